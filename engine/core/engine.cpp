@@ -1,0 +1,431 @@
+#include <algorithm>
+
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+// Timer comparisons allow for float frame times summed in double.
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+Engine::Engine() {
+    g_current = this;
+    objects_.reserve(1024);
+    components_.reserve(2048);
+    calls_.reserve(64);
+    sequences_.reserve(16);
+}
+
+Engine::~Engine() {
+    // Tear everything down so that every reference into this engine tests absent.
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && !o->transform_.parent_) DestroyTree(*o);
+    }
+    services_.clear();
+    objects_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::Get() { return *g_current; }
+Engine* Engine::Current() { return g_current; }
+
+// ---------------------------------------------------------------- objects
+
+GameObject& Engine::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+    GameObject& o = *objects_.back();
+    if (parent) {
+        o.transform_.parent_ = parent;
+        parent->children_.push_back(&o.transform_);
+        o.activeInHierarchy_ = parent->owner_->activeInHierarchy_;
+    }
+    return o;
+}
+
+GameObject& Engine::Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
+    BeginBatch();
+    GameObject& root = t.build(*this);
+    root.transform_.SetParent(parent, false);
+    root.transform_.SetPosition(position);
+    root.transform_.SetRotation(rotation);
+    EndBatch();
+    return root;
+}
+
+GameObject& Engine::Instantiate(const Template& t, Transform* parent) {
+    BeginBatch();
+    GameObject& root = t.build(*this);
+    root.transform_.SetParent(parent, false);
+    EndBatch();
+    return root;
+}
+
+void Engine::EndBatch() {
+    if (--batchDepth_ > 0) return;
+    // Awaken in build order; awakening may build more (nested batches append here).
+    for (std::size_t i = 0; i < batch_.size(); ++i) Awaken(*batch_[i]);
+    batch_.clear();
+}
+
+void Engine::OnComponentAttached(Component& c) {
+    components_.push_back(&c);
+    if (batchDepth_ > 0) {
+        batch_.push_back(&c);
+    } else {
+        Awaken(c);
+    }
+}
+
+void Engine::Awaken(Component& c) {
+    if (c.destroyed_ || c.created_) return;
+    c.created_ = true;
+    c.OnCreated();
+    if (!c.destroyed_) NotifyActivation(c);
+}
+
+void Engine::NotifyActivation(Component& c) {
+    if (!c.created_ || c.destroyed_) return;
+    const bool now = c.isActiveAndEnabled();
+    if (now == c.active_) return;
+    c.active_ = now;
+    if (now) {
+        c.OnActivated();
+        for (auto& s : services_) s->OnComponentActivated(c);
+        if (!c.started_ && !c.queuedForStart_ && !c.destroyed_) {
+            c.queuedForStart_ = true;
+            startQueue_.push_back(&c);
+        }
+    } else {
+        c.OnDeactivated();
+        for (auto& s : services_) s->OnComponentDeactivated(c);
+        if (c.pendingTimers_ > 0) {
+            CancelCalls(&c, {}, true);
+            StopSequences(&c, 0, true);
+        }
+    }
+}
+
+void Engine::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (std::size_t i = out.size() - 1; i < out.size(); ++i) {
+        // breadth is fine for collection; callbacks below run in this order (pre-order by level)
+        for (Transform* child : out[i]->transform_.children_) out.push_back(child->owner_);
+    }
+}
+
+void Engine::PropagateActive(GameObject& root) {
+    // Depth-first pre-order, so a parent hears before its children.
+    struct Walker {
+        Engine& e;
+        void Visit(GameObject& o) {
+            const Transform* p = o.transform_.parent_;
+            const bool now = o.activeSelf_ && (!p || p->owner_->activeInHierarchy_);
+            if (now != o.activeInHierarchy_) {
+                o.activeInHierarchy_ = now;
+                for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
+            }
+            for (std::size_t i = 0; i < o.transform_.children_.size(); ++i) Visit(*o.transform_.children_[i]->owner_);
+        }
+    };
+    if (root.destroyed_) return;
+    Walker{*this}.Visit(root);
+}
+
+void Engine::DestroyTree(GameObject& root) {
+    if (root.destroyed_) return;
+    std::vector<GameObject*> tree;
+    CollectSubtree(root, tree);
+    // Deactivate first (as if the root were switched off), then destroy.
+    for (GameObject* o : tree) {
+        if (o->destroyed_) continue;
+        o->activeInHierarchy_ = false;
+        for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
+    }
+    for (GameObject* o : tree) {
+        if (o->destroyed_) continue;
+        for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
+        o->destroyed_ = true;
+        handles::Release(o->handle_);
+    }
+    if (Transform* p = root.transform_.parent_) {
+        auto& siblings = p->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
+        root.transform_.parent_ = nullptr;
+    }
+    needsFree_ = true;
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    if (c.active_) {
+        c.active_ = false;
+        c.OnDeactivated();
+        for (auto& s : services_) s->OnComponentDeactivated(c);
+    }
+    if (c.pendingTimers_ > 0) {
+        CancelCalls(&c, {}, true);
+        StopSequences(&c, 0, true);
+    }
+    c.destroyed_ = true;
+    if (c.created_) c.OnDestroyed();
+    handles::Release(c.handle_);
+    needsFree_ = true;
+}
+
+void Engine::Destroy(GameObject& object) { DestroyTree(object); }
+
+void Engine::Destroy(GameObject& object, float delaySeconds) {
+    Ref<GameObject> target(object);
+    ScheduleCall(nullptr, "Destroy", delaySeconds, [this, target] {
+        if (GameObject* o = target.get()) DestroyTree(*o);
+    });
+}
+
+void Engine::Destroy(Component& component) { DestroyComponentNow(component); }
+
+GameObject* Engine::FindObject(std::string_view name) {
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && o->name_ == name) return o.get();
+    }
+    return nullptr;
+}
+
+std::size_t Engine::objectCount() const {
+    std::size_t n = 0;
+    for (const auto& o : objects_) n += o->destroyed_ ? 0 : 1;
+    return n;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    for (auto& s : scenes_) {
+        if (s.name == name) {
+            s.builder = std::move(builder);
+            return;
+        }
+    }
+    scenes_.push_back(SceneEntry{std::move(name), std::move(builder)});
+}
+
+bool Engine::HasScene(std::string_view name) const {
+    return std::any_of(scenes_.begin(), scenes_.end(), [&](const SceneEntry& s) { return s.name == name; });
+}
+
+bool Engine::LoadScene(std::string_view name) {
+    if (!HasScene(name)) {
+        log::Error("Scene not found: " + std::string(name));
+        return false;
+    }
+    pendingScene_ = std::string(name);
+    hasPendingScene_ = true;
+    return true;
+}
+
+void Engine::PerformSceneLoad() {
+    hasPendingScene_ = false;
+    const std::string next = pendingScene_;
+    const std::string old = activeScene_;
+
+    std::vector<GameObject*> leaving;
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && !o->transform_.parent_ && !o->keepAcrossLoads_) leaving.push_back(o.get());
+    }
+    for (GameObject* o : leaving) {
+        if (o->destroyed_ || !o->activeInHierarchy_) continue;
+        o->activeSelf_ = false;
+        PropagateActive(*o);
+    }
+    for (GameObject* o : leaving) DestroyTree(*o);
+    FreeDestroyed();
+    if (!old.empty()) sceneUnloaded.Raise(old);
+
+    activeScene_ = next;
+    for (auto& s : scenes_) {
+        if (s.name == next) {
+            SceneBuilder builder = s.builder;  // the builder may register scenes
+            BeginBatch();
+            builder(*this);
+            EndBatch();
+            break;
+        }
+    }
+    sceneLoaded.Raise(activeScene_);
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::ScheduleCall(Component* owner, std::string_view name, float delay, std::function<void()> fn) {
+    Call c;
+    c.owner = owner ? owner->handle_ : Handle{};
+    c.ownerPtr = owner;
+    c.name = name;
+    c.due = clock_.time() + static_cast<double>(delay);
+    c.order = ++callOrder_;
+    c.fn = std::move(fn);
+    calls_.push_back(std::move(c));
+    if (owner) ++owner->pendingTimers_;
+}
+
+void Engine::CancelCalls(Component* owner, std::string_view name, bool all) {
+    for (Call& c : calls_) {
+        if (c.dead || c.ownerPtr != owner || c.owner != (owner ? owner->handle_ : Handle{})) continue;
+        if (all || c.name == name) {
+            c.dead = true;
+            if (owner) --owner->pendingTimers_;
+        }
+    }
+}
+
+bool Engine::HasCall(const Component* owner, std::string_view name) const {
+    return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) {
+        return !c.dead && c.ownerPtr == owner && c.owner == owner->handle_ && c.name == name;
+    });
+}
+
+int Engine::StartSequence(Component* owner, Sequence sequence) {
+    RunningSequence s;
+    s.owner = owner->handle_;
+    s.ownerPtr = owner;
+    s.id = ++lastSequenceId_;
+    s.sequence = std::move(sequence);
+    s.next = 0;
+    s.due = clock_.time() + (s.sequence.steps().empty() ? 0.0 : static_cast<double>(s.sequence.steps()[0].wait));
+    sequences_.push_back(std::move(s));
+    ++owner->pendingTimers_;
+    return lastSequenceId_;
+}
+
+void Engine::StopSequences(Component* owner, int id, bool all) {
+    for (RunningSequence& s : sequences_) {
+        if (s.dead || s.ownerPtr != owner || s.owner != owner->handle_) continue;
+        if (all || s.id == id) {
+            s.dead = true;
+            --owner->pendingTimers_;
+        }
+    }
+}
+
+bool Engine::HasSequence(const Component* owner, int id) const {
+    return std::any_of(sequences_.begin(), sequences_.end(), [&](const RunningSequence& s) {
+        return !s.dead && s.ownerPtr == owner && s.owner == owner->handle_ && s.id == id;
+    });
+}
+
+void Engine::RunDueCalls() {
+    const double now = clock_.time() + kTimeEpsilon;
+    const uint64_t orderLimit = callOrder_;  // calls scheduled while firing wait for the next frame
+    for (;;) {
+        // The earliest due call first; equal times in scheduling order.
+        Call* best = nullptr;
+        for (Call& c : calls_) {
+            if (c.dead || c.due > now || c.order > orderLimit) continue;
+            if (!best || c.due < best->due || (c.due == best->due && c.order < best->order)) best = &c;
+        }
+        if (!best) break;
+        best->dead = true;
+        if (best->ownerPtr) --best->ownerPtr->pendingTimers_;
+        std::function<void()> fn = std::move(best->fn);
+        fn();
+    }
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.dead; }), calls_.end());
+
+    const std::size_t count = sequences_.size();
+    for (std::size_t i = 0; i < count && i < sequences_.size(); ++i) {
+        // Several steps may fall due in one long frame; run them in order.
+        while (i < sequences_.size() && !sequences_[i].dead && sequences_[i].due <= now) {
+            RunningSequence& s = sequences_[i];
+            const auto& steps = s.sequence.steps();
+            if (steps.empty()) {
+                s.dead = true;
+                --s.ownerPtr->pendingTimers_;
+                break;
+            }
+            const std::size_t step = s.next;
+            const double stepDue = s.due;
+            ++s.next;
+            if (s.next >= steps.size() && s.sequence.loops()) s.next = 0;
+            if (s.next >= steps.size()) {
+                s.dead = true;
+                --s.ownerPtr->pendingTimers_;
+            } else {
+                s.due = stepDue + static_cast<double>(steps[s.next].wait);
+            }
+            // Copy the action: the step may stop or start sequences, moving the vector.
+            std::function<void()> action = sequences_[i].sequence.steps()[step].action;
+            if (action) action();
+        }
+    }
+    sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), [](const RunningSequence& s) { return s.dead; }),
+                     sequences_.end());
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::StartPhase() {
+    for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i];
+        c->queuedForStart_ = false;
+        if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->OnStarted();
+    }
+    startQueue_.clear();
+}
+
+void Engine::FreeDestroyed() {
+    if (!needsFree_) return;
+    needsFree_ = false;
+    components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
+                      components_.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), [](Component* c) { return c->destroyed_; }),
+                      startQueue_.end());
+    for (auto& c : calls_) {
+        if (c.ownerPtr && c.ownerPtr->destroyed_) c.dead = true;
+    }
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.dead; }), calls_.end());
+    for (auto& o : objects_) {
+        if (!o->destroyed_) continue;
+        // Components destroyed one by one go here too.
+    }
+    for (auto& o : objects_) {
+        if (o->destroyed_) continue;
+        auto& comps = o->components_;
+        comps.erase(std::remove_if(comps.begin(), comps.end(), [](const std::unique_ptr<Component>& c) { return c->destroyed_; }),
+                    comps.end());
+    }
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
+                   objects_.end());
+}
+
+void Engine::Step(float dt) {
+    clock_.Advance(dt);
+    if (hasPendingScene_) PerformSceneLoad();
+    StartPhase();
+    for (auto& s : services_) s->BeforeFrame();
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->active_) c->OnFrame();
+    }
+    RunDueCalls();
+    const std::size_t m = components_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->active_) c->OnAfterFrame();
+    }
+    FreeDestroyed();
+    input_.EndFrame();
+}
+
+void Engine::Quit() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->destroyed_ && c->created_) c->OnQuit();
+    }
+}
+
+}  // namespace engine

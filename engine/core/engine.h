@@ -1,0 +1,177 @@
+// The engine: owns scene objects, runs the frame step, loads scenes, keeps time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/input/input.h"
+#include "engine/render/render.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+// An object template (a prefab): a factory that builds a hierarchy and returns its root.
+// The engine runs the lifecycle of the copy once the factory has returned, so the
+// factory sets every field before any component is told it was created.
+struct Template {
+    std::string name;
+    std::function<GameObject&(Engine&)> build;
+    explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+using SceneBuilder = std::function<void(Engine&)>;
+
+// A subsystem that runs inside the frame step (physics is one).
+class EngineService {
+public:
+    virtual ~EngineService() = default;
+    virtual void BeforeFrame() {}  // after the start phase, before the per-frame steps
+    virtual void OnComponentActivated(Component&) {}
+    virtual void OnComponentDeactivated(Component&) {}
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the game runs in. One engine exists at a time.
+    static Engine& Get();
+    static Engine* Current();
+
+    FrameClock& clock() { return clock_; }
+    Input& input() { return input_; }
+    RenderSettings& renderSettings() { return renderSettings_; }
+    FogSettings& fog() { return fog_; }
+    AudioSettings& audio() { return audio_; }
+
+    // --- scene objects ---
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // A copy of a template at a world position and rotation, optionally under a parent.
+    GameObject& Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
+    // A copy under a parent, keeping the template's local pose.
+    GameObject& Instantiate(const Template& t, Transform* parent);
+    void Destroy(GameObject& object);                // now: references test absent at once
+    void Destroy(GameObject& object, float delaySeconds);
+    void Destroy(Component& component);              // one component only
+    GameObject* FindObject(std::string_view name);   // the first live object of that name
+    std::size_t objectCount() const;
+
+    // --- scenes ---
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(std::string_view name) const;
+    // Takes effect at the start of the next frame step. Unknown names log an error.
+    bool LoadScene(std::string_view name);
+    const std::string& activeSceneName() const { return activeScene_; }
+    Event<const std::string&> sceneLoaded;
+    Event<const std::string&> sceneUnloaded;
+
+    // --- services ---
+    template <class S>
+    S& Service() {
+        for (auto& s : services_) {
+            if (auto* found = dynamic_cast<S*>(s.get())) return *found;
+        }
+        auto created = std::make_unique<S>(*this);
+        S& ref = *created;
+        services_.push_back(std::move(created));
+        return ref;
+    }
+    template <class S>
+    S* FindService() {
+        for (auto& s : services_) {
+            if (auto* found = dynamic_cast<S*>(s.get())) return found;
+        }
+        return nullptr;
+    }
+
+    // --- the frame ---
+    void Step(float dt);
+    // The application quits: every live component is told, in creation order.
+    void Quit();
+
+    // Internal, used by components and objects.
+    void ScheduleCall(Component* owner, std::string_view name, float delay, std::function<void()> fn);
+    void CancelCalls(Component* owner, std::string_view name, bool all);
+    bool HasCall(const Component* owner, std::string_view name) const;
+    int StartSequence(Component* owner, Sequence sequence);
+    void StopSequences(Component* owner, int id, bool all);
+    bool HasSequence(const Component* owner, int id) const;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    struct Call {
+        Handle owner{};           // the component, or none for engine-level calls
+        Component* ownerPtr = nullptr;
+        std::string_view name;
+        double due = 0.0;
+        uint64_t order = 0;
+        std::function<void()> fn;
+        bool dead = false;
+    };
+    struct RunningSequence {
+        Handle owner{};
+        Component* ownerPtr = nullptr;
+        int id = 0;
+        Sequence sequence;
+        std::size_t next = 0;
+        double due = 0.0;
+        bool dead = false;
+    };
+
+    void OnComponentAttached(Component& c);
+    void Awaken(Component& c);
+    void NotifyActivation(Component& c);
+    void PropagateActive(GameObject& root);
+    void CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
+    void DestroyTree(GameObject& root);
+    void DestroyComponentNow(Component& c);
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+    void PerformSceneLoad();
+    void StartPhase();
+    void RunDueCalls();
+    void FreeDestroyed();
+
+    FrameClock clock_;
+    Input input_;
+    RenderSettings renderSettings_;
+    FogSettings fog_;
+    AudioSettings audio_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> batch_;
+    std::vector<GameObject*> scratch_;
+    int batchDepth_ = 0;
+    bool needsFree_ = false;
+
+    std::vector<Call> calls_;
+    std::vector<RunningSequence> sequences_;
+    uint64_t callOrder_ = 0;
+    int lastSequenceId_ = 0;
+
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder builder;
+    };
+    std::vector<SceneEntry> scenes_;
+    std::string activeScene_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+
+    std::vector<std::unique_ptr<EngineService>> services_;
+};
+
+}  // namespace engine

@@ -1,0 +1,195 @@
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+
+#include "engine/core/core.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- Transform
+
+Handle Transform::handle() const { return owner_->handle(); }
+
+glm::mat4 Transform::localMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
+}
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 m = localMatrix();
+    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+
+glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+glm::vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f));
+}
+
+glm::quat Transform::rotation() const {
+    glm::quat q = localRotation_;
+    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+    return q;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    glm::vec3 s = localScale_;
+    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    return s;
+}
+
+void Transform::SetPosition(glm::vec3 world) {
+    if (!parent_) {
+        localPosition_ = world;
+        return;
+    }
+    localPosition_ = glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.0f));
+}
+
+void Transform::SetRotation(glm::quat world) {
+    if (!parent_) {
+        localRotation_ = glm::normalize(world);
+        return;
+    }
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * world);
+}
+
+namespace {
+float Wrap360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0.0f) d += 360.0f;
+    if (d >= 360.0f) d -= 360.0f;
+    return d;
+}
+glm::vec3 EulerOf(glm::quat q) {
+    // rotation = Ry(y) * Rx(x) * Rz(z)
+    float y = 0, x = 0, z = 0;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+}  // namespace
+
+glm::vec3 Transform::eulerAngles() const { return EulerOf(rotation()); }
+glm::vec3 Transform::localEulerAngles() const { return EulerOf(localRotation_); }
+
+glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
+    return glm::vec3(localToWorld() * glm::vec4(local, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
+    return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
+}
+glm::vec3 Transform::TransformDirection(glm::vec3 local) const { return rotation() * local; }
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const {
+    return glm::inverse(rotation()) * world;
+}
+
+void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
+    glm::vec3 worldPos{}, worldScale{};
+    glm::quat worldRot{};
+    if (keepWorldPose) {
+        worldPos = position();
+        worldRot = rotation();
+        worldScale = lossyScale();
+    }
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = newParent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorldPose) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                                ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+    }
+    owner_->engine().PropagateActive(*owner_);
+}
+
+Transform* Transform::FindChild(std::string_view name) const {
+    for (Transform* c : children_) {
+        if (c->owner_->name() == name) return c;
+    }
+    return nullptr;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (t == &ancestor) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- Component
+
+Transform& Component::transform() const { return owner_->transform(); }
+Engine& Component::engine() const { return owner_->engine(); }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && owner_->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (created_) owner_->engine().NotifyActivation(*this);
+}
+
+void Component::Schedule(std::string_view name, float delaySeconds, std::function<void()> fn) {
+    engine().ScheduleCall(this, name, delaySeconds, std::move(fn));
+}
+void Component::Cancel(std::string_view name) { engine().CancelCalls(this, name, false); }
+void Component::CancelAll() { engine().CancelCalls(this, {}, true); }
+bool Component::IsScheduled(std::string_view name) const { return engine().HasCall(this, name); }
+
+int Component::StartSequence(Sequence sequence) { return engine().StartSequence(this, std::move(sequence)); }
+void Component::StopSequence(int id) { engine().StopSequences(this, id, false); }
+void Component::StopAllSequences() { engine().StopSequences(this, 0, true); }
+bool Component::SequenceRunning(int id) const { return engine().HasSequence(this, id); }
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+    handle_ = handles::Acquire();
+    transform_.owner_ = this;
+}
+
+GameObject::~GameObject() { handles::Release(handle_); }
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    engine_->PropagateActive(*this);
+}
+
+void GameObject::KeepAcrossLoads() { transform_.root().owner_->keepAcrossLoads_ = true; }
+
+bool GameObject::keptAcrossLoads() const {
+    const Transform* t = &transform_;
+    while (t->parent()) t = t->parent();
+    return t->owner_->keepAcrossLoads_;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Component& ref = *c;
+    ref.owner_ = this;
+    ref.handle_ = handles::Acquire();
+    components_.push_back(std::move(c));
+    engine_->OnComponentAttached(ref);
+}
+
+}  // namespace engine

@@ -1,0 +1,223 @@
+// Scene objects, their transforms and their components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/handle.h"
+#include "engine/core/sequence.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Collider;
+
+// Position, rotation and scale of a scene object relative to its parent, and the
+// hierarchy. World values are derived from the parent chain on demand.
+class Transform {
+public:
+    GameObject& gameObject() const { return *owner_; }
+    Handle handle() const;
+
+    glm::vec3 localPosition() const { return localPosition_; }
+    glm::quat localRotation() const { return localRotation_; }
+    glm::vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
+    void SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+    void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void SetPosition(glm::vec3 world);
+    void SetRotation(glm::quat world);
+    // Euler angles in degrees, each in [0, 360), for rotation = Ry * Rx * Rz.
+    glm::vec3 eulerAngles() const;
+    glm::vec3 localEulerAngles() const;
+
+    glm::mat4 localMatrix() const;
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const;
+    glm::vec3 TransformPoint(glm::vec3 local) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+    glm::vec3 TransformDirection(glm::vec3 local) const;         // rotation only
+    glm::vec3 InverseTransformDirection(glm::vec3 world) const;  // rotation only
+    glm::vec3 right() const { return TransformDirection({1, 0, 0}); }
+    glm::vec3 up() const { return TransformDirection({0, 1, 0}); }
+    glm::vec3 forward() const { return TransformDirection({0, 0, 1}); }
+
+    Transform* parent() const { return parent_; }
+    // keepWorldPose: the object stays where it is in the world (its local values change);
+    // otherwise its local values stay and it moves with the new parent.
+    void SetParent(Transform* newParent, bool keepWorldPose = true);
+    std::size_t childCount() const { return children_.size(); }
+    Transform& child(std::size_t i) const { return *children_[i]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    Transform* FindChild(std::string_view name) const;  // direct children only
+    Transform& root();
+    bool IsChildOf(const Transform& ancestor) const;   // true for itself too
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+};
+
+// The base of every component. The engine calls the lifecycle steps in the order
+// documented in engine/core/core.h.
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    Engine& engine() const;
+    Handle handle() const { return handle_; }
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const;
+    bool started() const { return started_; }
+    bool destroyed() const { return destroyed_; }
+
+    // Named delayed calls, in seconds of game time. Names must be string literals (or
+    // otherwise outlive the call). Cancelled when the component becomes inactive.
+    void Schedule(std::string_view name, float delaySeconds, std::function<void()> fn);
+    void Cancel(std::string_view name);
+    void CancelAll();
+    bool IsScheduled(std::string_view name) const;
+
+    // Timed sequences: steps with waits between them; stopped when the component becomes inactive.
+    int StartSequence(Sequence sequence);
+    void StopSequence(int id);
+    void StopAllSequences();
+    bool SequenceRunning(int id) const;
+
+protected:
+    // Lifecycle steps, overridden by the components that need them.
+    virtual void OnCreated() {}
+    virtual void OnActivated() {}
+    virtual void OnStarted() {}
+    virtual void OnFrame() {}
+    virtual void OnAfterFrame() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnDeactivated() {}
+    virtual void OnDestroyed() {}
+    virtual void OnQuit() {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class PhysicsDispatch;
+    GameObject* owner_ = nullptr;
+    Handle handle_{};
+    bool enabled_ = true;
+    bool created_ = false;   // OnCreated has run
+    bool active_ = false;    // last activation state the component was told about
+    bool started_ = false;
+    bool queuedForStart_ = false;
+    bool destroyed_ = false;
+    int pendingTimers_ = 0;  // scheduled calls and running sequences, to skip scans
+};
+
+// A named object in a scene, with a transform, a tag, a physics layer and components.
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Engine& engine() const { return *engine_; }
+    Handle handle() const { return handle_; }
+    bool destroyed() const { return destroyed_; }
+
+    // Keeps this object's whole hierarchy (from its root) across scene loads.
+    void KeepAcrossLoads();
+    bool keptAcrossLoads() const;
+
+    template <class T, class... A>
+    T& AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_) {
+            if (c->destroyed_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    // This object first, then its descendants depth-first in child order.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = true) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_.children()) {
+            if (T* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = true) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (const auto& c : components_) {
+            if (c->destroyed_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        for (Transform* child : transform_.children()) child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Engine;
+    friend class Transform;
+    GameObject(Engine& engine, std::string name);
+    void Attach(std::unique_ptr<Component> c);
+
+    Engine* engine_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool keepAcrossLoads_ = false;
+    bool destroyed_ = false;
+    Handle handle_{};
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

@@ -1,0 +1,198 @@
+// The engine's lifecycle order, scene loads, kept objects and destroyed references.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+
+using engine::Component;
+using engine::Engine;
+using engine::GameObject;
+using engine::Ref;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Recorder : public Component {
+public:
+    explicit Recorder(std::string id) : id_(std::move(id)) {}
+    std::string id_;
+
+protected:
+    void OnCreated() override { g_calls.push_back(id_ + ".created"); }
+    void OnActivated() override { g_calls.push_back(id_ + ".activated"); }
+    void OnStarted() override { g_calls.push_back(id_ + ".started"); }
+    void OnFrame() override { g_calls.push_back(id_ + ".frame"); }
+    void OnAfterFrame() override { g_calls.push_back(id_ + ".after"); }
+    void OnDeactivated() override { g_calls.push_back(id_ + ".deactivated"); }
+    void OnDestroyed() override { g_calls.push_back(id_ + ".destroyed"); }
+    void OnQuit() override { g_calls.push_back(id_ + ".quit"); }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::SetEcho(false);
+        engine::log::Clear();
+        g_calls.clear();
+    }
+    Engine engine;
+};
+
+TEST_F(LifecycleTest, ComponentRunsEveryStepInOrder) {
+    GameObject& o = engine.CreateObject("a");
+    o.AddComponent<Recorder>("a");
+    engine.Step(0.1f);
+    engine.Step(0.1f);
+    o.SetActive(false);
+    engine.Destroy(o);
+    engine.Quit();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.created", "a.activated", "a.started", "a.frame", "a.after", "a.frame",
+                                                 "a.after", "a.deactivated", "a.destroyed"}));
+}
+
+TEST_F(LifecycleTest, TemplateCopyIsCreatedAfterItsFieldsAreSet) {
+    struct Field : Component {
+        int value = 0;
+        int seenAtCreation = -1;
+        void OnCreated() override { seenAtCreation = value; }
+    };
+    engine::Template t{"thing", [](Engine& e) -> GameObject& {
+                           GameObject& root = e.CreateObject("thing");
+                           root.AddComponent<Field>().value = 7;
+                           return root;
+                       }};
+    GameObject& parent = engine.CreateObject("parent");
+    GameObject& copy = engine.Instantiate(t, {1, 2, 3}, glm::quat(1, 0, 0, 0), &parent.transform());
+    EXPECT_EQ(copy.GetComponent<Field>()->seenAtCreation, 7);
+    EXPECT_EQ(copy.transform().parent(), &parent.transform());
+    EXPECT_EQ(copy.transform().position(), glm::vec3(1, 2, 3));
+}
+
+TEST_F(LifecycleTest, InactiveParentDefersActivationAndStart) {
+    GameObject& parent = engine.CreateObject("p");
+    parent.SetActive(false);
+    GameObject& child = engine.CreateObject("c", &parent.transform());
+    child.AddComponent<Recorder>("c");
+    engine.Step(0.1f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c.created"}));
+    parent.SetActive(true);
+    engine.Step(0.1f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c.created", "c.activated", "c.started", "c.frame", "c.after"}));
+    EXPECT_TRUE(child.activeInHierarchy());
+}
+
+TEST_F(LifecycleTest, SceneLoadOrderKeepsObjectsMarkedToSurvive) {
+    engine::Event<const std::string&>* loaded = &engine.sceneLoaded;
+    loaded->Add([](const std::string& n) { g_calls.push_back("loaded:" + n); });
+    engine.sceneUnloaded.Add([](const std::string& n) { g_calls.push_back("unloaded:" + n); });
+    engine.RegisterScene("One", [](Engine& e) {
+        e.CreateObject("kept").AddComponent<Recorder>("kept").gameObject().KeepAcrossLoads();
+        e.CreateObject("old").AddComponent<Recorder>("old");
+    });
+    engine.RegisterScene("Two", [](Engine& e) { e.CreateObject("new").AddComponent<Recorder>("new"); });
+    engine.LoadScene("One");
+    engine.Step(0.1f);
+    g_calls.clear();
+    engine.LoadScene("Two");
+    EXPECT_EQ(engine.activeSceneName(), "One");  // takes effect next frame
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.activeSceneName(), "Two");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"old.deactivated", "old.destroyed", "unloaded:One", "new.created",
+                                                 "new.activated", "loaded:Two", "new.started", "kept.frame", "new.frame",
+                                                 "kept.after", "new.after"}));
+    EXPECT_NE(engine.FindObject("kept"), nullptr);
+    EXPECT_EQ(engine.FindObject("old"), nullptr);
+}
+
+TEST_F(LifecycleTest, UnknownSceneIsAnError) {
+    EXPECT_FALSE(engine.LoadScene("Nowhere"));
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Error, "Scene not found: Nowhere"));
+}
+
+TEST_F(LifecycleTest, ReferencesTestAbsentOnceDestroyed) {
+    GameObject& o = engine.CreateObject("o");
+    Recorder& r = o.AddComponent<Recorder>("r");
+    GameObject& other = engine.CreateObject("other");
+    Recorder& lone = other.AddComponent<Recorder>("lone");
+    Ref<GameObject> objRef(o);
+    Ref<Recorder> compRef(r);
+    Ref<engine::Transform> trRef(o.transform());
+    Ref<Recorder> loneRef(lone);
+    engine.Destroy(o);
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_FALSE(trRef);
+    engine.Step(0.1f);  // memory is released now; the references must still test absent
+    EXPECT_FALSE(objRef);
+    engine.CreateObject("reuses a slot");
+    EXPECT_FALSE(compRef);
+    engine.Destroy(lone);  // one component only
+    EXPECT_FALSE(loneRef);
+    EXPECT_NE(engine.FindObject("other"), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyAfterDelayUsesGameTime) {
+    GameObject& o = engine.CreateObject("o");
+    Ref<GameObject> ref(o);
+    engine.Destroy(o, 0.5f);
+    for (int i = 0; i < 4; ++i) engine.Step(0.1f);
+    EXPECT_TRUE(ref);
+    engine.Step(0.1f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, ComponentMayDestroyItsOwnObjectWhileCreated) {
+    struct SelfDestroyer : Component {
+        void OnCreated() override { engine().Destroy(gameObject()); }
+    };
+    GameObject& o = engine.CreateObject("o");
+    Ref<GameObject> ref(o);
+    o.AddComponent<SelfDestroyer>();
+    engine.Step(0.1f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(engine.objectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, ReparentKeepsWorldPoseOrLocalValues) {
+    GameObject& a = engine.CreateObject("a");
+    a.transform().SetPosition({10, 0, 0});
+    a.transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    GameObject& b = engine.CreateObject("b");
+    b.transform().SetPosition({10, 5, 0});
+    b.transform().SetParent(&a.transform(), true);
+    EXPECT_NEAR(glm::distance(b.transform().position(), glm::vec3(10, 5, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(b.transform().localPosition(), glm::vec3(5, 0, 0)), 0.0f, 1e-5f);
+    GameObject& c = engine.CreateObject("c");
+    c.transform().SetLocalPosition({1, 0, 0});
+    c.transform().SetParent(&a.transform(), false);
+    EXPECT_NEAR(glm::distance(c.transform().position(), glm::vec3(10, 1, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(a.transform().eulerAngles().z, 90.0f, 1e-3f);
+}
+
+TEST_F(LifecycleTest, FindsComponentsDepthFirstInChildOrder) {
+    GameObject& root = engine.CreateObject("root");
+    GameObject& first = engine.CreateObject("first", &root.transform());
+    GameObject& deep = engine.CreateObject("deep", &first.transform());
+    GameObject& second = engine.CreateObject("second", &root.transform());
+    deep.AddComponent<Recorder>("deep");
+    second.AddComponent<Recorder>("second");
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>()->id_, "deep");
+    first.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(false)->id_, "second");
+}
+
+TEST_F(LifecycleTest, QuitReachesEveryLiveComponent) {
+    engine.CreateObject("a").AddComponent<Recorder>("a");
+    GameObject& b = engine.CreateObject("b");
+    b.AddComponent<Recorder>("b");
+    b.SetActive(false);
+    g_calls.clear();
+    engine.Quit();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.quit", "b.quit"}));
+}
+
+}  // namespace
