@@ -29,9 +29,21 @@ public:
     glm::vec3 localPosition() const { return localPosition_; }
     glm::quat localRotation() const { return localRotation_; }
     glm::vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
-    void SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
-    void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+    void SetLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        ++version_;
+    }
+    void SetLocalRotation(glm::quat q) {
+        localRotation_ = glm::normalize(q);
+        ++version_;
+    }
+    void SetLocalScale(glm::vec3 s) {
+        localScale_ = s;
+        ++version_;
+    }
+    // Grows with every change of this transform's local values or parent; caches that
+    // hold poses relative to an ancestor compare it along the chain.
+    uint32_t version() const { return version_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -73,6 +85,7 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    uint32_t version_ = 0;
 };
 
 // The base of every component. The engine calls the lifecycle steps in the order
