@@ -1,0 +1,62 @@
+# Shared by scripts/play and scripts/test: packages, paths and step headers.
+# Sourced, not run.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=$(nproc)
+
+# Everything comes from Debian's packages; nothing is vendored.
+NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest-dev libbenchmark-dev)
+# The browser build: emscripten, whose JS optimiser needs acorn, and Node to run the result.
+WASM_PACKAGES=(emscripten node-acorn nodejs)
+
+step() {
+    printf '\n==> %s\n' "$*"
+}
+
+die() {
+    printf '%s: %s\n' "$(basename "$0")" "$*" >&2
+    exit 1
+}
+
+# Installs those of the given packages that are not installed yet. apt-get update
+# runs only when the package lists are empty or the install fails, so a machine
+# that has everything touches no network.
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        if [[ $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) != installed ]]; then
+            missing+=("$p")
+        fi
+    done
+    ((${#missing[@]})) || return 0
+
+    local as_root=()
+    if ((EUID != 0)); then
+        command -v sudo >/dev/null || die "missing packages: ${missing[*]} (install them as root: there is no sudo)"
+        as_root=(sudo)
+    fi
+    local apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q)
+
+    step "installing ${missing[*]}"
+    if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+        "${apt[@]}" update
+    fi
+    if ! "${apt[@]}" install --no-install-recommends "${missing[@]}"; then
+        "${apt[@]}" update
+        "${apt[@]}" install --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Debian ships emscripten's cache of system libraries ready-made and frozen, so it is
+# only read. An emscripten that builds its cache on first use needs a writable one:
+# where the default is not writable for this user, keep one under build/.
+use_writable_emscripten_cache() {
+    local cache frozen
+    cache=$(em-config CACHE)
+    frozen=$(em-config FROZEN_CACHE)
+    if [[ $frozen != True && ! -w $cache ]]; then
+        export EM_CACHE="$ROOT/build/em-cache"
+        mkdir -p "$EM_CACHE"
+        step "emscripten cache: $EM_CACHE"
+    fi
+}
