@@ -1,0 +1,152 @@
+// The analytics client: events become JSON lines in the data folder, and a remote
+// configuration placed beside them is delivered at start-up as the service would.
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/engine.h"
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+
+namespace engine::analytics {
+namespace {
+
+// A configuration is a few lines of key=value; anything this large is not one.
+constexpr std::size_t kMaxRemoteConfigBytes = 1u << 20;
+// The in-memory copy is for tools and tests; long unattended runs keep only recent events.
+constexpr std::size_t kMaxKeptEvents = 4096;
+
+struct State {
+    bool initialized = false;
+    bool warnedNoFile = false;
+    std::string remoteConfig;
+    std::vector<SentEvent> sent;
+    engine::Event<> updated;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+const char* StatusName(ProgressionStatus status) {
+    switch (status) {
+        case ProgressionStatus::Start: return "start";
+        case ProgressionStatus::Fail: return "fail";
+        case ProgressionStatus::Complete: return "complete";
+    }
+    return "start";
+}
+
+double GameTime() {
+    engine::Engine* e = engine::Engine::Current();
+    const double t = e ? e->clock().time() : 0.0;
+    return std::isfinite(t) ? t : 0.0;
+}
+
+std::string Line(const SentEvent& event) {
+    char time[64];
+    std::snprintf(time, sizeof time, "%.3f", event.time);
+    std::string line = "{\"time\":";
+    line += time;
+    line += ",\"kind\":" + JsonString(event.kind);
+    if (!event.status.empty()) line += ",\"status\":" + JsonString(event.status);
+    line += ",\"name\":" + JsonString(event.name);
+    line += "}\n";
+    return line;
+}
+
+void Send(SentEvent event) {
+    State& s = state();
+    std::string text = "Analytics " + event.kind + " event: ";
+    if (!event.status.empty()) text += event.status + " ";
+    text += event.name;
+    engine::log::Info(text);
+
+    const std::string path = EventFilePath();
+    if (path.empty()) {
+        if (!s.warnedNoFile) engine::log::Warning("Analytics events are not stored: no data folder");
+        s.warnedNoFile = true;
+    } else if (!platform::AppendTextFile(path, Line(event))) {
+        if (!s.warnedNoFile) engine::log::Warning("Analytics events cannot be written to " + path);
+        s.warnedNoFile = true;
+    }
+    if (s.sent.size() >= kMaxKeptEvents) s.sent.erase(s.sent.begin(), s.sent.begin() + kMaxKeptEvents / 2);
+    s.sent.push_back(std::move(event));
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += ch;  // UTF-8 passes through unchanged
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void Initialize() {
+    State& s = state();
+    s.initialized = true;
+    const std::string& dataPath = platform::App().dataPath;
+    if (dataPath.empty()) return;
+    const std::string path = platform::JoinPath({dataPath, "remote_config.txt"});
+    if (!platform::FileExists(path)) return;
+    std::string content;
+    if (!platform::ReadTextFile(path, content)) {
+        engine::log::Warning("Remote configuration cannot be read: " + path);
+        return;
+    }
+    if (content.size() > kMaxRemoteConfigBytes) {
+        engine::log::Warning("Remote configuration is too large and was ignored: " + path);
+        return;
+    }
+    s.remoteConfig = std::move(content);
+    s.updated.Raise();
+}
+
+void ProgressionEvent(ProgressionStatus status, std::string_view name) {
+    Send(SentEvent{GameTime(), "progression", StatusName(status), std::string(name)});
+}
+
+void DesignEvent(std::string_view name) { Send(SentEvent{GameTime(), "design", "", std::string(name)}); }
+
+engine::Event<>& RemoteConfigUpdated() { return state().updated; }
+const std::string& RemoteConfigContent() { return state().remoteConfig; }
+bool Initialized() { return state().initialized; }
+const std::vector<SentEvent>& Sent() { return state().sent; }
+
+std::string EventFilePath() {
+    const std::string& dataPath = platform::App().dataPath;
+    return dataPath.empty() ? std::string() : platform::JoinPath({dataPath, "analytics.jsonl"});
+}
+
+void Reset() {
+    State& s = state();
+    s.initialized = false;
+    s.warnedNoFile = false;
+    s.remoteConfig.clear();
+    s.sent.clear();
+    s.updated.Clear();
+}
+
+}  // namespace engine::analytics
