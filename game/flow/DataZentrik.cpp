@@ -1,0 +1,158 @@
+// Save record layout, all little-endian:
+//   "PRSV"  magic
+//   u32     format version (1)
+//   i32 build, gifNumber, screenshotNumber, screenshotResolution, screenShake
+//   u8  vibrationsActive, soundsActive            (0 or 1)
+//   i32 musicVolume, sfxVolume
+//   f32 playTime                                   (IEEE 754 bits)
+//   i32 level
+//   u8  noAdsPurchased
+//   u32 CRC-32 of every byte before it
+// Fixed byte order and explicit widths make the file the same on every device, so a save
+// can move between the desktop, the browser and phones.
+#include "game/flow/DataZentrik.h"
+
+#include <array>
+#include <cstring>
+
+namespace game {
+namespace {
+
+constexpr unsigned char kMagic[4] = {'P', 'R', 'S', 'V'};
+
+// The checksum is written by hand: zlib's crc32 is not available to the browser build
+// without fetching a port, and the table is a few lines.
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+class Writer {
+public:
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void F32(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(bits);
+    }
+    void Bool(bool v) { U8(v ? 1 : 0); }
+    std::vector<unsigned char> bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(const unsigned char* data) : p_(data) {}
+    uint8_t U8() { return *p_++; }
+    uint32_t U32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p_[i]) << (8 * i);
+        p_ += 4;
+        return v;
+    }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    float F32() {
+        const uint32_t bits = U32();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    // Anything but 0 or 1 is not a record this code wrote.
+    bool Bool(bool& ok) {
+        const uint8_t v = U8();
+        ok = ok && v <= 1;
+        return v == 1;
+    }
+
+private:
+    const unsigned char* p_;
+};
+
+}  // namespace
+
+uint32_t DataZentrik::Crc32(const unsigned char* data, std::size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<unsigned char> DataZentrik::Encode(const DataZentrik& r) {
+    Writer w;
+    w.bytes.reserve(kEncodedSize);
+    for (unsigned char m : kMagic) w.U8(m);
+    w.U32(kFormatVersion);
+    w.I32(r.build);
+    w.I32(r.gifNumber);
+    w.I32(r.screenshotNumber);
+    w.I32(r.screenshotResolution);
+    w.I32(r.screenShake);
+    w.Bool(r.vibrationsActive);
+    w.Bool(r.soundsActive);
+    w.I32(r.musicVolume);
+    w.I32(r.sfxVolume);
+    w.F32(r.playTime);
+    w.I32(r.level);
+    w.Bool(r.noAdsPurchased);
+    w.U32(Crc32(w.bytes.data(), w.bytes.size()));
+    return w.bytes;
+}
+
+DataZentrik::DecodeResult DataZentrik::Decode(const unsigned char* data, std::size_t size, DataZentrik& out) {
+    // An empty file is a write that never finished.
+    if (size == 0) return DecodeResult::Truncated;
+    // A cut-off copy of our own file starts like one; anything else is not ours.
+    const std::size_t magicBytes = size < sizeof kMagic ? size : sizeof kMagic;
+    if (std::memcmp(data, kMagic, magicBytes) != 0) return DecodeResult::Garbage;
+    if (size < 8) return DecodeResult::Truncated;
+
+    Reader header(data + 4);
+    const uint32_t version = header.U32();
+    if (version == 0) return DecodeResult::Garbage;
+    if (version > kFormatVersion) return DecodeResult::NewerFormat;
+    if (size < kEncodedSize) return DecodeResult::Truncated;
+    if (size > kEncodedSize) return DecodeResult::Garbage;
+
+    Reader crc(data + kEncodedSize - 4);
+    if (crc.U32() != Crc32(data, kEncodedSize - 4)) return DecodeResult::BadChecksum;
+
+    Reader r(data + 8);
+    DataZentrik d;
+    bool ok = true;
+    d.build = r.I32();
+    d.gifNumber = r.I32();
+    d.screenshotNumber = r.I32();
+    d.screenshotResolution = r.I32();
+    d.screenShake = r.I32();
+    d.vibrationsActive = r.Bool(ok);
+    d.soundsActive = r.Bool(ok);
+    d.musicVolume = r.I32();
+    d.sfxVolume = r.I32();
+    d.playTime = r.F32();
+    d.level = r.I32();
+    d.noAdsPurchased = r.Bool(ok);
+    if (!ok) return DecodeResult::Garbage;
+    out = d;
+    return DecodeResult::Ok;
+}
+
+const char* DataZentrik::DecodeResultText(DecodeResult result) {
+    switch (result) {
+        case DecodeResult::Ok: return "ok";
+        case DecodeResult::Garbage: return "not a save record";
+        case DecodeResult::Truncated: return "truncated";
+        case DecodeResult::BadChecksum: return "checksum mismatch";
+        case DecodeResult::NewerFormat: return "written by a newer version";
+    }
+    return "not a save record";
+}
+
+}  // namespace game
