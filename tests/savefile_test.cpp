@@ -1,0 +1,345 @@
+// The save file: where it goes, what a first start writes, upgrades from older builds,
+// and what happens to a file that is not a readable record.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "game/flow/DataZentrik.h"
+#include "game/flow/GameData.h"
+
+namespace fs = std::filesystem;
+namespace platform = engine::platform;
+using game::DataZentrik;
+using game::GameData;
+
+namespace {
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        static int counter = 0;
+        path_ = (fs::temp_directory_path() /
+                 ("prismrun-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+                    .string();
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::vector<unsigned char> Bytes(const std::string& path) {
+    std::vector<unsigned char> out;
+    EXPECT_TRUE(platform::ReadFile(path, out)) << path;
+    return out;
+}
+
+void Put(const std::string& path, const std::vector<unsigned char>& bytes) {
+    ASSERT_TRUE(platform::WriteFileAtomic(path, bytes.data(), bytes.size())) << path;
+}
+
+// Every file below the folder, relative to it.
+std::vector<std::string> FilesUnder(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+    }
+    return out;
+}
+
+bool WarningMentions(const std::string& a, const std::string& b) {
+    for (const auto& e : engine::log::Entries()) {
+        if (e.level == engine::log::Level::Warning && e.text.find(a) != std::string::npos &&
+            e.text.find(b) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void ExpectNewGame() {
+    EXPECT_EQ(GameData::gifNumber, 0);
+    EXPECT_EQ(GameData::screenshotNumber, 0);
+    EXPECT_EQ(GameData::screenshotResolution, 2);
+    EXPECT_EQ(GameData::screenShake, 10);
+    EXPECT_TRUE(GameData::vibrationsActive);
+    EXPECT_TRUE(GameData::soundsActive);
+    EXPECT_EQ(GameData::musicVolume, 0);
+    EXPECT_EQ(GameData::sfxVolume, 0);
+    EXPECT_EQ(GameData::playTime, 0.0f);
+    EXPECT_EQ(GameData::level, 0);
+    EXPECT_FALSE(GameData::noAdsPurchased);
+}
+
+DataZentrik Distinct() {
+    DataZentrik r;
+    r.build = 1;
+    r.gifNumber = 3;
+    r.screenshotNumber = 12;
+    r.screenshotResolution = 4;
+    r.screenShake = -7;
+    r.vibrationsActive = false;
+    r.soundsActive = true;
+    r.musicVolume = 55;
+    r.sfxVolume = INT_MIN;
+    r.playTime = 1234.5f;
+    r.level = 7;
+    r.noAdsPurchased = true;
+    return r;
+}
+
+class SaveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::SetEcho(false);
+        NewProcess(platform::Platform::DesktopPlayer);
+    }
+    void TearDown() override {
+        GameData::ResetToProcessStart();
+        platform::ResetApp();
+    }
+
+    void NewProcess(platform::Platform p) {
+        engine::log::Clear();
+        GameData::ResetToProcessStart();
+        platform::ResetApp();
+        auto& app = platform::App();
+        app.platform = p;
+        app.dataPath = dir.path() + "/project";
+        app.persistentDataPath = dir.path() + "/persistent";
+    }
+
+    // What the boot does with the save file.
+    void Boot() {
+        GameData::init = false;
+        GameData::build = 1;
+        GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+        GameData::LoadGameData();
+    }
+
+    DataZentrik OnDisk() {
+        DataZentrik r;
+        EXPECT_EQ(DataZentrik::Decode(Bytes(GameData::saveFilePath), r), DataZentrik::DecodeResult::Ok);
+        return r;
+    }
+
+    ScratchDir dir;
+};
+
+TEST(DataZentrikFormat, RoundTripsEveryFieldInAFixedLayout) {
+    DataZentrik r = Distinct();
+    r.build = INT_MAX;
+    r.playTime = -0.125f;
+    const auto bytes = DataZentrik::Encode(r);
+    ASSERT_EQ(bytes.size(), DataZentrik::kEncodedSize);
+    DataZentrik back;
+    ASSERT_EQ(DataZentrik::Decode(bytes, back), DataZentrik::DecodeResult::Ok);
+    EXPECT_EQ(back, r);
+
+    // The layout is a promise to every save already on a device.
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "PRSV");
+    EXPECT_EQ(bytes[4], 1);  // format version, little-endian
+    EXPECT_EQ(bytes[8], 0xFF);  // build INT_MAX: 0x7FFFFFFF, low byte first
+    EXPECT_EQ(bytes[11], 0x7F);
+    EXPECT_EQ(bytes[42], 7);  // level
+    EXPECT_EQ(bytes[46], 1);  // noAdsPurchased
+
+    const unsigned char check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(DataZentrik::Crc32(check, sizeof check), 0xCBF43926u);  // the CRC-32 check value
+}
+
+TEST_F(SaveFileTest, FirstStartPreparesTheFoldersOfTheGroupAndWritesANewGame) {
+    struct Case {
+        platform::Platform platform;
+        std::vector<std::string> folders;
+        std::string saveFile;
+    };
+    const std::vector<Case> cases = {
+        {platform::Platform::DesktopPlayer,
+         {"project/User", "project/User/Data", "project/User/Screenshots"},
+         "project/User/Data/savedata.dat"},
+        {platform::Platform::DesktopEditor,
+         {"project/User", "project/User/Data", "project/User/Screenshots"},
+         "project/User/Data/savedata.dat"},
+        {platform::Platform::Android, {"persistent/Data"}, "persistent/Data/savedata.dat"},
+        {platform::Platform::Browser, {"persistent/Data"}, "persistent/Data/savedata.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::PlatformName(c.platform));
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        NewProcess(c.platform);
+        Boot();
+
+        EXPECT_EQ(GameData::saveFilePath, dir.path() + "/" + c.saveFile);
+        for (const auto& f : c.folders) EXPECT_TRUE(platform::DirectoryExists(dir.path() + "/" + f)) << f;
+        EXPECT_EQ(FilesUnder(dir.path()), std::vector<std::string>{c.saveFile});
+        ExpectNewGame();
+        const DataZentrik disk = OnDisk();
+        EXPECT_EQ(disk.build, 1);
+        EXPECT_EQ(disk.screenshotResolution, 2);
+        EXPECT_EQ(disk.screenShake, 10);
+        EXPECT_TRUE(disk.vibrationsActive && disk.soundsActive);
+        EXPECT_TRUE(engine::log::Entries().empty()) << engine::log::Entries().front().text;
+    }
+}
+
+TEST_F(SaveFileTest, ProgressSavedInOneProcessIsThereInTheNext) {
+    Boot();
+    const DataZentrik saved = Distinct();
+    GameData::gifNumber = saved.gifNumber;
+    GameData::screenshotNumber = saved.screenshotNumber;
+    GameData::screenshotResolution = saved.screenshotResolution;
+    GameData::screenShake = saved.screenShake;
+    GameData::vibrationsActive = saved.vibrationsActive;
+    GameData::soundsActive = saved.soundsActive;
+    GameData::musicVolume = saved.musicVolume;
+    GameData::sfxVolume = saved.sfxVolume;
+    GameData::playTime = saved.playTime;
+    GameData::level = saved.level;
+    GameData::noAdsPurchased = saved.noAdsPurchased;
+    GameData::SaveGameData();
+
+    NewProcess(platform::Platform::DesktopPlayer);
+    Boot();
+    EXPECT_EQ(GameData::level, 7);
+    EXPECT_EQ(OnDisk(), saved);
+    EXPECT_EQ(GameData::sfxVolume, INT_MIN);
+    EXPECT_EQ(GameData::playTime, 1234.5f);
+    EXPECT_FALSE(GameData::vibrationsActive);
+    EXPECT_TRUE(GameData::noAdsPurchased);
+}
+
+TEST_F(SaveFileTest, ARecordOfAnOlderBuildIsTakenOverAndRewrittenWithTheRunningBuild) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    DataZentrik old = Distinct();
+    old.build = 0;
+    Put(GameData::saveFilePath, DataZentrik::Encode(old));
+
+    Boot();
+    EXPECT_EQ(GameData::build, 1);
+    EXPECT_EQ(GameData::level, 7);
+    EXPECT_EQ(GameData::musicVolume, 55);
+    DataZentrik expected = old;
+    expected.build = 1;
+    EXPECT_EQ(OnDisk(), expected);
+}
+
+TEST_F(SaveFileTest, AnUnreadableFileIsMovedAsideUntouchedAndANewGameStarts) {
+    const auto valid = DataZentrik::Encode(Distinct());
+    auto badChecksum = valid;
+    badChecksum[40] ^= 0x01;  // inside level
+    auto newer = valid;
+    newer[4] = 2;
+    const uint32_t crc = DataZentrik::Crc32(newer.data(), newer.size() - 4);
+    for (int i = 0; i < 4; ++i) newer[newer.size() - 4 + i] = static_cast<unsigned char>(crc >> (8 * i));
+    auto withTrailing = valid;
+    withTrailing.push_back(0);
+    const std::string text = "level=7\n";
+
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        DataZentrik::DecodeResult result;
+    } cases[] = {
+        {"garbage", std::vector<unsigned char>(text.begin(), text.end()), DataZentrik::DecodeResult::Garbage},
+        {"empty", {}, DataZentrik::DecodeResult::Truncated},
+        {"truncated", std::vector<unsigned char>(valid.begin(), valid.begin() + 20), DataZentrik::DecodeResult::Truncated},
+        {"bad checksum", badChecksum, DataZentrik::DecodeResult::BadChecksum},
+        {"newer format", newer, DataZentrik::DecodeResult::NewerFormat},
+        {"trailing bytes", withTrailing, DataZentrik::DecodeResult::Garbage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataZentrik untouched;
+        untouched.level = 99;
+        EXPECT_EQ(DataZentrik::Decode(c.bytes, untouched), c.result);
+        EXPECT_EQ(untouched.level, 99);
+
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        NewProcess(platform::Platform::DesktopPlayer);
+        GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+        GameData::CheckDirectories();
+        Put(GameData::saveFilePath, c.bytes);
+        GameData::level = 5;  // must not survive: the file had no readable progress
+
+        Boot();
+        const std::string aside = GameData::saveFilePath + ".bad";
+        EXPECT_TRUE(WarningMentions(GameData::saveFilePath, aside));
+        EXPECT_EQ(Bytes(aside), c.bytes);
+        ExpectNewGame();
+        EXPECT_EQ(OnDisk().level, 0);
+    }
+}
+
+TEST_F(SaveFileTest, ALaterBrokenFileDoesNotReplaceAnEarlierOneSetAside) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    const std::string path = GameData::saveFilePath;
+    const std::vector<unsigned char> first = {'o', 'n', 'e'};
+    const std::vector<unsigned char> second = {'t', 'w', 'o'};
+    const std::vector<unsigned char> third = {'P', 'R'};
+
+    Put(path, first);
+    Boot();
+    Put(path, second);
+    NewProcess(platform::Platform::DesktopPlayer);
+    Boot();
+    Put(path, third);
+    NewProcess(platform::Platform::DesktopPlayer);
+    Boot();
+
+    EXPECT_EQ(Bytes(path + ".bad"), first);
+    EXPECT_EQ(Bytes(path + ".bad.1"), second);
+    EXPECT_EQ(Bytes(path + ".bad.2"), third);
+    EXPECT_TRUE(WarningMentions(path, path + ".bad.2"));
+    EXPECT_EQ(OnDisk().level, 0);
+}
+
+TEST_F(SaveFileTest, AnUnrecognisedPlatformPlaysWithoutPersistence) {
+    NewProcess(platform::Platform::Unknown);
+    Boot();
+    EXPECT_TRUE(GameData::saveFilePath.empty());
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Error, "Platform not found"));
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Error, "Platform save file path not found"));
+    ExpectNewGame();
+
+    GameData::level = 3;
+    engine::log::Clear();
+    GameData::SaveGameData();
+    EXPECT_EQ(engine::log::Count(engine::log::Level::Error, "Platform not found"), 1);
+    EXPECT_EQ(engine::log::Count(engine::log::Level::Error, "Platform save file path not found"), 1);
+    EXPECT_TRUE(FilesUnder(dir.path()).empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(SaveFileTest, WithoutADataFolderNothingIsWrittenToTheWorkingFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    platform::App().dataPath.clear();
+    Boot();
+    GameData::SaveGameData();
+    fs::current_path(before);
+
+    EXPECT_TRUE(GameData::saveFilePath.empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Warning, "No data folder set: progress is not saved"));
+    ExpectNewGame();
+}
+
+}  // namespace
