@@ -11,6 +11,7 @@ constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 Engine::Engine() {
+    previous_ = g_current;
     g_current = this;
     objects_.reserve(1024);
     components_.reserve(2048);
@@ -25,7 +26,7 @@ Engine::~Engine() {
     }
     services_.clear();
     objects_.clear();
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this) g_current = previous_;
 }
 
 Engine& Engine::Get() { return *g_current; }

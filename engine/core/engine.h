@@ -172,6 +172,7 @@ private:
     bool hasPendingScene_ = false;
 
     std::vector<std::unique_ptr<EngineService>> services_;
+    Engine* previous_ = nullptr;  // the engine that was current before this one
 };
 
 }  // namespace engine

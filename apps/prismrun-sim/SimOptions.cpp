@@ -1,0 +1,121 @@
+#include "SimOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace sim {
+namespace {
+
+bool ParseInt(const char* text, long long min, long long max, long long& out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSeconds(const char* text, double min, double max, double& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(v) || v <= min || v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+const char* Usage() {
+    return "usage: prismrun-sim [options]\n"
+           "  --data-dir DIR     project data folder (default: $XDG_DATA_HOME/prismrun or ~/.local/share/prismrun)\n"
+           "  --frames N         run N frames\n"
+           "  --seconds S        run S seconds of frame time (default 10)\n"
+           "  --dt S             fixed frame time in seconds (default 1/60, at most 1)\n"
+           "  --level N          set the level number once the save file is loaded\n"
+           "  --input FILE       script of pointer and key events ('<seconds> down|move|up <x> <y>', '<seconds> key R|S')\n"
+           "  --press-start      start the round as soon as the start screen shows\n"
+           "  --editor           run as the desktop editor (developer tools on)\n"
+           "  --platform NAME    desktop, desktop-editor, browser, android, ios or unknown\n"
+           "  --help             this text\n"
+           "At exit the last line of standard output is one JSON object describing the run.\n";
+}
+
+bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+        } else if (arg == "--press-start") {
+            out.pressStart = true;
+        } else if (arg == "--editor") {
+            out.editor = true;
+        } else if (arg == "--data-dir") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--data-dir needs a folder";
+                return false;
+            }
+            out.dataDir = v;
+        } else if (arg == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, LLONG_MAX, out.frames)) {
+                error = "--frames expects a whole number of frames above 0, got '" + std::string(v) + "'";
+                return false;
+            }
+        } else if (arg == "--seconds") {
+            if (!value(v)) return false;
+            if (!ParseSeconds(v, 0.0, 1e7, out.seconds)) {
+                error = "--seconds expects a number of seconds above 0, got '" + std::string(v) + "'";
+                return false;
+            }
+        } else if (arg == "--dt") {
+            if (!value(v)) return false;
+            double dt = 0;
+            if (!ParseSeconds(v, 0.0, 1.0, dt)) {
+                error = "--dt expects a frame time above 0 and at most 1 second, got '" + std::string(v) + "'";
+                return false;
+            }
+            out.dt = static_cast<float>(dt);
+        } else if (arg == "--level") {
+            if (!value(v)) return false;
+            long long level = 0;
+            if (!ParseInt(v, INT_MIN, INT_MAX, level)) {
+                error = "--level expects a whole number, got '" + std::string(v) + "'";
+                return false;
+            }
+            out.hasLevel = true;
+            out.level = static_cast<int>(level);
+        } else if (arg == "--input") {
+            if (!value(v)) return false;
+            out.inputFile = v;
+        } else if (arg == "--platform") {
+            if (!value(v)) return false;
+            out.platform = v;
+        } else {
+            error = "unknown option '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    if (out.frames > 0 && out.seconds > 0.0) {
+        error = "give either --frames or --seconds, not both";
+        return false;
+    }
+    if (out.frames == 0 && out.seconds == 0.0) out.seconds = 10.0;
+    return true;
+}
+
+}  // namespace sim

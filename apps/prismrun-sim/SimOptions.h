@@ -1,0 +1,26 @@
+// Command line of the headless program.
+#pragma once
+
+#include <string>
+
+namespace sim {
+
+struct SimOptions {
+    std::string dataDir;  // empty: the user's data directory
+    long long frames = 0;
+    double seconds = 0.0;  // neither frames nor seconds: 10 s
+    float dt = 1.0f / 60.0f;
+    bool hasLevel = false;
+    int level = 0;
+    std::string inputFile;
+    bool pressStart = false;
+    bool editor = false;
+    std::string platform;  // empty: the desktop program
+    bool help = false;
+};
+
+// False with a message on a bad command line.
+bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error);
+const char* Usage();
+
+}  // namespace sim

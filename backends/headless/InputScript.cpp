@@ -1,0 +1,97 @@
+#include "backends/headless/InputScript.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace backends::headless {
+namespace {
+
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+bool InputScript::Parse(const std::string& text, std::string& error) {
+    events_.clear();
+    next_ = 0;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    double last = 0.0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        const std::string where = "input script line " + std::to_string(number) + ": ";
+        InputEvent e;
+        if (!ParseNumber(w[0], e.time) || e.time < 0.0) {
+            error = where + "expected a time in seconds, got '" + w[0] + "'";
+            return false;
+        }
+        if (e.time < last) {
+            error = where + "times must not decrease";
+            return false;
+        }
+        last = e.time;
+        if (w.size() < 2) {
+            error = where + "missing event (down, move, up or key)";
+            return false;
+        }
+        const std::string& kind = w[1];
+        if (kind == "down" || kind == "move" || kind == "up") {
+            double x = 0, y = 0;
+            if (w.size() != 4 || !ParseNumber(w[2], x) || !ParseNumber(w[3], y)) {
+                error = where + "expected '" + kind + " <x> <y>'";
+                return false;
+            }
+            e.kind = kind == "down" ? InputEvent::Kind::Down : kind == "move" ? InputEvent::Kind::Move : InputEvent::Kind::Up;
+            e.x = static_cast<float>(x);
+            e.y = static_cast<float>(y);
+        } else if (kind == "key") {
+            if (w.size() != 3 || (w[2] != "R" && w[2] != "S")) {
+                error = where + "expected 'key R' or 'key S'";
+                return false;
+            }
+            e.kind = InputEvent::Kind::Key;
+            e.key = w[2] == "R" ? engine::Key::R : engine::Key::S;
+        } else {
+            error = where + "unknown event '" + kind + "' (down, move, up or key)";
+            return false;
+        }
+        events_.push_back(e);
+    }
+    return true;
+}
+
+bool InputScript::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read input script '" + path + "'";
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    return Parse(all.str(), error);
+}
+
+void InputScript::FeedUntil(double time, engine::Input& input) {
+    while (next_ < events_.size() && events_[next_].time <= time + 1e-9) {
+        const InputEvent& e = events_[next_++];
+        switch (e.kind) {
+            case InputEvent::Kind::Down: input.PointerDown({e.x, e.y}); break;
+            case InputEvent::Kind::Move: input.PointerMove({e.x, e.y}); break;
+            case InputEvent::Kind::Up: input.PointerUp({e.x, e.y}); break;
+            case InputEvent::Kind::Key: input.PressKey(e.key); break;
+        }
+    }
+}
+
+}  // namespace backends::headless

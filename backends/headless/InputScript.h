@@ -1,0 +1,40 @@
+// A small script of pointer and key events at given game times, for the headless
+// program and tests. One event per line:
+//   <seconds> down <x> <y>     pointer goes down at pixel (x, y), origin bottom-left
+//   <seconds> move <x> <y>
+//   <seconds> up <x> <y>
+//   <seconds> key R|S
+// Blank lines and lines starting with '#' are ignored. Times must not decrease.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+
+namespace backends::headless {
+
+struct InputEvent {
+    enum class Kind { Down, Move, Up, Key };
+    double time = 0.0;
+    Kind kind = Kind::Down;
+    float x = 0.0f;
+    float y = 0.0f;
+    engine::Key key = engine::Key::R;
+};
+
+class InputScript {
+public:
+    // False with a message naming the line on a bad script.
+    bool Parse(const std::string& text, std::string& error);
+    bool Load(const std::string& path, std::string& error);
+    // Feeds every event due at or before `time` (game seconds) that was not fed yet.
+    void FeedUntil(double time, engine::Input& input);
+    const std::vector<InputEvent>& events() const { return events_; }
+
+private:
+    std::vector<InputEvent> events_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace backends::headless

@@ -1,0 +1,12 @@
+#include "game/GameApp.h"
+
+#include "game/scenes/Scenes.h"
+
+namespace game {
+
+void GameApp::Boot() {
+    RegisterScenes(engine_);
+    engine_.LoadScene(kSceneInit);
+}
+
+}  // namespace game
