@@ -92,18 +92,19 @@ void Tween::Stop() {
 
 // A callback may replace itself through a setter while it runs. Calling it from a local
 // keeps the running function alive; it goes back into its slot unless it was replaced.
+// Swapping (rather than moving) leaves the slot empty without destroying anything.
 template <class F, class... Args>
 void Tween::Invoke(F& slot, Args... args) {
     struct Restore {
         F& slot;
-        F running;
         uint32_t& edits;
         uint32_t before;
+        F running;
         ~Restore() {
-            if (!slot && edits == before) slot = std::move(running);
+            if (!slot && edits == before) slot.swap(running);
         }
-    } call{slot, std::move(slot), callbackEdits_, callbackEdits_};
-    slot = nullptr;
+    } call{slot, callbackEdits_, callbackEdits_, nullptr};
+    call.running.swap(slot);
     call.running(args...);
 }
 
