@@ -12,6 +12,8 @@
 //
 // Callbacks are std::function; bind small lambdas capturing `this` or an engine::Ref.
 // A callback reports failure by throwing: the tick catches it and stops that tween only.
+// A callback may stop its tween or replace itself through its setter while it runs; to
+// clear itself from inside, use the setter too (SetOnUpdate(nullptr)), not the field.
 #pragma once
 
 #include <cstdint>
