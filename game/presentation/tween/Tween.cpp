@@ -26,9 +26,8 @@ std::shared_ptr<Tween> Tween::Create() {
     if (!manager) {
         engine::log::Error("Attempted to make Tween without a TweenManager, so making one first");
         manager = &engine::Engine::Get().CreateObject("TweenManager").AddComponent<TweenManager>();
-        // While a template or scene is being built the component is told it was created only
-        // later; claim
-        // the place now so that the next tween does not make a second manager.
+        // While a template or scene is being built the component is told it was created
+        // only later; claim the place now so that the next tween makes no second manager.
         if (!TweenManager::instance) TweenManager::instance = manager;
     }
     manager->Register(tween);
