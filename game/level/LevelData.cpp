@@ -1,0 +1,136 @@
+#include "game/level/LevelData.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+
+#ifndef PRISM_ASSETS_DIR
+#define PRISM_ASSETS_DIR "assets"
+#endif
+
+namespace game {
+
+namespace {
+
+constexpr const char* kLevelsFolder = "levels";
+constexpr const char* kListFile = "levels.txt";
+
+std::string_view Trim(std::string_view s) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The canonical form of an existing path (links resolved), or empty.
+std::string Canonical(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) return {};
+    return buffer;
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.size() <= folder.size()) return false;
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    return folder.back() == '/' || path[folder.size()] == '/';
+}
+
+}  // namespace
+
+int LevelData::IndexForLevel(int level) const {
+    const int count = static_cast<int>(levels.size());
+    if (count == 0) return -1;
+    const int m = level % count;
+    return m < 0 ? m + count : m;
+}
+
+std::shared_ptr<const LevelImage> LevelData::ImageForLevel(int level) const {
+    const int i = IndexForLevel(level);
+    return i < 0 ? nullptr : levels[static_cast<std::size_t>(i)];
+}
+
+std::string LevelData::EntryProblem(std::string_view entry) {
+    if (entry.empty()) return "the file name is empty";
+    if (entry.front() == '/') return "absolute paths are not allowed";
+    for (const char c : entry) {
+        if (c == '\\') return "backslashes are not allowed";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "control characters are not allowed";
+    }
+    // Component by component: no "..", and the last one must name a file.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = entry.find('/', start);
+        const std::string_view part = entry.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..") return "'..' is not allowed";
+        if (end == std::string_view::npos) {
+            if (part.empty() || part == ".") return "the file name is empty";
+            break;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view listText) {
+    LevelData data;
+    const std::string folder = Canonical(levelsDir);
+    int lineNumber = 0;
+    while (!listText.empty()) {
+        const std::size_t eol = listText.find('\n');
+        std::string_view line = listText.substr(0, eol);
+        listText = eol == std::string_view::npos ? std::string_view{} : listText.substr(eol + 1);
+        ++lineNumber;
+        const std::size_t hash = line.find('#');
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::string_view entry = Trim(line);
+        if (entry.empty()) continue;
+
+        const std::string name(entry);
+        const std::string refusal = "Level list entry '" + name + "' (line " + std::to_string(lineNumber) + ") is refused: ";
+        if (const std::string problem = EntryProblem(entry); !problem.empty()) {
+            engine::log::Error(refusal + problem);
+            continue;
+        }
+        const std::string path = engine::platform::JoinPath({levelsDir, name});
+        const std::string shown = std::string(kLevelsFolder) + "/" + name;
+        // A link may still lead elsewhere: what the name resolves to must be in the folder.
+        if (engine::platform::PathExists(path)) {
+            const std::string resolved = Canonical(path);
+            if (!resolved.empty() && !IsInside(resolved, folder)) {
+                engine::log::Error(refusal + "it resolves outside the levels folder");
+                continue;
+            }
+        }
+        auto image = LoadLevelImage(path, shown);
+        if (!image) continue;
+        data.levels.push_back(std::move(image));
+        data.levelNames.push_back(name);
+    }
+    return data;
+}
+
+LevelData LevelData::Load(const std::string& assetsDir) {
+    const std::string levelsDir = engine::platform::JoinPath({assetsDir, kLevelsFolder});
+    const std::string listPath = engine::platform::JoinPath({levelsDir, kListFile});
+    const std::string shown = std::string(kLevelsFolder) + "/" + kListFile;
+    if (!engine::platform::FileExists(listPath)) {
+        engine::log::Error("Level list '" + shown + "' is missing");
+        return {};
+    }
+    std::string text;
+    if (!engine::platform::ReadTextFile(listPath, text)) {
+        engine::log::Error("Level list '" + shown + "' cannot be read");
+        return {};
+    }
+    LevelData data = LoadList(levelsDir, text);
+    if (data.levels.empty()) engine::log::Error("Level list '" + shown + "' gives no level images");
+    return data;
+}
+
+std::string LevelData::DefaultAssetsDir() { return PRISM_ASSETS_DIR; }
+
+}  // namespace game
