@@ -30,6 +30,9 @@ Letters: B blue, R red, G green, N neutral (no effect on the runner), . hole.
 Lower case b r g n: the same tile with a colour pad on it (a translucent pixel); the pad
 takes the tile's colour (a neutral tile carries a blue pad).
 A section string may end in "*N" to repeat it N times.
+
+A picture drawn by hand goes into LEVELS as Drawn("file.png") at its place in the order:
+it is listed in levels.txt but never written or checked here.
 """
 
 import argparse
@@ -64,6 +67,12 @@ class Level:
         self.name = name
         self.walls = walls        # default descriptions of sides 1, 2, 3
         self.sections = sections
+
+
+class Drawn:
+    """A picture drawn by hand (PNG in assets/levels): listed in its place, never written."""
+    def __init__(self, file_name):
+        self.file_name = file_name
 
 
 # ---------------------------------------------------------------------------------------
@@ -432,17 +441,23 @@ def list_text(names):
 
 
 def build_all():
-    """{file name: bytes} for every level image and the list."""
+    """{file name: bytes} for every designed level image and the list."""
     files = {}
-    names = set()
+    names = []
     for level in LEVELS:
-        if level.name in names:
-            raise DesignError(f"two levels are named {level.name}")
-        names.add(level.name)
-        sections = expand_sections(level)
-        check_level(level, sections)
-        files[level.name + ".png"] = png_bytes(WIDTH, image_rows(sections))
-    files["levels.txt"] = list_text([level.name + ".png" for level in LEVELS]).encode()
+        if isinstance(level, Drawn):
+            if not os.path.isfile(os.path.join(OUT_DIR, level.file_name)):
+                raise DesignError(f"the drawn level {level.file_name} is not in {OUT_DIR}")
+            file_name = level.file_name
+        else:
+            sections = expand_sections(level)
+            check_level(level, sections)
+            file_name = level.name + ".png"
+            files[file_name] = png_bytes(WIDTH, image_rows(sections))
+        if file_name in names:
+            raise DesignError(f"{file_name} is listed twice")
+        names.append(file_name)
+    files["levels.txt"] = list_text(names).encode()
     return files
 
 
@@ -461,7 +476,7 @@ def main():
     args = parser.parse_args()
     try:
         if args.show:
-            matches = [lv for lv in LEVELS if lv.name.startswith(args.show)]
+            matches = [lv for lv in LEVELS if isinstance(lv, Level) and lv.name.startswith(args.show)]
             if not matches:
                 raise DesignError(f"no level starts with '{args.show}'")
             for lv in matches:
@@ -487,9 +502,9 @@ def main():
         if stale:
             print("make_levels: out of date: " + ", ".join(stale), file=sys.stderr)
             return 1
-        print(f"make_levels: {len(files) - 1} levels up to date")
+        print(f"make_levels: {len(LEVELS)} levels up to date")
     else:
-        print(f"make_levels: {len(files) - 1} levels, {len(stale)} files written to {OUT_DIR}")
+        print(f"make_levels: {len(LEVELS)} levels, {len(stale)} files written to {OUT_DIR}")
     return 0
 
 
