@@ -5,7 +5,7 @@
 namespace game {
 
 void GameApp::Boot() {
-    RegisterScenes(engine_);
+    RegisterScenes(engine_, settings_);
     engine_.LoadScene(kSceneInit);
 }
 

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "engine/core/core.h"
+#include "game/scenes/Scenes.h"
 
 namespace game {
 
 class GameApp {
 public:
-    explicit GameApp(engine::Engine& engine) : engine_(engine) {}
+    explicit GameApp(engine::Engine& engine, SceneSettings settings = {}) : engine_(engine), settings_(std::move(settings)) {}
     // Registers the scenes and asks for the boot scene "Init".
     void Boot();
     void Frame(float dt) { engine_.Step(dt); }
@@ -18,6 +19,7 @@ public:
 
 private:
     engine::Engine& engine_;
+    SceneSettings settings_;
 };
 
 }  // namespace game

@@ -41,6 +41,10 @@ const char* Usage() {
            "  --press-start      start the round as soon as the start screen shows\n"
            "  --editor           run as the desktop editor (developer tools on)\n"
            "  --platform NAME    desktop, desktop-editor, browser, android, ios or unknown\n"
+           "  --level-mode MODE  build levels with the generator, from level images, or from placed sections\n"
+           "                     (generator, image or placed)\n"
+           "  --assets-dir DIR   where the level images are (default: the source tree's assets)\n"
+           "  --dump-level       print the built level as JSON (the last line) and exit\n"
            "  --help             this text\n"
            "At exit the last line of standard output is one JSON object describing the run.\n";
 }
@@ -102,6 +106,22 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
         } else if (arg == "--input") {
             if (!value(v)) return false;
             out.inputFile = v;
+        } else if (arg == "--dump-level") {
+            out.dumpLevel = true;
+        } else if (arg == "--level-mode") {
+            if (!value(v)) return false;
+            if (std::string_view(v) != "generator" && std::string_view(v) != "image" && std::string_view(v) != "placed") {
+                error = "--level-mode expects generator, image or placed, got '" + std::string(v) + "'";
+                return false;
+            }
+            out.levelMode = v;
+        } else if (arg == "--assets-dir") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--assets-dir needs a folder";
+                return false;
+            }
+            out.assetsDir = v;
         } else if (arg == "--platform") {
             if (!value(v)) return false;
             out.platform = v;

@@ -16,6 +16,9 @@ struct SimOptions {
     bool pressStart = false;
     bool editor = false;
     std::string platform;  // empty: the desktop program
+    std::string levelMode;  // empty: the scene's own (the generator)
+    std::string assetsDir;  // empty: the folder the build points at
+    bool dumpLevel = false;
     bool help = false;
 };
 

@@ -23,7 +23,24 @@ void BuildLevelScene(engine::Engine& e) {
 
 }  // namespace
 
-void RegisterScenes(engine::Engine& engine) {
+bool ParseLevelMode(std::string_view text, LevelMode& out) {
+    if (text == "generator") out = LevelMode::Generator;
+    else if (text == "image") out = LevelMode::Image;
+    else if (text == "placed") out = LevelMode::Placed;
+    else return false;
+    return true;
+}
+
+const char* LevelModeName(LevelMode mode) {
+    switch (mode) {
+        case LevelMode::Generator: return "generator";
+        case LevelMode::Image: return "image";
+        case LevelMode::Placed: return "placed";
+    }
+    return "generator";
+}
+
+void RegisterScenes(engine::Engine& engine, const SceneSettings&) {
     engine.RegisterScene(kSceneInit, BuildInitScene);
     engine.RegisterScene(kSceneLevel, BuildLevelScene);
 }

@@ -1,0 +1,17 @@
+// A fuel ring of the bonus flight. Counting and pulsing come with the bonus flight.
+#pragma once
+
+#include "engine/core/core.h"
+
+namespace game {
+
+class RingController : public engine::Component {
+public:
+    void InitializeRing() { initialized_ = true; }
+    bool initialized() const { return initialized_; }
+
+private:
+    bool initialized_ = false;
+};
+
+}  // namespace game
