@@ -1,7 +1,7 @@
 # Third-party code comes from Debian's packages; nothing is vendored.
 #   libglm-dev   vectors, quaternions, matrices (header-only)
-#   libstb-dev   PNG reading and writing (header-only here; the implementation is
-#                compiled in engine/platform/stb_impl.cpp so the browser build gets it too)
+#   libstb-dev   PNG reading (header-only here; the implementation is compiled in
+#                engine/image/image.cpp so the browser build gets it too)
 #   libgtest-dev, libbenchmark-dev   tests and benchmarks (native builds only)
 add_library(prism_thirdparty INTERFACE)
 
