@@ -44,7 +44,7 @@ glm::vec3 Transform::lossyScale() const {
 }
 
 void Transform::SetPosition(glm::vec3 world) {
-    ++version_;
+    Touch();
     if (!parent_) {
         localPosition_ = world;
         return;
@@ -53,7 +53,7 @@ void Transform::SetPosition(glm::vec3 world) {
 }
 
 void Transform::SetRotation(glm::quat world) {
-    ++version_;
+    Touch();
     if (!parent_) {
         localRotation_ = glm::normalize(world);
         return;
@@ -103,15 +103,16 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        for (Transform* t = parent_; t; t = t->parent_) ++t->subtreeVersion_;  // the old branch lost a child
     }
     parent_ = newParent;
-    ++version_;
     if (parent_) parent_->children_.push_back(this);
+    Touch();
     if (keepWorldPose) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
-        ++version_;
+        Touch();
         localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                                 ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
     }

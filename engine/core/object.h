@@ -31,19 +31,23 @@ public:
     glm::vec3 localScale() const { return localScale_; }
     void SetLocalPosition(glm::vec3 p) {
         localPosition_ = p;
-        ++version_;
+        Touch();
     }
     void SetLocalRotation(glm::quat q) {
         localRotation_ = glm::normalize(q);
-        ++version_;
+        Touch();
     }
     void SetLocalScale(glm::vec3 s) {
         localScale_ = s;
-        ++version_;
+        Touch();
     }
     // Grows with every change of this transform's local values or parent; caches that
     // hold poses relative to an ancestor compare it along the chain.
     uint32_t version() const { return version_; }
+    // Grows with every change of this transform or of any transform below it (local values
+    // or parent; a re-parent counts on both the old and the new chain). A cache of a whole
+    // branch compares it to skip the branches where nothing changed.
+    uint32_t subtreeVersion() const { return subtreeVersion_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -79,6 +83,10 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    void Touch() {
+        ++version_;
+        for (Transform* t = this; t; t = t->parent_) ++t->subtreeVersion_;
+    }
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -86,6 +94,7 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     uint32_t version_ = 0;
+    uint32_t subtreeVersion_ = 0;
 };
 
 // The base of every component. The engine calls the lifecycle steps in the order
