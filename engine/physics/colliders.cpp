@@ -1,0 +1,103 @@
+#include "engine/physics/physics.h"
+#include "engine/physics/world.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- Collider
+
+void Collider::OnActivated() { PhysicsOf(engine()).world().Register(*this); }
+
+void Collider::OnDeactivated() {
+    if (world_) world_->Unregister(*this, true);
+}
+
+void Collider::ShapeChanged() {
+    if (world_) world_->ShapeChanged(*this);
+}
+
+void Collider::SetTrigger(bool trigger) {
+    if (trigger_ == trigger) return;
+    trigger_ = trigger;
+    ShapeChanged();
+}
+
+void Collider::SetCentre(glm::vec3 centre) {
+    centre_ = centre;
+    ShapeChanged();
+}
+
+BoxCollider::BoxCollider(glm::vec3 size, glm::vec3 centre, bool trigger) : Collider(Shape::Box) {
+    size_ = size;
+    SetCentre(centre);
+    SetTrigger(trigger);
+}
+
+void BoxCollider::SetSize(glm::vec3 size) {
+    size_ = size;
+    ShapeChanged();
+}
+
+SphereCollider::SphereCollider(float radius, glm::vec3 centre, bool trigger) : Collider(Shape::Sphere) {
+    radius_ = radius;
+    SetCentre(centre);
+    SetTrigger(trigger);
+}
+
+void SphereCollider::SetRadius(float radius) {
+    radius_ = radius;
+    ShapeChanged();
+}
+
+CapsuleCollider::CapsuleCollider(float radius, float height, glm::vec3 centre, bool trigger) : Collider(Shape::Capsule) {
+    radius_ = radius;
+    height_ = height;
+    SetCentre(centre);
+    SetTrigger(trigger);
+}
+
+void CapsuleCollider::SetRadius(float radius) {
+    radius_ = radius;
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+    height_ = height;
+    ShapeChanged();
+}
+
+// ---------------------------------------------------------------- markers
+
+void KinematicBody::OnActivated() {
+    world_ = &PhysicsOf(engine()).world();
+    world_->BodyChanged(*this, true);
+}
+
+void KinematicBody::OnDeactivated() {
+    if (world_) world_->BodyChanged(*this, false);
+}
+
+void PhysicsFrame::OnActivated() {
+    world_ = &PhysicsOf(engine()).world();
+    world_->FrameChanged(*this, true);
+}
+
+void PhysicsFrame::OnDeactivated() {
+    if (world_) world_->FrameChanged(*this, false);
+}
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : world_(std::make_unique<physics_detail::World>(engine)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t layerMask, RaycastHit& hit) {
+    return world_->Raycast(origin, direction, length, layerMask, hit);
+}
+
+void PhysicsWorld::BeforeFrame() { world_->Step(); }
+
+std::size_t PhysicsWorld::colliderCount() const { return world_->colliderCount(); }
+
+PhysicsWorld& PhysicsOf(Engine& engine) { return engine.Service<PhysicsWorld>(); }
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// Internal to engine/physics: shapes in one space and the exact tests between them.
+// A sphere is a capsule whose segment has zero length.
+#pragma once
+
+#include <cstdint>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine::physics_detail {
+
+struct Aabb {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+};
+
+inline bool Overlaps(const Aabb& a, const Aabb& b) {
+    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y && a.min.z <= b.max.z &&
+           a.max.z >= b.min.z;
+}
+Aabb Expanded(const Aabb& box, float margin);
+Aabb Merged(const Aabb& a, const Aabb& b);
+// The box that holds `box` after an affine transform.
+Aabb TransformedBounds(const Aabb& box, const glm::mat4& m);
+
+enum class Kind : uint8_t { Box, Capsule };
+
+struct Shape {
+    Kind kind = Kind::Box;
+    // Box: centre, unit axes and half extents along them.
+    glm::vec3 centre{0.0f};
+    glm::vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    glm::vec3 half{0.5f};
+    // Capsule: the core segment and the radius around it.
+    glm::vec3 a{0.0f};
+    glm::vec3 b{0.0f};
+    float radius = 0.0f;
+};
+
+Shape MakeBox(glm::vec3 centre, glm::vec3 size, const glm::mat4& pose);
+Shape MakeSphere(glm::vec3 centre, float radius, const glm::mat4& pose);
+// Along the pose's local y; the radius scales with the larger of the x and z scales, the
+// height with the y scale.
+Shape MakeCapsule(glm::vec3 centre, float radius, float height, const glm::mat4& pose);
+// Always upright in the world (the character mover's capsule).
+Shape MakeUprightCapsule(glm::vec3 worldCentre, float radius, float height);
+
+// The shape after an affine transform (shear is ignored: box axes are re-orthogonalised).
+Shape Transformed(const Shape& s, const glm::mat4& m);
+Aabb BoundsOf(const Shape& s);
+
+// A ray (unit direction) against a shape. A ray that starts inside the shape does not hit it.
+bool Raycast(const Shape& s, glm::vec3 origin, glm::vec3 dir, float maxDistance, float& distance, glm::vec3& normal);
+
+bool Overlap(const Shape& x, const Shape& y);
+
+// A capsule (segment a-b, radius r) against a solid shape: when the capsule's core is
+// closer than r, the direction to push the capsule out and the distance that brings the
+// core to exactly r.
+bool Penetration(glm::vec3 a, glm::vec3 b, float r, const Shape& other, glm::vec3& normal, float& depth);
+
+// Squared distance between the segment a + t*d (t in [0, 1]) and the box [-h, h], with
+// the segment parameter of a closest point.
+float SegmentBoxDistanceSquared(glm::vec3 a, glm::vec3 d, glm::vec3 h, float& t);
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,208 @@
+// engine/physics — colliders, trigger notifications, ray casts and the character mover.
+//
+// COLLIDERS
+// BoxCollider, SphereCollider and CapsuleCollider are components. Their centre and size are
+// in the object's local frame and follow the object's world transform (position, rotation,
+// scale) through any depth of hierarchy, so a collider under a turning parent turns with it.
+// Scale: box sizes scale per axis; a sphere's radius by the largest axis scale; a capsule
+// (along local y) has its radius scaled by the larger of the x and z scales and its height
+// by the y scale. Shear (a non-uniform scale above a rotated child) is ignored.
+// A collider takes part while it is enabled (Component::SetEnabled) and its object is active
+// in the hierarchy. Solid colliders block character movers and are hit by ray casts;
+// triggers (SetTrigger(true)) only report overlaps. The object's layer
+// (GameObject::layer(), 0..31) is what a layer mask (bit i = layer i) selects; it is read
+// when a query runs, so SetLayer needs no further call.
+//
+// MOVING BODIES AND TRIGGER NOTIFICATIONS
+// A moving body is a CharacterMover, or an object marked with KinematicBody: the colliders
+// on that object and below it belong to the body. Everything else is static (it may still
+// be moved, turned, re-parented, switched on and off: physics notices by itself).
+// Once per frame step, after the start phase and before the per-frame steps, every pair of
+// overlapping colliders of which at least one is a trigger and at least one belongs to a
+// moving body is reported to every active component on both objects:
+//   OnTriggerEnter(other)  on the first step of the overlap;
+//   OnTriggerStay(other)   on each following step while it lasts (not on the first one).
+// Static–static pairs are never tested; colliders of one body never report each other.
+// A collider that stops taking part (disabled, deactivated, destroyed) ends its overlaps:
+// if it comes back while still overlapping, Enter is reported again. A handler may destroy
+// or deactivate any object, this one included; the pairs it ends are skipped.
+//
+// RAY CASTS
+// PhysicsOf(engine).Raycast(origin, direction, length, layerMask, hit) finds the nearest
+// solid collider on a layer of the mask within length. A ray that starts inside a collider
+// does not hit that collider.
+//
+// CHARACTER MOVER
+// CharacterMover is a capsule collider (always upright in the world, whatever its object's
+// rotation) with Move(delta): collide-and-slide against solid colliders, ending at least
+// skinWidth() clear of them. A move first resolves an existing overlap (of less than the
+// radius), then advances in sub-steps of at most half the radius, so it never passes
+// through a solid, however thin (a plate of zero thickness holds) and however long the
+// frame. isGrounded() tells whether the last move met a surface under the capsule (a
+// contact normal within slopeLimit() degrees of world up); a move with no downward part
+// along a floor does not touch it and leaves isGrounded() false. Move on a disabled or
+// inactive mover does nothing.
+//
+// FRAMES (cost)
+// PhysicsFrame marks an object (such as the root of a level that turns as a whole) whose
+// colliders below it are indexed in its own local frame: moving or turning that object
+// costs nothing per collider. Without it every pose is kept in world space, which is just
+// as correct. Work per step grows with what moved relative to its frame and with the
+// colliders near the moving bodies, not with the number of colliders; a frame step
+// allocates nothing once the level is built.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/core.h"
+
+namespace engine {
+
+namespace physics_detail {
+class World;
+}
+
+class Collider : public Component {
+public:
+    enum class Shape { Box, Sphere, Capsule };
+
+    Shape shape() const { return shape_; }
+    bool isTrigger() const { return trigger_; }
+    void SetTrigger(bool trigger);
+    // In the object's local frame.
+    glm::vec3 centre() const { return centre_; }
+    void SetCentre(glm::vec3 centre);
+
+protected:
+    explicit Collider(Shape shape) : shape_(shape) {}
+    void OnActivated() final;
+    void OnDeactivated() final;
+    void ShapeChanged();
+
+    glm::vec3 size_{1.0f};  // box
+    float radius_ = 0.5f;   // sphere, capsule
+    float height_ = 2.0f;   // capsule, end to end
+
+private:
+    friend class physics_detail::World;
+    Shape shape_;
+    bool trigger_ = false;
+    bool mover_ = false;
+    glm::vec3 centre_{0.0f};
+    uint32_t proxy_ = 0xFFFFFFFFu;
+    physics_detail::World* world_ = nullptr;
+    friend class CharacterMover;
+};
+
+class BoxCollider final : public Collider {
+public:
+    BoxCollider() : Collider(Shape::Box) {}
+    explicit BoxCollider(glm::vec3 size, glm::vec3 centre = glm::vec3(0.0f), bool trigger = false);
+    glm::vec3 size() const { return size_; }
+    void SetSize(glm::vec3 size);
+};
+
+class SphereCollider final : public Collider {
+public:
+    SphereCollider() : Collider(Shape::Sphere) {}
+    explicit SphereCollider(float radius, glm::vec3 centre = glm::vec3(0.0f), bool trigger = false);
+    float radius() const { return radius_; }
+    void SetRadius(float radius);
+};
+
+// Along the object's local y; height is end to end (at least twice the radius in effect).
+class CapsuleCollider final : public Collider {
+public:
+    CapsuleCollider() : Collider(Shape::Capsule) {}
+    CapsuleCollider(float radius, float height, glm::vec3 centre = glm::vec3(0.0f), bool trigger = false);
+    float radius() const { return radius_; }
+    float height() const { return height_; }
+    void SetRadius(float radius);
+    void SetHeight(float height);
+};
+
+class CharacterMover final : public Collider {
+public:
+    CharacterMover();
+    CharacterMover(float radius, float height, glm::vec3 centre = glm::vec3(0.0f));
+
+    float radius() const { return radius_; }
+    float height() const { return height_; }
+    void SetRadius(float radius);
+    void SetHeight(float height);
+    float skinWidth() const { return skinWidth_; }
+    void SetSkinWidth(float skin) { skinWidth_ = skin < 0.0f ? 0.0f : skin; }
+    float slopeLimit() const { return slopeLimit_; }  // degrees
+    void SetSlopeLimit(float degrees);
+    // The layers it collides with (all by default).
+    uint32_t collisionMask() const { return collisionMask_; }
+    void SetCollisionMask(uint32_t mask) { collisionMask_ = mask; }
+
+    void Move(glm::vec3 delta);
+    bool isGrounded() const { return grounded_; }
+    // The last move's actual displacement over the frame's (scaled) time.
+    glm::vec3 velocity() const { return velocity_; }
+
+private:
+    float skinWidth_ = 0.02f;
+    float slopeLimit_ = 45.0f;
+    float groundMinY_ = 0.70710677f;
+    uint32_t collisionMask_ = 0xFFFFFFFFu;
+    bool grounded_ = false;
+    glm::vec3 velocity_{0.0f};
+};
+
+// Marks its object as a moving body: its colliders and those below it are tested against
+// the static colliders every step.
+class KinematicBody final : public Component {
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    physics_detail::World* world_ = nullptr;
+};
+
+// Marks an object whose descendants' colliders are indexed in its local frame (see FRAMES).
+class PhysicsFrame final : public Component {
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    physics_detail::World* world_ = nullptr;
+};
+
+struct RaycastHit {
+    float distance = 0.0f;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};  // the surface's outward normal
+    Collider* collider = nullptr;  // valid until the collider is destroyed; keep a Ref<Collider> beyond the frame
+};
+
+// The physics service of an engine (Engine::Service<PhysicsWorld>(), or PhysicsOf).
+class PhysicsWorld final : public EngineService {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    // direction need not be unit length; a zero direction or a length <= 0 hits nothing.
+    bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t layerMask, RaycastHit& hit);
+
+    // The step: trigger enter and stay. The engine runs it once per frame step.
+    void BeforeFrame() override;
+
+    std::size_t colliderCount() const;  // colliders taking part
+
+    physics_detail::World& world() { return *world_; }
+
+private:
+    std::unique_ptr<physics_detail::World> world_;
+};
+
+PhysicsWorld& PhysicsOf(Engine& engine);
+
+}  // namespace engine

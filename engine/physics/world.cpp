@@ -1,0 +1,879 @@
+#include "engine/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+// Trigger notifications are protected members of Component; this is the one door to them.
+class PhysicsDispatch {
+public:
+    static void Enter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
+    static void Stay(Component& c, Collider& other) { c.OnTriggerStay(other); }
+};
+
+}  // namespace engine
+
+namespace engine::physics_detail {
+namespace {
+
+constexpr float kCellSize = 4.0f;
+constexpr int64_t kMaxCellsPerProxy = 64;   // bigger colliders go to the frame's short list
+constexpr int64_t kMaxQueryCells = 2048;    // bigger queries scan every bucket
+constexpr uint32_t kInitialBuckets = 1024;  // power of two
+constexpr uint32_t kChunkItems = 14;
+constexpr int kMaxRayChunks = 4096;
+
+bool Finite(const Aabb& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
+           std::isfinite(b.max.y) && std::isfinite(b.max.z);
+}
+
+int CellOf(float v) {
+    const float c = std::floor(v / kCellSize);
+    return static_cast<int>(std::clamp(c, -1.0e8f, 1.0e8f));
+}
+glm::ivec3 CellOf(glm::vec3 v) { return {CellOf(v.x), CellOf(v.y), CellOf(v.z)}; }
+
+int64_t CellCount(glm::ivec3 lo, glm::ivec3 hi) {
+    return int64_t(hi.x - lo.x + 1) * int64_t(hi.y - lo.y + 1) * int64_t(hi.z - lo.z + 1);
+}
+
+uint64_t Key(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
+bool PairLess(Handle a1, Handle b1, Handle a2, Handle b2) {
+    return Key(a1) != Key(a2) ? Key(a1) < Key(a2) : Key(b1) < Key(b2);
+}
+
+bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
+            continue;
+        }
+        float ta = (box.min[i] - o[i]) / d[i];
+        float tb = (box.max[i] - o[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool InMask(const GameObject* o, uint32_t mask) {
+    const int layer = o->layer();
+    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- PointerMap
+
+std::size_t PointerMap::Index(const void* key) const {
+    uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x) & (slots_.size() - 1);
+}
+
+uint32_t PointerMap::Find(const void* key) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Index(key);; i = (i + 1) & mask) {
+        if (slots_[i].key == key) return slots_[i].value;
+        if (!slots_[i].key) return kNone;
+    }
+}
+
+void PointerMap::Insert(const void* key, uint32_t value) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Index(key);; i = (i + 1) & mask) {
+        if (slots_[i].key == key) {
+            slots_[i].value = value;
+            return;
+        }
+        if (!slots_[i].key) {
+            slots_[i] = {key, value};
+            ++count_;
+            return;
+        }
+    }
+}
+
+void PointerMap::Erase(const void* key) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Index(key);
+    while (slots_[i].key != key) {
+        if (!slots_[i].key) return;
+        i = (i + 1) & mask;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    for (std::size_t j = i;;) {
+        j = (j + 1) & mask;
+        if (!slots_[j].key) break;
+        const std::size_t k = Index(slots_[j].key);
+        const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+        if (between) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = Slot{};
+    --count_;
+}
+
+void PointerMap::Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    count_ = 0;
+    for (const Slot& s : old) {
+        if (s.key) Insert(s.key, s.value);
+    }
+}
+
+// ---------------------------------------------------------------- World: registry
+
+World::World(Engine&) {
+    frames_.reserve(8);
+    frames_.emplace_back();
+    frames_[0].live = frames_[0].active = true;
+    frames_[0].grid.heads.assign(kInitialBuckets, kNone);
+    frames_[0].roots.reserve(64);
+    proxies_.reserve(1024);
+    nodes_.reserve(1024);
+    chunks_.reserve(1024);
+    moving_.reserve(16);
+    movers_.reserve(4);
+    pairs_.reserve(64);
+    nextPairs_.reserve(64);
+    solids_.reserve(64);
+    rebind_.reserve(64);
+    rebindColliders_.reserve(64);
+}
+
+uint32_t World::AllocProxy() {
+    if (!freeProxies_.empty()) {
+        const uint32_t i = freeProxies_.back();
+        freeProxies_.pop_back();
+        return i;
+    }
+    proxies_.emplace_back();
+    return static_cast<uint32_t>(proxies_.size() - 1);
+}
+
+uint32_t World::FindFrame(const Transform* t) const {
+    if (frames_.size() == 1) return 0;
+    for (const Transform* x = t; x; x = x->parent()) {
+        for (uint32_t f = 1; f < frames_.size(); ++f) {
+            if (frames_[f].live && frames_[f].active && frames_[f].root == x) return f;
+        }
+    }
+    return 0;
+}
+
+Handle World::FindBody(const Transform* t) const {
+    if (bodies_.empty()) return {};
+    for (const Transform* x = t; x; x = x->parent()) {
+        for (const Body& b : bodies_) {
+            if (b.t == x) return b.component;
+        }
+    }
+    return {};
+}
+
+uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
+    const uint32_t found = nodeOf_.Find(t);
+    if (found != kNone) {
+        Node& n = nodes_[found];
+        if (n.frame == frame && handles::Alive(n.object) && n.object == t->gameObject().handle()) return found;
+        // A node left from an object that lived at this address, or one waiting to move to
+        // another frame: it stays in its tree until the next sync rebinds it.
+        n.mapped = false;
+        nodeOf_.Erase(t);
+    }
+    const bool frameRoot = frame != 0 && frames_[frame].root == t;
+    uint32_t parent = kNone;
+    if (!frameRoot && t->parent()) parent = AcquireNode(t->parent(), frame);
+
+    uint32_t idx;
+    if (!freeNodes_.empty()) {
+        idx = freeNodes_.back();
+        freeNodes_.pop_back();
+    } else {
+        nodes_.emplace_back();
+        idx = static_cast<uint32_t>(nodes_.size() - 1);
+    }
+    Node& n = nodes_[idx];
+    n = Node{};
+    n.t = t;
+    n.object = t->gameObject().handle();
+    n.frame = frame;
+    n.parent = parent;
+    n.live = true;
+    n.mapped = true;
+    n.frameRoot = frameRoot;
+    n.version = t->version();
+    n.subVersion = t->subtreeVersion();
+    if (frameRoot) {
+        n.pose = glm::mat4(1.0f);
+    } else if (parent == kNone) {
+        n.pose = t->localMatrix();
+    } else {
+        Node& p = nodes_[parent];
+        n.pose = p.pose * t->localMatrix();
+        n.nextSibling = p.firstChild;
+        if (p.firstChild != kNone) nodes_[p.firstChild].prevSibling = idx;
+        p.firstChild = idx;
+        ++p.refs;
+    }
+    if (parent == kNone) frames_[frame].roots.push_back(idx);
+    nodeOf_.Insert(t, idx);
+    return idx;
+}
+
+void World::ReleaseNode(uint32_t n) {
+    while (n != kNone) {
+        Node& node = nodes_[n];
+        if (--node.refs > 0) return;
+        const uint32_t parent = node.parent;
+        if (parent != kNone) {
+            Node& p = nodes_[parent];
+            if (node.prevSibling != kNone) {
+                nodes_[node.prevSibling].nextSibling = node.nextSibling;
+            } else {
+                p.firstChild = node.nextSibling;
+            }
+            if (node.nextSibling != kNone) nodes_[node.nextSibling].prevSibling = node.prevSibling;
+        } else {
+            auto& roots = frames_[node.frame].roots;
+            auto it = std::find(roots.begin(), roots.end(), n);
+            if (it != roots.end()) {
+                *it = roots.back();
+                roots.pop_back();
+            }
+        }
+        if (node.mapped) nodeOf_.Erase(node.t);
+        node.live = false;
+        node.mapped = false;
+        freeNodes_.push_back(n);
+        n = parent;
+    }
+}
+
+void World::ComputeShape(Proxy& p) {
+    const Collider& c = *p.collider;
+    if (p.mover) {
+        const glm::mat4 m = c.transform().localToWorld();
+        const glm::vec3 centre = glm::vec3(m * glm::vec4(c.centre_, 1.0f));
+        const float sx = glm::length(glm::vec3(m[0])), sy = glm::length(glm::vec3(m[1])), sz = glm::length(glm::vec3(m[2]));
+        p.shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
+    } else {
+        const glm::mat4& pose = nodes_[p.node].pose;
+        switch (c.shape_) {
+            case Collider::Shape::Box: p.shape = MakeBox(c.centre_, c.size_, pose); break;
+            case Collider::Shape::Sphere: p.shape = MakeSphere(c.centre_, c.radius_, pose); break;
+            case Collider::Shape::Capsule: p.shape = MakeCapsule(c.centre_, c.radius_, c.height_, pose); break;
+        }
+    }
+    p.bounds = BoundsOf(p.shape);
+}
+
+void World::Register(Collider& c) {
+    if (c.proxy_ != kNone) return;
+    const uint32_t i = AllocProxy();
+    {
+        Proxy& p = proxies_[i];
+        p = Proxy{};
+        p.collider = &c;
+        p.handle = c.handle();
+        p.object = &c.gameObject();
+        p.live = true;
+        p.trigger = c.trigger_;
+        p.mover = c.mover_;
+    }
+    c.proxy_ = i;
+    c.world_ = this;
+    if (c.mover_) {
+        proxies_[i].frame = 0;
+        proxies_[i].body = c.handle();
+        movers_.push_back(i);
+    } else {
+        const uint32_t frame = FindFrame(&c.transform());
+        const uint32_t n = AcquireNode(&c.transform(), frame);
+        Proxy& p = proxies_[i];
+        Node& node = nodes_[n];
+        p.frame = frame;
+        p.node = n;
+        p.nextInNode = node.firstProxy;
+        if (node.firstProxy != kNone) proxies_[node.firstProxy].prevInNode = i;
+        node.firstProxy = i;
+        ++node.refs;
+        p.body = FindBody(&c.transform());
+    }
+    Proxy& p = proxies_[i];
+    if (p.body != Handle{}) {
+        p.movingSlot = static_cast<uint32_t>(moving_.size());
+        moving_.push_back(i);
+    }
+    ComputeShape(p);
+    GridInsert(p.frame, i);
+    ++liveProxies_;
+}
+
+void World::Unregister(Collider& c, bool endOverlaps) {
+    if (c.proxy_ == kNone) return;
+    const uint32_t i = c.proxy_;
+    GridRemove(proxies_[i].frame, i);
+    Proxy& p = proxies_[i];
+    if (p.movingSlot != kNone) {
+        const uint32_t last = moving_.back();
+        moving_[p.movingSlot] = last;
+        proxies_[last].movingSlot = p.movingSlot;
+        moving_.pop_back();
+        p.movingSlot = kNone;
+    }
+    if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
+    if (p.node != kNone) {
+        Node& node = nodes_[p.node];
+        if (p.prevInNode != kNone) {
+            proxies_[p.prevInNode].nextInNode = p.nextInNode;
+        } else {
+            node.firstProxy = p.nextInNode;
+        }
+        if (p.nextInNode != kNone) proxies_[p.nextInNode].prevInNode = p.prevInNode;
+        ReleaseNode(p.node);
+    }
+    p.live = false;
+    p.collider = nullptr;
+    p.object = nullptr;
+    p.node = kNone;
+    freeProxies_.push_back(i);
+    c.proxy_ = kNone;
+    --liveProxies_;
+    if (endOverlaps) EndOverlaps(c.handle());
+}
+
+void World::ShapeChanged(Collider& c) {
+    if (c.proxy_ == kNone) return;
+    Proxy& p = proxies_[c.proxy_];
+    p.trigger = c.trigger_;
+    ComputeShape(p);
+    GridUpdate(c.proxy_);
+}
+
+void World::MoverMoved(Collider& mover) { ShapeChanged(mover); }
+
+void World::BodyChanged(KinematicBody& body, bool active) {
+    const Handle h = body.handle();
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [&](const Body& b) { return b.component == h; }), bodies_.end());
+    if (active) bodies_.push_back({&body.transform(), h});
+    pending_.push_back({&body.transform(), body.gameObject().handle(), true});
+}
+
+void World::FrameChanged(PhysicsFrame& frame, bool active) {
+    const Handle h = frame.handle();
+    for (Frame& f : frames_) {
+        if (f.live && f.component == &frame && f.componentHandle == h) {
+            f.active = active;
+            if (active) pending_.push_back({f.root, frame.gameObject().handle(), false});
+            return;
+        }
+    }
+    if (!active) return;
+    uint32_t slot = kNone;
+    for (uint32_t f = 1; f < frames_.size(); ++f) {
+        if (!frames_[f].live) {
+            slot = f;
+            break;
+        }
+    }
+    if (slot == kNone) {
+        frames_.emplace_back();
+        slot = static_cast<uint32_t>(frames_.size() - 1);
+    }
+    Frame& f = frames_[slot];
+    f.component = &frame;
+    f.componentHandle = h;
+    f.root = &frame.transform();
+    f.live = f.active = true;
+    f.identity = false;
+    if (f.grid.heads.empty()) f.grid.heads.assign(kInitialBuckets, kNone);
+    // Colliders already below it sit in the outer frame until the next sync moves them.
+    pending_.push_back({f.root, frame.gameObject().handle(), false});
+}
+
+void World::CollectProxies(uint32_t n, std::vector<uint32_t>& out) const {
+    const Node& node = nodes_[n];
+    for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) out.push_back(p);
+    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) CollectProxies(c, out);
+}
+
+void World::Rebind(std::vector<uint32_t>& list) {
+    rebindColliders_.clear();
+    for (uint32_t i : list) {
+        if (!proxies_[i].live) continue;  // listed twice
+        Collider* c = proxies_[i].collider;
+        rebindColliders_.push_back(c);
+        Unregister(*c, false);
+    }
+    list.clear();
+    for (Collider* c : rebindColliders_) Register(*c);
+    rebindColliders_.clear();
+}
+
+// ---------------------------------------------------------------- World: sync
+
+void World::UpdateFrameMatrices(Frame& f) {
+    if (!f.component) return;
+    f.toWorld = f.root->localToWorld();
+    f.fromWorld = glm::inverse(f.toWorld);
+}
+
+void World::Walk(uint32_t n, bool parentDirty) {
+    Node& node = nodes_[n];
+    if (!handles::Alive(node.object)) {
+        CollectProxies(n, rebind_);
+        return;
+    }
+    const Transform* t = node.t;
+    const uint32_t sub = t->subtreeVersion();
+    if (!parentDirty && sub == node.subVersion) return;
+    node.subVersion = sub;
+    bool dirty = parentDirty;
+    const uint32_t version = t->version();
+    if (version != node.version) {
+        node.version = version;
+        if (!node.frameRoot) {  // a frame's own moves leave everything inside it in place
+            const Transform* expected = node.parent != kNone ? nodes_[node.parent].t : nullptr;
+            if (t->parent() != expected) {
+                CollectProxies(n, rebind_);
+                return;
+            }
+            dirty = true;
+        }
+    }
+    if (dirty && !node.frameRoot) {
+        node.pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+        for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
+            ComputeShape(proxies_[p]);
+            GridUpdate(p);
+        }
+    }
+    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) Walk(c, dirty);
+}
+
+void World::Sync() {
+    if (syncing_) return;
+    syncing_ = true;
+    rebind_.clear();
+    // Markers switched on or off: the colliders below them find their frame and body again.
+    for (const Pending& pe : pending_) {
+        if (!handles::Alive(pe.object)) continue;
+        const uint32_t n = nodeOf_.Find(pe.t);
+        if (n != kNone && nodes_[n].live && nodes_[n].object == pe.object) {
+            CollectProxies(n, rebind_);
+        } else if (pe.body) {
+            // No node: any colliders below sit in a frame nested under the body.
+            for (uint32_t i = 0; i < proxies_.size(); ++i) {
+                const Proxy& p = proxies_[i];
+                if (p.live && !p.mover && p.object->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
+            }
+        }
+    }
+    pending_.clear();
+    for (uint32_t f = 1; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        if (!fr.live) continue;
+        if (fr.active && !handles::Alive(fr.componentHandle)) fr.active = false;
+        if (!fr.active) {
+            for (uint32_t r : fr.roots) CollectProxies(r, rebind_);
+            continue;
+        }
+        UpdateFrameMatrices(fr);
+    }
+    for (Frame& fr : frames_) {
+        if (!fr.live || !fr.active) continue;
+        for (std::size_t r = 0; r < fr.roots.size(); ++r) Walk(fr.roots[r], false);
+    }
+    if (!rebind_.empty()) Rebind(rebind_);
+    for (uint32_t f = 1; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        if (fr.live && !fr.active && fr.roots.empty()) {
+            fr.live = false;
+            fr.component = nullptr;
+            fr.componentHandle = Handle{};
+            fr.root = nullptr;
+        }
+    }
+    for (uint32_t m : movers_) {
+        ComputeShape(proxies_[m]);
+        GridUpdate(m);
+    }
+    syncing_ = false;
+}
+
+// ---------------------------------------------------------------- World: broad phase
+
+uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
+                       (static_cast<uint32_t>(z) * 83492791u);
+    return h & static_cast<uint32_t>(g.heads.size() - 1);
+}
+
+void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
+    uint32_t head = g.heads[bucket];
+    if (head == kNone || chunks_[head].count == kChunkItems) {
+        uint32_t c;
+        if (!freeChunks_.empty()) {
+            c = freeChunks_.back();
+            freeChunks_.pop_back();
+        } else {
+            chunks_.emplace_back();
+            c = static_cast<uint32_t>(chunks_.size() - 1);
+        }
+        chunks_[c].next = head;
+        chunks_[c].count = 0;
+        g.heads[bucket] = c;
+        head = c;
+    }
+    Chunk& h = chunks_[head];
+    h.items[h.count++] = proxy;
+}
+
+void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
+    const uint32_t head = g.heads[bucket];
+    for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
+        Chunk& ch = chunks_[c];
+        for (uint32_t k = 0; k < ch.count; ++k) {
+            if (ch.items[k] != proxy) continue;
+            // Only the head chunk is ever partly filled: fill the hole from it.
+            Chunk& h = chunks_[head];
+            ch.items[k] = h.items[h.count - 1];
+            if (--h.count == 0) {
+                g.heads[bucket] = h.next;
+                freeChunks_.push_back(head);
+            }
+            return;
+        }
+    }
+}
+
+void World::GridInsert(uint32_t frame, uint32_t i) {
+    Grid& g = frames_[frame].grid;
+    Proxy& p = proxies_[i];
+    p.inGrid = true;
+    ++g.members;
+    g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
+    g.hasBounds = true;
+    if (!Finite(p.bounds)) {
+        p.inLarge = true;
+        g.large.push_back(i);
+        return;
+    }
+    p.cellLo = CellOf(p.bounds.min);
+    p.cellHi = CellOf(p.bounds.max);
+    if (CellCount(p.cellLo, p.cellHi) > kMaxCellsPerProxy) {
+        p.inLarge = true;
+        g.large.push_back(i);
+        return;
+    }
+    p.inLarge = false;
+    for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
+        for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
+            for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+                BucketAdd(g, Bucket(g, x, y, z), i);
+                ++g.entries;
+            }
+        }
+    }
+    if (g.entries > g.heads.size() * 4) Rehash(frame);
+}
+
+void World::GridRemove(uint32_t frame, uint32_t i) {
+    Grid& g = frames_[frame].grid;
+    Proxy& p = proxies_[i];
+    if (!p.inGrid) return;
+    p.inGrid = false;
+    if (p.inLarge) {
+        auto it = std::find(g.large.begin(), g.large.end(), i);
+        if (it != g.large.end()) {
+            *it = g.large.back();
+            g.large.pop_back();
+        }
+    } else {
+        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
+            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
+                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+                    BucketRemove(g, Bucket(g, x, y, z), i);
+                    --g.entries;
+                }
+            }
+        }
+    }
+    if (--g.members == 0) g.hasBounds = false;
+}
+
+void World::GridUpdate(uint32_t i) {
+    Proxy& p = proxies_[i];
+    if (p.inGrid && Finite(p.bounds)) {
+        Grid& g = frames_[p.frame].grid;
+        if (!p.inLarge && CellOf(p.bounds.min) == p.cellLo && CellOf(p.bounds.max) == p.cellHi) {
+            g.bounds = Merged(g.bounds, p.bounds);
+            return;
+        }
+        if (p.inLarge) {
+            g.bounds = Merged(g.bounds, p.bounds);
+            if (CellCount(CellOf(p.bounds.min), CellOf(p.bounds.max)) > kMaxCellsPerProxy) return;
+        }
+    }
+    GridRemove(p.frame, i);
+    GridInsert(p.frame, i);
+}
+
+void World::Rehash(uint32_t frame) {
+    Grid& g = frames_[frame].grid;
+    const uint32_t s = NextStamp();
+    std::vector<uint32_t>& members = rehash_;
+    members.clear();
+    for (uint32_t& head : g.heads) {
+        for (uint32_t c = head; c != kNone;) {
+            Chunk& ch = chunks_[c];
+            for (uint32_t k = 0; k < ch.count; ++k) {
+                Proxy& p = proxies_[ch.items[k]];
+                if (p.stamp == s) continue;
+                p.stamp = s;
+                members.push_back(ch.items[k]);
+            }
+            const uint32_t next = ch.next;
+            freeChunks_.push_back(c);
+            c = next;
+        }
+        head = kNone;
+    }
+    g.heads.assign(g.heads.size() * 2, kNone);
+    g.entries = 0;
+    for (uint32_t i : members) {
+        const Proxy& p = proxies_[i];
+        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
+            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
+                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+                    BucketAdd(g, Bucket(g, x, y, z), i);
+                    ++g.entries;
+                }
+            }
+        }
+    }
+    members.clear();
+}
+
+uint32_t World::NextStamp() {
+    if (++stamp_ == 0) {
+        for (Proxy& p : proxies_) p.stamp = 0;
+        stamp_ = 1;
+    }
+    return stamp_;
+}
+
+template <class Visit>
+void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit) {
+    Grid& g = frames_[frame].grid;
+    if (!g.hasBounds) return;
+    for (std::size_t k = 0; k < g.large.size(); ++k) {
+        const uint32_t i = g.large[k];
+        Proxy& p = proxies_[i];
+        if (p.stamp == stamp || !Overlaps(p.bounds, box)) continue;
+        p.stamp = stamp;
+        visit(i);
+    }
+    Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;
+    if (!Finite(clipped)) return;
+    const glm::ivec3 lo = CellOf(clipped.min), hi = CellOf(clipped.max);
+    auto scanBucket = [&](uint32_t head) {
+        for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
+            const Chunk& ch = chunks_[c];
+            for (uint32_t k = 0; k < ch.count; ++k) {
+                const uint32_t i = ch.items[k];
+                Proxy& p = proxies_[i];
+                // Stamped only once visited: a ray walked in pieces shares one stamp, and
+                // a collider rejected by an earlier piece may still lie in a later one.
+                if (p.stamp == stamp || !Overlaps(p.bounds, box)) continue;
+                p.stamp = stamp;
+                visit(i);
+            }
+        }
+    };
+    if (CellCount(lo, hi) > kMaxQueryCells) {
+        for (uint32_t head : g.heads) scanBucket(head);
+        return;
+    }
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) scanBucket(g.heads[Bucket(g, x, y, z)]);
+        }
+    }
+}
+
+Shape World::WorldShape(const Proxy& p) const {
+    const Frame& f = frames_[p.frame];
+    return f.identity ? p.shape : Transformed(p.shape, f.toWorld);
+}
+
+// ---------------------------------------------------------------- World: queries and the step
+
+bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit) {
+    const float dirLen = glm::length(direction);
+    if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
+    Sync();
+    const glm::vec3 dir = direction / dirLen;
+    float best = length;
+    bool found = false;
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        if (!fr.live || !fr.active || !fr.grid.hasBounds) continue;
+        const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
+        const glm::vec3 d = fr.identity ? dir : glm::vec3(fr.fromWorld * glm::vec4(dir, 0.0f));
+        float t0 = 0.0f, t1 = best;
+        if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) continue;
+        // Walk the ray in pieces about a cell long; a hit inside a piece is found by that
+        // piece's query, so the first piece that ends beyond the best hit is the last.
+        float chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+        chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        const uint32_t stamp = NextStamp();
+        for (float ta = t0; ta <= t1;) {
+            const float tb = std::min(t1, ta + chunk);
+            const glm::vec3 pa = o + d * ta, pb = o + d * tb;
+            Query(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, stamp, [&](uint32_t i) {
+                const Proxy& p = proxies_[i];
+                if (p.trigger || !InMask(p.object, mask)) return;
+                float dist = 0.0f;
+                glm::vec3 normal{0.0f};
+                if (!physics_detail::Raycast(WorldShape(p), origin, dir, best, dist, normal)) return;
+                best = dist;
+                found = true;
+                hit.distance = dist;
+                hit.point = origin + dir * dist;
+                hit.normal = normal;
+                hit.collider = p.collider;
+            });
+            if (found && best <= tb) break;
+            if (tb >= t1) break;
+            ta = tb;
+        }
+    }
+    return found;
+}
+
+const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self) {
+    solids_.clear();
+    const Transform& selfT = self.transform();
+    const GameObject* selfObject = &self.gameObject();
+    const uint32_t selfProxy = self.proxy_;
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        const Frame& fr = frames_[f];
+        if (!fr.live || !fr.active) continue;
+        const Aabb box = fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld);
+        Query(f, box, NextStamp(), [&](uint32_t i) {
+            if (i == selfProxy) return;
+            const Proxy& p = proxies_[i];
+            if (p.trigger || !InMask(p.object, mask)) return;
+            if (p.object == selfObject || p.object->transform().IsChildOf(selfT)) return;
+            SolidCandidate s;
+            s.shape = WorldShape(p);
+            s.bounds = BoundsOf(s.shape);
+            if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
+        });
+    }
+    return solids_;
+}
+
+void World::EndOverlaps(Handle collider) {
+    for (Pair& p : pairs_) {
+        if (p.a == collider || p.b == collider) p.dead = true;
+    }
+}
+
+void World::Step() {
+    Sync();
+    nextPairs_.clear();
+    for (std::size_t mi = 0; mi < moving_.size(); ++mi) {
+        const uint32_t m = moving_[mi];
+        const Proxy& pm = proxies_[m];
+        const Shape ws = WorldShape(pm);
+        const Aabb wb = BoundsOf(ws);
+        for (uint32_t f = 0; f < frames_.size(); ++f) {
+            const Frame& fr = frames_[f];
+            if (!fr.live || !fr.active) continue;
+            const Aabb box = fr.identity ? wb : TransformedBounds(wb, fr.fromWorld);
+            Query(f, box, NextStamp(), [&](uint32_t c) {
+                if (c == m) return;
+                const Proxy& pc = proxies_[c];
+                if (!pm.trigger && !pc.trigger) return;
+                if (pc.body != Handle{}) {
+                    if (pc.body == pm.body) return;  // one body's own colliders
+                    if (c < m) return;               // two bodies: the pair is found from the lower index
+                }
+                if (pc.object == pm.object) return;
+                if (!Overlap(ws, WorldShape(pc))) return;
+                Pair pair;
+                const bool mFirst = Key(pm.handle) < Key(pc.handle);
+                pair.a = mFirst ? pm.handle : pc.handle;
+                pair.b = mFirst ? pc.handle : pm.handle;
+                pair.ca = mFirst ? pm.collider : pc.collider;
+                pair.cb = mFirst ? pc.collider : pm.collider;
+                nextPairs_.push_back(pair);
+            });
+        }
+    }
+    auto less = [](const Pair& x, const Pair& y) { return PairLess(x.a, x.b, y.a, y.b); };
+    std::sort(nextPairs_.begin(), nextPairs_.end(), less);
+    nextPairs_.erase(std::unique(nextPairs_.begin(), nextPairs_.end(),
+                                 [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }),
+                     nextPairs_.end());
+    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [](const Pair& p) { return p.dead; }), pairs_.end());
+    std::size_t j = 0;
+    for (Pair& np : nextPairs_) {
+        while (j < pairs_.size() && less(pairs_[j], np)) ++j;
+        np.enter = !(j < pairs_.size() && pairs_[j].a == np.a && pairs_[j].b == np.b);
+    }
+    pairs_.swap(nextPairs_);
+    nextPairs_.clear();
+
+    // Handlers may destroy, deactivate or create anything; each call is preceded by a check
+    // that both colliders still take part.
+    auto takesPart = [](Handle h, const Collider* c) { return handles::Alive(h) && c->proxy_ != kNone; };
+    auto deliver = [&](std::size_t i, bool toA) {
+        const Pair pair = pairs_[i];
+        if (pair.dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
+        Collider* self = toA ? pair.ca : pair.cb;
+        Collider* other = toA ? pair.cb : pair.ca;
+        GameObject& object = self->gameObject();
+        const Handle objectHandle = object.handle();
+        for (std::size_t k = 0; k < object.components().size(); ++k) {
+            if (pairs_[i].dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
+            if (!handles::Alive(objectHandle)) return;
+            Component* comp = object.components()[k].get();
+            if (!comp->isActiveAndEnabled()) continue;
+            if (pair.enter) {
+                PhysicsDispatch::Enter(*comp, *other);
+            } else {
+                PhysicsDispatch::Stay(*comp, *other);
+            }
+        }
+    };
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].dead || !takesPart(pairs_[i].a, pairs_[i].ca) || !takesPart(pairs_[i].b, pairs_[i].cb)) continue;
+        deliver(i, true);
+        deliver(i, false);
+    }
+}
+
+}  // namespace engine::physics_detail

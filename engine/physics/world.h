@@ -1,0 +1,210 @@
+// Internal to engine/physics: the collider registry, the pose caches, the broad phase and
+// the step.
+//
+// Poses. Every collider that is not a mover hangs in a tree of nodes, one node per
+// transform between the collider's object and its frame (the nearest active PhysicsFrame
+// above it, or the world). A node caches its transform's pose in the frame. Each sync
+// walks the trees from their roots and descends only where Transform::subtreeVersion()
+// moved, so unchanged branches cost one comparison; a changed local pose refreshes the
+// node and everything below it, a changed parent re-registers the colliders below it.
+// Movers are few and move every frame: their world pose is simply recomputed.
+//
+// Broad phase. Each frame hashes its colliders' bounds (in frame space) into cells of
+// kCellSize; colliders spanning too many cells go to a short list tested by every query.
+// A query from world space is transformed into each frame once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/core.h"
+#include "engine/physics/geometry.h"
+
+namespace engine {
+class Collider;
+class CharacterMover;
+class KinematicBody;
+class PhysicsFrame;
+struct RaycastHit;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// Transform* -> node, open addressing; grows only when the level grows.
+class PointerMap {
+public:
+    uint32_t Find(const void* key) const;
+    void Insert(const void* key, uint32_t value);
+    void Erase(const void* key);
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        uint32_t value = kNone;
+    };
+    std::size_t Index(const void* key) const;
+    void Grow();
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+struct SolidCandidate {
+    Shape shape;  // world space
+    Aabb bounds;  // world space
+};
+
+class World {
+public:
+    explicit World(Engine& engine);
+
+    void Register(Collider& c);
+    void Unregister(Collider& c, bool endOverlaps);
+    void ShapeChanged(Collider& c);
+    void BodyChanged(KinematicBody& body, bool active);
+    void FrameChanged(PhysicsFrame& frame, bool active);
+
+    // Brings every cached pose up to date with the transforms.
+    void Sync();
+    void Step();
+    bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit);
+    // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
+    // and not those on its object or below it. Valid until the next call.
+    const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
+    // The mover's proxy follows its object at once (so queries later in the frame see it).
+    void MoverMoved(Collider& mover);
+
+    std::size_t colliderCount() const { return liveProxies_; }
+
+private:
+    struct Proxy {
+        Collider* collider = nullptr;
+        Handle handle{};
+        GameObject* object = nullptr;
+        Handle body{};          // the moving body it belongs to, or none
+        uint32_t frame = 0;
+        uint32_t node = kNone;  // kNone for movers
+        uint32_t prevInNode = kNone, nextInNode = kNone;
+        uint32_t movingSlot = kNone;
+        Shape shape;  // frame space (world space for movers, which live in frame 0)
+        Aabb bounds;  // frame space
+        glm::ivec3 cellLo{0}, cellHi{0};
+        bool inGrid = false;
+        bool inLarge = false;
+        bool live = false;
+        bool trigger = false;
+        bool mover = false;
+        uint32_t stamp = 0;
+    };
+    struct Node {
+        const Transform* t = nullptr;
+        Handle object{};
+        uint32_t frame = 0;
+        uint32_t parent = kNone;
+        uint32_t firstChild = kNone, prevSibling = kNone, nextSibling = kNone;
+        uint32_t firstProxy = kNone;
+        uint32_t refs = 0;
+        uint32_t version = 0, subVersion = 0;
+        bool live = false;
+        bool mapped = false;
+        bool frameRoot = false;
+        glm::mat4 pose{1.0f};  // transform's local-to-frame
+    };
+    struct Chunk {
+        uint32_t next = kNone;
+        uint32_t count = 0;
+        uint32_t items[14];
+    };
+    struct Grid {
+        std::vector<uint32_t> heads;  // per bucket: first chunk
+        std::vector<uint32_t> large;
+        uint32_t entries = 0;
+        uint32_t members = 0;
+        Aabb bounds;
+        bool hasBounds = false;
+    };
+    struct Frame {
+        PhysicsFrame* component = nullptr;  // none for the world frame
+        Handle componentHandle{};
+        const Transform* root = nullptr;
+        bool live = false;
+        bool active = false;  // new colliders may join
+        std::vector<uint32_t> roots;  // root nodes (the world frame: top-level transforms)
+        Grid grid;
+        glm::mat4 toWorld{1.0f}, fromWorld{1.0f};
+        bool identity = true;
+    };
+    struct Body {
+        const Transform* t = nullptr;
+        Handle component{};
+    };
+    struct Pending {
+        const Transform* t = nullptr;
+        Handle object{};
+        bool body = false;  // a body marker (else a frame marker)
+    };
+    struct Pair {
+        Handle a{}, b{};
+        Collider* ca = nullptr;
+        Collider* cb = nullptr;
+        bool enter = false;
+        bool dead = false;
+    };
+
+    // registry
+    uint32_t AllocProxy();
+    uint32_t AcquireNode(const Transform* t, uint32_t frame);
+    void ReleaseNode(uint32_t n);
+    uint32_t FindFrame(const Transform* t) const;
+    Handle FindBody(const Transform* t) const;
+    void ComputeShape(Proxy& p);
+    void CollectProxies(uint32_t node, std::vector<uint32_t>& out) const;
+    void Rebind(std::vector<uint32_t>& proxies);
+
+    // sync
+    void Walk(uint32_t node, bool parentDirty);
+    void UpdateFrameMatrices(Frame& f);
+
+    // broad phase
+    static uint32_t Bucket(const Grid& g, int x, int y, int z);
+    void GridInsert(uint32_t frame, uint32_t proxy);
+    void GridRemove(uint32_t frame, uint32_t proxy);
+    void GridUpdate(uint32_t proxy);
+    void BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy);
+    void BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy);
+    void Rehash(uint32_t frame);
+    uint32_t NextStamp();
+    template <class Visit>
+    void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit);
+    Shape WorldShape(const Proxy& p) const;
+
+    void EndOverlaps(Handle collider);
+
+    std::vector<Proxy> proxies_;
+    std::vector<uint32_t> freeProxies_;
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> freeNodes_;
+    std::vector<Chunk> chunks_;
+    std::vector<uint32_t> freeChunks_;
+    std::vector<Frame> frames_;  // [0] is the world
+    std::vector<uint32_t> moving_;  // proxies of moving bodies
+    std::vector<uint32_t> movers_;  // the movers among them
+    std::vector<Body> bodies_;
+    std::vector<Pending> pending_;
+    PointerMap nodeOf_;
+    uint32_t stamp_ = 0;
+    std::size_t liveProxies_ = 0;
+    bool syncing_ = false;
+
+    // scratch, kept between calls so that steps do not allocate
+    std::vector<uint32_t> rebind_;
+    std::vector<uint32_t> rehash_;
+    std::vector<Collider*> rebindColliders_;
+    std::vector<Pair> pairs_, nextPairs_;
+    std::vector<SolidCandidate> solids_;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,485 @@
+// Physics: the character mover's collide-and-slide, ray casts, trigger notifications, and
+// colliders that follow moving, turning and re-parented objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+
+using engine::BoxCollider;
+using engine::CharacterMover;
+using engine::Collider;
+using engine::Component;
+using engine::Engine;
+using engine::GameObject;
+using engine::RaycastHit;
+using engine::Ref;
+using engine::Transform;
+
+namespace {
+
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+
+glm::quat Roll(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1)); }
+
+// Writes "<object> enter|stay <other>" for every notification its object receives.
+class Contacts : public Component {
+public:
+    explicit Contacts(std::vector<std::string>* log) : log_(log) {}
+
+protected:
+    void OnTriggerEnter(Collider& other) override { Write("enter", other); }
+    void OnTriggerStay(Collider& other) override { Write("stay", other); }
+
+private:
+    void Write(const char* what, Collider& other) {
+        EXPECT_TRUE(engine::handles::Alive(other.handle())) << "notified about a destroyed collider";
+        log_->push_back(gameObject().name() + " " + what + " " + other.gameObject().name());
+    }
+    std::vector<std::string>* log_;
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::SetEcho(false);
+        engine::log::Clear();
+    }
+
+    GameObject& Box(const std::string& name, glm::vec3 position, glm::vec3 size, Transform* parent = nullptr,
+                    bool trigger = false, glm::quat rotation = glm::quat(1, 0, 0, 0)) {
+        GameObject& o = engine.CreateObject(name, parent);
+        o.transform().SetLocalPosition(position);
+        o.transform().SetLocalRotation(rotation);
+        o.AddComponent<BoxCollider>(size, glm::vec3(0.0f), trigger);
+        return o;
+    }
+    // Feet at `feet`, capsule of radius 0.5 and height 2 above them.
+    CharacterMover& Runner(glm::vec3 feet, const std::string& name = "runner") {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(feet);
+        return o.AddComponent<CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+    }
+    bool Ray(glm::vec3 origin, glm::vec3 dir, float length, RaycastHit& hit, uint32_t mask = kAll) {
+        return engine::PhysicsOf(engine).Raycast(origin, dir, length, mask, hit);
+    }
+    void Step() { engine.Step(1.0f / 60.0f); }
+
+    Engine engine;
+    std::vector<std::string> log;
+};
+
+// ---------------------------------------------------------------- character mover
+
+struct SweepCase {
+    const char* name;
+    float roll;    // plate tilt about z, degrees (0 floor, 90 wall, 180 ceiling)
+    float yaw;     // then turned about y
+    bool grounded; // within the 45 degree slope limit
+};
+
+class SweepTest : public PhysicsTest, public ::testing::WithParamInterface<SweepCase> {};
+
+// The capsule is driven straight into a plate at several angles, with a sideways part:
+// it ends touching the plate on its own side and keeps the sideways part (it slides).
+TEST_P(SweepTest, StopsOnThePlateAndSlidesAlongIt) {
+    const SweepCase& c = GetParam();
+    const glm::quat q = glm::angleAxis(glm::radians(c.yaw), glm::vec3(0, 1, 0)) * Roll(c.roll);
+    const glm::vec3 n = q * glm::vec3(0, 1, 0), tangent = q * glm::vec3(0, 0, 1);
+    const float thickness = 0.2f;
+    Box("plate", glm::vec3(0.0f), glm::vec3(40.0f, thickness, 40.0f), nullptr, false, q);
+    const glm::vec3 start = n * 4.0f;  // capsule centre
+    CharacterMover& mover = Runner(start - glm::vec3(0, 1, 0));
+    mover.Move(-n * 8.0f + tangent * 1.5f);
+
+    const glm::vec3 centre = mover.transform().position() + glm::vec3(0, 1, 0);
+    const float halfCore = 0.5f;  // (height 2) / 2 - radius
+    const float support = halfCore * std::fabs(n.y) + 0.5f;
+    const float gap = glm::dot(centre, n) - thickness * 0.5f - support;
+    EXPECT_GE(gap, -1e-3f) << "inside the plate";
+    EXPECT_LE(gap, mover.skinWidth() + 1e-3f) << "stopped short of the plate";
+    EXPECT_NEAR(glm::dot(centre - start, tangent), 1.5f, 1e-3f) << "did not slide";
+    EXPECT_EQ(mover.isGrounded(), c.grounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, SweepTest,
+                         ::testing::Values(SweepCase{"Floor", 0, 0, true}, SweepCase{"Slope30", 30, 0, true},
+                                           SweepCase{"Slope30Yawed", 30, 55, true}, SweepCase{"Slope60", 60, 20, false},
+                                           SweepCase{"Wall", 90, 0, false}, SweepCase{"WallYawed", 90, 135, false},
+                                           SweepCase{"Overhang", 120, 0, false}, SweepCase{"Ceiling", 180, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, ResolvesAnOverlapLeftByTheScene) {
+    // After a quarter turn the new floor can sit up to ~0.15 inside the capsule.
+    for (float overlap : {0.02f, 0.15f, 0.3f}) {
+        GameObject& floor = Box("floor", glm::vec3(0, -0.5f, 0), glm::vec3(10, 1, 10));
+        CharacterMover& mover = Runner(glm::vec3(0, -overlap, 0));
+        mover.Move(glm::vec3(0, -0.3f, 0));
+        const float feet = mover.transform().position().y;
+        EXPECT_GE(feet, 0.0f) << overlap;
+        EXPECT_LE(feet, mover.skinWidth() + 1e-3f) << overlap;
+        EXPECT_TRUE(mover.isGrounded()) << overlap;
+        engine.Destroy(floor);
+        engine.Destroy(mover.gameObject());
+    }
+}
+
+TEST_F(PhysicsTest, GroundedOnlyWhenTheMoveMetTheFloor) {
+    Box("floor", glm::vec3(0, -0.5f, 5), glm::vec3(4, 1, 10));  // z from 0 to 10
+    CharacterMover& mover = Runner(glm::vec3(0, 0.5f, 1));
+    mover.Move(glm::vec3(0, -1.0f, 0.2f));
+    EXPECT_TRUE(mover.isGrounded());
+    mover.Move(glm::vec3(0, 0, 0.2f));  // along the floor, nothing downwards
+    EXPECT_FALSE(mover.isGrounded());
+    mover.Move(glm::vec3(0, -0.1f, 0.2f));
+    EXPECT_TRUE(mover.isGrounded());
+    mover.Move(glm::vec3(0, -0.1f, 20.0f));  // past the end: the floor is not under it at the end
+    EXPECT_TRUE(mover.isGrounded());         // ...but this move met it on the way
+    mover.Move(glm::vec3(0, -0.1f, 0.2f));
+    EXPECT_FALSE(mover.isGrounded());
+    EXPECT_LT(mover.transform().position().y, 0.0f);  // falling past the edge
+}
+
+struct FrameCase {
+    const char* name;
+    float thickness;
+    glm::vec3 velocity;  // units per second, for one 1 s frame
+};
+
+class LongFrameTest : public PhysicsTest, public ::testing::WithParamInterface<FrameCase> {};
+
+// A component moves the runner by velocity * dt, as the game does; one frame lasts 1 s.
+TEST_P(LongFrameTest, NeverPassesThroughAPlate) {
+    struct Drive : Component {
+        glm::vec3 velocity{0.0f};
+        void OnFrame() override {
+            gameObject().GetComponent<CharacterMover>()->Move(velocity * engine().clock().deltaTime());
+        }
+    };
+    const FrameCase& c = GetParam();
+    // A floor under the runner and a wall across the tunnel 6 ahead, both `thickness` thick.
+    Box("floor", glm::vec3(0, -c.thickness * 0.5f, 0), glm::vec3(20, c.thickness, 200));
+    Box("wall", glm::vec3(0, 5, 6.0f + c.thickness * 0.5f), glm::vec3(20, 10, c.thickness));
+    CharacterMover& mover = Runner(glm::vec3(0, 0.5f, 0));
+    mover.gameObject().AddComponent<Drive>().velocity = c.velocity;
+    engine.Step(1.0f);
+    engine.Step(1.0f);
+    const glm::vec3 feet = mover.transform().position();
+    EXPECT_GE(feet.y, -1e-3f) << "fell through the floor";
+    EXPECT_LE(feet.z + 0.5f, 6.0f + 1e-3f) << "passed the wall";
+    EXPECT_TRUE(mover.isGrounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Thickness, LongFrameTest,
+                         ::testing::Values(FrameCase{"ZeroThick", 0.0f, {0, -20, 12.5f}},
+                                           FrameCase{"Thin", 0.05f, {0, -20, 12.5f}},
+                                           FrameCase{"TwoUnits", 2.0f, {0, -20, 12.5f}},
+                                           FrameCase{"Fast", 0.05f, {3, -200, 300}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, DisabledMoverStaysWhereItIs) {
+    CharacterMover& mover = Runner(glm::vec3(0, 5, 0));
+    mover.SetEnabled(false);
+    mover.Move(glm::vec3(0, -1, 1));
+    EXPECT_EQ(mover.transform().position(), glm::vec3(0, 5, 0));
+    EXPECT_FALSE(mover.isGrounded());
+}
+
+// ---------------------------------------------------------------- ray casts
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestSolidOnTheMask) {
+    GameObject& near = Box("near", glm::vec3(0, 0, 5), glm::vec3(2, 2, 1));
+    near.SetLayer(3);
+    GameObject& far = Box("far", glm::vec3(0, 0, 10), glm::vec3(2, 2, 1), nullptr, false, Roll(45));
+    far.SetLayer(4);
+    Box("trigger", glm::vec3(0, 0, 2), glm::vec3(2, 2, 1), nullptr, true);
+    Box("ground", glm::vec3(0, -500.5f, 0), glm::vec3(1000, 1, 1000));  // far bigger than a grid cell
+
+    RaycastHit hit;
+    ASSERT_TRUE(Ray(glm::vec3(0, 0, 0), glm::vec3(0, 0, 2), 100, hit));  // direction need not be unit
+    EXPECT_EQ(hit.collider->gameObject().name(), "near");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+
+    ASSERT_TRUE(Ray(glm::vec3(0, 0, 0), glm::vec3(0, 0, 1), 100, hit, 1u << 4));
+    EXPECT_EQ(hit.collider->gameObject().name(), "far");
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+
+    EXPECT_FALSE(Ray(glm::vec3(0, 0, 0), glm::vec3(0, 0, 1), 4.4f, hit)) << "beyond the length";
+    EXPECT_FALSE(Ray(glm::vec3(0, 0, 0), glm::vec3(0, 0, 1), 100, hit, 1u << 7)) << "no collider on the mask";
+    ASSERT_TRUE(Ray(glm::vec3(0, 0, 5), glm::vec3(0, 0, 1), 100, hit)) << "from inside 'near'";
+    EXPECT_EQ(hit.collider->gameObject().name(), "far");
+
+    ASSERT_TRUE(Ray(glm::vec3(0, 0, 0), glm::vec3(0, -1, 0), 1000, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "ground");
+    EXPECT_NEAR(hit.distance, 500.0f, 1e-3f);
+    EXPECT_FALSE(Ray(glm::vec3(0, 0, 0), glm::vec3(0, 0, 0), 100, hit));
+}
+
+TEST_F(PhysicsTest, RaycastHitsSpheresCapsulesAndMovers) {
+    GameObject& ball = engine.CreateObject("ball");
+    ball.transform().SetPosition(glm::vec3(5, 0, 0));
+    ball.transform().SetLocalScale(glm::vec3(2.0f));  // radius 1 after scale
+    ball.AddComponent<engine::SphereCollider>(0.5f);
+    GameObject& pill = engine.CreateObject("pill");
+    pill.transform().SetPosition(glm::vec3(0, 0, 5));
+    pill.AddComponent<engine::CapsuleCollider>(0.5f, 4.0f);
+    Runner(glm::vec3(-5, -1, 0), "runner");
+
+    RaycastHit hit;
+    ASSERT_TRUE(Ray(glm::vec3(0), glm::vec3(1, 0, 0), 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "ball");
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    ASSERT_TRUE(Ray(glm::vec3(0, 1.0f, 0), glm::vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "pill");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    ASSERT_TRUE(Ray(glm::vec3(0, 10, 5), glm::vec3(0, -1, 0), 20, hit));  // onto the capsule's top
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    ASSERT_TRUE(Ray(glm::vec3(0), glm::vec3(-1, 0, 0), 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "runner");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+}
+
+// ---------------------------------------------------------------- triggers
+
+TEST_F(PhysicsTest, EnterOnTheFirstStepThenStayOnEachFollowingOne) {
+    GameObject& pad = Box("pad", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    pad.AddComponent<Contacts>(&log);
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 5));
+    mover.gameObject().AddComponent<Contacts>(&log);
+    Step();
+    EXPECT_TRUE(log.empty());
+    auto sorted = [&] {
+        std::vector<std::string> s = log;
+        std::sort(s.begin(), s.end());
+        log.clear();
+        return s;
+    };
+    mover.transform().SetPosition(glm::vec3(0, 0, 0));
+    Step();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"pad enter runner", "runner enter pad"}));
+    Step();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"pad stay runner", "runner stay pad"}));
+    Step();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"pad stay runner", "runner stay pad"}));
+    mover.transform().SetPosition(glm::vec3(0, 0, 5));
+    Step();
+    EXPECT_TRUE(log.empty());
+    mover.transform().SetPosition(glm::vec3(0, 0, 0));
+    Step();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"pad enter runner", "runner enter pad"}));
+}
+
+TEST_F(PhysicsTest, OnlyPairsWithATriggerAndAMovingBodyAreReported) {
+    // A kinematic body (a box trigger and a solid sphere of its own) among static colliders.
+    GameObject& rocket = engine.CreateObject("rocket");
+    rocket.AddComponent<engine::KinematicBody>();
+    rocket.AddComponent<BoxCollider>(glm::vec3(2), glm::vec3(0), true);
+    rocket.AddComponent<Contacts>(&log);
+    GameObject& nose = engine.CreateObject("nose", &rocket.transform());
+    nose.AddComponent<engine::SphereCollider>(1.0f);
+    nose.AddComponent<Contacts>(&log);
+
+    GameObject& ring = Box("ring", glm::vec3(0, 0, 0.5f), glm::vec3(2), nullptr, true);
+    ring.AddComponent<Contacts>(&log);
+    GameObject& rock = Box("rock", glm::vec3(0, 0, -0.5f), glm::vec3(2));  // solid, static
+    rock.AddComponent<Contacts>(&log);
+    GameObject& other = Box("other", glm::vec3(0, 0.5f, 0), glm::vec3(2), nullptr, true);  // static trigger on static ones
+    other.AddComponent<Contacts>(&log);
+    Step();
+    std::sort(log.begin(), log.end());
+    // The rocket's trigger with every static collider, its solid nose with the triggers
+    // only; never rocket with nose, never ring, rock and other among themselves.
+    const std::vector<std::string> expected{"nose enter other",  "nose enter ring",   "other enter nose",
+                                            "other enter rocket", "ring enter nose",   "ring enter rocket",
+                                            "rock enter rocket",  "rocket enter other", "rocket enter ring",
+                                            "rocket enter rock"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakeNoPart) {
+    GameObject& holder = engine.CreateObject("holder");
+    GameObject& wall = Box("wall", glm::vec3(0, 1, 3), glm::vec3(4, 4, 1), &holder.transform());
+    GameObject& pad = Box("pad", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    pad.AddComponent<Contacts>(&log);
+    Runner(glm::vec3(0, 0, 0));
+    RaycastHit hit;
+
+    Step();
+    ASSERT_EQ(log, (std::vector<std::string>{"pad enter runner"}));
+    log.clear();
+    holder.SetActive(false);
+    pad.GetComponent<BoxCollider>()->SetEnabled(false);
+    Step();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(Ray(glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), 10, hit));
+    CharacterMover& mover = *engine.FindObject("runner")->GetComponent<CharacterMover>();
+    mover.Move(glm::vec3(0, 0, 4));
+    EXPECT_NEAR(mover.transform().position().z, 4.0f, 1e-4f) << "blocked by an inactive wall";
+    mover.Move(glm::vec3(0, 0, -4));
+
+    holder.SetActive(true);
+    pad.GetComponent<BoxCollider>()->SetEnabled(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"pad enter runner"})) << "back while overlapping: enter again";
+    ASSERT_TRUE(Ray(glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), 10, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), &wall);
+    mover.Move(glm::vec3(0, 0, 4));
+    EXPECT_LT(mover.transform().position().z, 2.0f);
+}
+
+// A handler destroys another collider's object and its own; nobody hears of a destroyed
+// collider afterwards, and the steps go on.
+TEST_F(PhysicsTest, HandlersMayDestroyObjectsDuringNotifications) {
+    struct Destroyer : Component {
+        std::vector<Ref<GameObject>> victims;
+        std::vector<std::string>* log = nullptr;
+        std::size_t logged = 0;
+        void OnTriggerEnter(Collider&) override {
+            logged = log->size();
+            for (auto& v : victims) {
+                if (v) engine().Destroy(*v);
+            }
+            engine().Destroy(gameObject());
+        }
+    };
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 0));
+    mover.gameObject().AddComponent<Contacts>(&log);
+    std::vector<GameObject*> pads;
+    for (int i = 0; i < 4; ++i) {
+        pads.push_back(&Box("pad" + std::to_string(i), glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true));
+        pads.back()->AddComponent<Contacts>(&log);
+    }
+    Destroyer& d = pads[0]->AddComponent<Destroyer>();
+    d.log = &log;
+    for (GameObject* p : pads) d.victims.emplace_back(p);
+    d.victims.emplace_back(&mover.gameObject());
+    Ref<GameObject> runner(mover.gameObject());
+    Step();
+    EXPECT_FALSE(runner);
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.size(), d.logged) << "notified after everything was destroyed";
+    EXPECT_EQ(engine::PhysicsOf(engine).colliderCount(), 0u);
+    Step();
+    Step();
+}
+
+TEST_F(PhysicsTest, HandlerMayDeactivateTheOtherObject) {
+    struct Hider : Component {
+        void OnTriggerEnter(Collider& other) override { other.gameObject().SetActive(false); }
+    };
+    GameObject& pad = Box("pad", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    pad.AddComponent<Hider>();
+    pad.AddComponent<Contacts>(&log);  // after the Hider: the runner is gone by then
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 0));
+    Step();
+    EXPECT_TRUE(log.empty());
+    mover.gameObject().SetActive(true);
+    Step();  // back: enter again (and hidden again before anyone else hears)
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(mover.gameObject().activeSelf());
+}
+
+// ---------------------------------------------------------------- colliders follow their objects
+
+class TurningTunnelTest : public PhysicsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // pivot (turns) > tunnel (PhysicsFrame or not) > section > anchor > tile, floor at y = 0.
+    void Build() {
+        pivot = &engine.CreateObject("pivot");
+        pivot->transform().SetPosition(glm::vec3(0, 8, 0));
+        tunnel = &engine.CreateObject("tunnel", &pivot->transform());
+        tunnel->transform().SetLocalPosition(glm::vec3(0, -8, 0));
+        if (GetParam()) tunnel->AddComponent<engine::PhysicsFrame>();
+        section = &engine.CreateObject("section", &tunnel->transform());
+        section->transform().SetLocalPosition(glm::vec3(0, 0, 8));
+        for (int side = 0; side < 2; ++side) {
+            anchors[side] = &engine.CreateObject("anchor", &section->transform());
+            anchors[side]->transform().SetLocalPosition(glm::vec3(0, 8, 0));
+            anchors[side]->transform().SetLocalRotation(Roll(-90.0f * side));
+        }
+        // Anchor frames sit at the tunnel's centre; their tiles 8 below, on the surface.
+        tile = &Box("tile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchors[0]->transform());
+        Box("leftTile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchors[1]->transform());
+    }
+    GameObject* pivot = nullptr;
+    GameObject* tunnel = nullptr;
+    GameObject* section = nullptr;
+    GameObject* anchors[2] = {};
+    GameObject* tile = nullptr;
+};
+
+TEST_P(TurningTunnelTest, CollidersTurnWithTheirDeepAncestor) {
+    Build();
+    RaycastHit hit;
+    const glm::vec3 centre(0, 8, 8);
+    for (int i = 0; i <= 10; ++i) {
+        const float roll = 9.0f * i;
+        pivot->transform().SetLocalRotation(Roll(roll));
+        Step();
+        const glm::vec3 down = Roll(roll) * glm::vec3(0, -1, 0);
+        ASSERT_TRUE(Ray(centre, down, 20, hit)) << roll;
+        EXPECT_EQ(&hit.collider->gameObject(), tile) << roll;
+        EXPECT_NEAR(hit.distance, 8.0f, 1e-3f) << roll;
+        EXPECT_NEAR(glm::dot(hit.normal, -down), 1.0f, 1e-4f) << roll;
+    }
+    // After the quarter turn the floor is the right wall; the left wall is the floor.
+    ASSERT_TRUE(Ray(centre, glm::vec3(1, 0, 0), 20, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), tile);
+    ASSERT_TRUE(Ray(centre, glm::vec3(0, -1, 0), 20, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "leftTile");
+    CharacterMover& mover = Runner(glm::vec3(0, 0.2f, 8));
+    mover.Move(glm::vec3(0, -0.5f, 0));
+    EXPECT_TRUE(mover.isGrounded());
+    EXPECT_NEAR(mover.transform().position().y, mover.skinWidth(), 1e-3f);
+}
+
+TEST_P(TurningTunnelTest, CollidersFollowFlyInReparentAndActivation) {
+    Build();
+    RaycastHit hit;
+    const glm::vec3 above(0, 4, 8);
+    // Fly-in: the floor anchor rises from 4 below its resting place.
+    for (float y = -4.0f; y <= 0.0f; y += 1.0f) {
+        anchors[0]->transform().SetLocalPosition(glm::vec3(0, 8 + y, 0));
+        ASSERT_TRUE(Ray(above, glm::vec3(0, -1, 0), 20, hit)) << y;
+        EXPECT_NEAR(hit.distance, 4.0f - y, 1e-3f) << y;
+    }
+    // The tile moves to the other anchor (as a gate does): gone from the floor, on the wall.
+    tile->transform().SetParent(&anchors[1]->transform(), false);
+    tile->transform().SetLocalPosition(glm::vec3(0, -7.0f, 0));
+    EXPECT_FALSE(Ray(above, glm::vec3(0, -1, 0), 20, hit));
+    const glm::vec3 centre(0, 8, 8);
+    ASSERT_TRUE(Ray(centre, glm::vec3(-1, 0, 0), 20, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), tile);
+    EXPECT_NEAR(hit.distance, 6.9f, 1e-3f);
+    // A hidden section is not there; shown again, it is.
+    section->SetActive(false);
+    EXPECT_FALSE(Ray(centre, glm::vec3(-1, 0, 0), 20, hit));
+    section->SetActive(true);
+    EXPECT_TRUE(Ray(centre, glm::vec3(-1, 0, 0), 20, hit));
+    // The frame marker going away (and coming back) keeps every collider where it is.
+    if (GetParam()) {
+        tunnel->GetComponent<engine::PhysicsFrame>()->SetEnabled(false);
+        pivot->transform().SetLocalRotation(Roll(90));
+        ASSERT_TRUE(Ray(centre, glm::vec3(0, -1, 0), 20, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), tile);
+        tunnel->GetComponent<engine::PhysicsFrame>()->SetEnabled(true);
+        pivot->transform().SetLocalRotation(Roll(180));
+        ASSERT_TRUE(Ray(centre, glm::vec3(1, 0, 0), 20, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), tile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TurningTunnelTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("InFrame") : std::string("InWorld"); });
+
+}  // namespace
