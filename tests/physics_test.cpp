@@ -184,6 +184,28 @@ INSTANTIATE_TEST_SUITE_P(Thickness, LongFrameTest,
                                            FrameCase{"Fast", 0.05f, {3, -200, 300}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The runner's own loop over a floor of 2 x 2 tiles: 12.5 forward, a constant -5 while
+// grounded, as the game drives it. Crossing the seams must cost it no speed.
+TEST_F(PhysicsTest, RunsOverTileSeamsWithoutLosingSpeed) {
+    for (int row = 0; row < 40; ++row) {
+        for (int col = -2; col < 2; ++col) {
+            Box("tile", glm::vec3(2.0f * col + 1.0f, -0.5f, 2.0f * row + 1.0f), glm::vec3(2, 1, 2));
+        }
+    }
+    CharacterMover& mover = Runner(glm::vec3(0.3f, 0.0f, 1.0f));
+    const float dt = 1.0f / 60.0f;
+    int grounded = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        mover.Move(glm::vec3(0.0f, -5.0f, 12.5f) * dt);
+        grounded += mover.isGrounded() ? 1 : 0;
+    }
+    const glm::vec3 feet = mover.transform().position();
+    EXPECT_NEAR(feet.z, 1.0f + 12.5f * 300 * dt, 1e-2f);
+    EXPECT_NEAR(feet.x, 0.3f, 1e-3f);
+    EXPECT_NEAR(feet.y, mover.skinWidth(), 1e-3f);
+    EXPECT_EQ(grounded, 300);
+}
+
 TEST_F(PhysicsTest, DisabledMoverStaysWhereItIs) {
     CharacterMover& mover = Runner(glm::vec3(0, 5, 0));
     mover.SetEnabled(false);
@@ -343,9 +365,9 @@ TEST_F(PhysicsTest, HandlersMayDestroyObjectsDuringNotifications) {
     struct Destroyer : Component {
         std::vector<Ref<GameObject>> victims;
         std::vector<std::string>* log = nullptr;
-        std::size_t logged = 0;
+        std::size_t* logged = nullptr;  // outlives the component
         void OnTriggerEnter(Collider&) override {
-            logged = log->size();
+            *logged = log->size();
             for (auto& v : victims) {
                 if (v) engine().Destroy(*v);
             }
@@ -360,14 +382,16 @@ TEST_F(PhysicsTest, HandlersMayDestroyObjectsDuringNotifications) {
         pads.back()->AddComponent<Contacts>(&log);
     }
     Destroyer& d = pads[0]->AddComponent<Destroyer>();
+    std::size_t logged = 0;
     d.log = &log;
+    d.logged = &logged;
     for (GameObject* p : pads) d.victims.emplace_back(p);
     d.victims.emplace_back(&mover.gameObject());
     Ref<GameObject> runner(mover.gameObject());
     Step();
     EXPECT_FALSE(runner);
     EXPECT_FALSE(log.empty());
-    EXPECT_EQ(log.size(), d.logged) << "notified after everything was destroyed";
+    EXPECT_EQ(log.size(), logged) << "notified after everything was destroyed";
     EXPECT_EQ(engine::PhysicsOf(engine).colliderCount(), 0u);
     Step();
     Step();
@@ -477,6 +501,66 @@ TEST_P(TurningTunnelTest, CollidersFollowFlyInReparentAndActivation) {
         ASSERT_TRUE(Ray(centre, glm::vec3(1, 0, 0), 20, hit));
         EXPECT_EQ(&hit.collider->gameObject(), tile);
     }
+}
+
+// The game's turn: the runner stands 0.9 from the left wall; the tunnel is hung under a
+// pivot 1 above the runner, rolled +90 over 0.35 s while the runner keeps running with no
+// vertical speed, hung back, and the runner is nudged 0.3 down. The new floor ends about
+// 0.1 above the runner's feet: the mover must land on it and keep running there.
+TEST_P(TurningTunnelTest, RunnerLandsOnTheNewFloorAfterAQuarterTurn) {
+    GameObject& level = engine.CreateObject("level");
+    GameObject& pivotObject = engine.CreateObject("pivot", &level.transform());
+    GameObject& root = engine.CreateObject("tunnel", &level.transform());
+    if (GetParam()) root.AddComponent<engine::PhysicsFrame>();
+    for (int s = 0; s < 4; ++s) {
+        GameObject& sec = engine.CreateObject("section", &root.transform());
+        sec.transform().SetLocalPosition(glm::vec3(0, 0, 16.0f * s + 8.0f));
+        for (int side = 0; side < 4; ++side) {
+            GameObject& anchor = engine.CreateObject("anchor", &sec.transform());
+            anchor.transform().SetLocalPosition(glm::vec3(0, 8, 0));
+            anchor.transform().SetLocalRotation(Roll(-90.0f * side));
+            for (int row = 0; row < 8; ++row) {
+                for (int col = 0; col < 8; ++col) {
+                    GameObject& t = engine.CreateObject("tile", &anchor.transform());
+                    t.transform().SetLocalPosition(glm::vec3(2.0f * col - 7.0f, -8.0f, 2.0f * row - 7.0f));
+                    t.AddComponent<BoxCollider>(glm::vec3(2, 1, 2), glm::vec3(0, -0.5f, 0));
+                    t.AddComponent<BoxCollider>(glm::vec3(2, 0.5f, 2), glm::vec3(0, 0.05f, 0), true);
+                }
+            }
+        }
+    }
+    CharacterMover& mover = Runner(glm::vec3(-7.1f, 0.0f, 2.0f));
+    const float dt = 1.0f / 60.0f;
+    for (int i = 0; i < 10; ++i) {
+        Step();
+        mover.Move(glm::vec3(0, -5.0f, 12.5f) * dt);
+        ASSERT_TRUE(mover.isGrounded());
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Ray(mover.transform().position() + glm::vec3(0, 1, 0), glm::vec3(-1, 0, 0), 1.0f, hit)) << "wall probe";
+
+    const glm::vec3 pivot = mover.transform().position() + glm::vec3(0, 1, 0);
+    const float newFloor = pivot.y - (pivot.x + 8.0f);  // the left wall, turned under the pivot
+    pivotObject.transform().SetPosition(pivot);
+    root.transform().SetParent(&pivotObject.transform(), true);
+    const int frames = 21;  // 0.35 s
+    for (int i = 1; i <= frames; ++i) {
+        pivotObject.transform().SetRotation(Roll(90.0f * i / frames));
+        Step();
+        mover.Move(glm::vec3(0, 0, 12.5f) * dt);
+        const glm::vec3 feet = mover.transform().position();
+        ASSERT_GT(feet.y, -0.5f) << "pushed out of the tunnel at frame " << i;
+    }
+    root.transform().SetParent(&level.transform(), true);
+    mover.Move(glm::vec3(0, -0.3f, 0));
+    EXPECT_TRUE(mover.isGrounded());
+    EXPECT_NEAR(mover.transform().position().y, newFloor + mover.skinWidth(), 2e-3f);
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        mover.Move(glm::vec3(0, -5.0f, 12.5f) * dt);
+        ASSERT_TRUE(mover.isGrounded()) << i;
+    }
+    EXPECT_NEAR(mover.transform().position().y, newFloor + mover.skinWidth(), 2e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TurningTunnelTest, ::testing::Bool(),

@@ -17,7 +17,7 @@ namespace engine {
 namespace {
 
 constexpr int kMaxSubsteps = 4096;  // a move longer than 4096 half-radii stops there
-constexpr int kResolvePasses = 4;
+constexpr int kResolvePasses = 8;  // one push each: a corner takes two or three
 constexpr int kMaxPlanes = 8;
 constexpr float kMinDepth = 1e-5f;
 
@@ -112,22 +112,28 @@ void CharacterMover::Move(glm::vec3 delta) {
 
     glm::vec3 p = origin;
     Planes planes;
+    // Deepest overlap first: where two tiles meet, the floor face under the capsule is
+    // deeper than the next tile's edge, so the face lifts it clear of the edge instead of
+    // the edge shoving it along.
     auto resolve = [&] {
         for (int pass = 0; pass < kResolvePasses; ++pass) {
-            bool pushed = false;
+            const physics_detail::Aabb box{p - extent, p + extent};
+            glm::vec3 bestNormal{0.0f};
+            float bestDepth = kMinDepth;
             for (const physics_detail::SolidCandidate& s : solids) {
-                const physics_detail::Aabb box{p - extent, p + extent};
                 if (!physics_detail::Overlaps(box, s.bounds)) continue;
                 glm::vec3 n{0.0f};
                 float depth = 0.0f;
                 if (!physics_detail::Penetration(p - up * halfCore, p + up * halfCore, r, s.shape, n, depth)) continue;
-                if (depth < kMinDepth) continue;
-                p += n * (depth + skin);
-                planes.Add(n);
-                if (n.y > 1e-3f && n.y >= groundMinY_ - 1e-4f) grounded_ = true;
-                pushed = true;
+                if (depth > bestDepth) {
+                    bestDepth = depth;
+                    bestNormal = n;
+                }
             }
-            if (!pushed) break;
+            if (bestDepth <= kMinDepth) break;
+            p += bestNormal * (bestDepth + skin);
+            planes.Add(bestNormal);
+            if (bestNormal.y > 1e-3f && bestNormal.y >= groundMinY_ - 1e-4f) grounded_ = true;
         }
     };
 
