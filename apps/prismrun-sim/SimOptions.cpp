@@ -134,7 +134,8 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
         error = "give either --frames or --seconds, not both";
         return false;
     }
-    if (out.frames == 0 && out.seconds == 0.0) out.seconds = 10.0;
+    out.lengthGiven = out.frames > 0 || out.seconds > 0.0;
+    if (!out.lengthGiven) out.seconds = 10.0;
     return true;
 }
 

@@ -9,6 +9,7 @@ struct SimOptions {
     std::string dataDir;  // empty: the user's data directory
     long long frames = 0;
     double seconds = 0.0;  // neither frames nor seconds: 10 s
+    bool lengthGiven = false;  // --frames or --seconds was given
     float dt = 1.0f / 60.0f;
     bool hasLevel = false;
     int level = 0;

@@ -13,7 +13,9 @@
 #include "game/GameApp.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/devtools/LevelDump.h"
 #include "game/flow/MenuManager.h"
+#include "game/level/LevelController.h"
 #include "game/scenes/Scenes.h"
 
 namespace {
@@ -90,9 +92,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    game::SceneSettings scenes;
+    if (!options.levelMode.empty()) game::ParseLevelMode(options.levelMode, scenes.levelMode);
+    scenes.assetsDir = options.assetsDir;
+
     engine::Engine engine;
-    game::GameApp game(engine);
+    game::GameApp game(engine, scenes);
     game.Boot();
+    std::string dump;
 
     bool levelApplied = !options.hasLevel;
     bool started = false;
@@ -100,6 +107,8 @@ int main(int argc, char** argv) {
     run.frameTime = options.dt;
     run.maxFrames = options.frames;
     run.maxSeconds = options.seconds;
+    // A dump needs only the boot and the first frame of the level.
+    if (options.dumpLevel && !options.lengthGiven) run.maxSeconds = 4.0;
     const long long frames = backends::headless::Run(run, [&](float dt) {
         script.FeedUntil(engine.clock().time() + dt, engine.input());
         game.Frame(dt);
@@ -108,6 +117,13 @@ int main(int argc, char** argv) {
             game::GameData::level = options.level;
             levelApplied = true;
         }
+        if (options.dumpLevel && engine.activeSceneName() == game::kSceneLevel) {
+            const game::LevelController* level = game::LevelController::instance.get();
+            if (level && level->started()) {
+                dump = game::DumpLevelJson(*level, game::LevelModeName(scenes.levelMode));
+                return false;
+            }
+        }
         if (options.pressStart && !started && engine.activeSceneName() == game::kSceneLevel && StartScreenShows()) {
             started = true;
             game::GameController::instance->menuComp->menuMain->GetComponent<game::MenuMain>()->PressStart();
@@ -115,6 +131,15 @@ int main(int argc, char** argv) {
         return true;
     });
     game.Quit();
+    std::fflush(stderr);
+    if (options.dumpLevel) {
+        if (dump.empty()) {
+            std::fprintf(stderr, "prismrun-sim: the level was not built within the run (give more --seconds)\n");
+            return 1;
+        }
+        std::printf("%s\n", dump.c_str());
+        return 0;
+    }
 
     engine::json::Writer w;
     w.BeginObject();

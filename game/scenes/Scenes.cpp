@@ -1,10 +1,22 @@
 #include "game/scenes/Scenes.h"
 
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "game/flow/Init.h"
+#include "game/level/LevelController.h"
+#include "game/level/LevelData.h"
+#include "game/level/LevelSection.h"
 #include "game/scenes/FlowPrefabs.h"
+#include "game/scenes/LevelPrefabs.h"
+
+#ifndef PRISM_ASSETS_DIR
+#define PRISM_ASSETS_DIR "assets"
+#endif
 
 namespace game {
 namespace {
+
+const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
 // "Init": the boot. The controller, its screens and the tween manager are made here and
 // kept for the whole run.
@@ -14,11 +26,83 @@ void BuildInitScene(engine::Engine& e) {
     e.CreateObject("Init").AddComponent<Init>();
 }
 
+// The level list is read once per process; every level scene shares it.
+std::shared_ptr<const LevelData> SharedLevelData(const std::string& assetsDir) {
+    static std::string loadedFrom;
+    static std::shared_ptr<const LevelData> data;
+    if (!data || loadedFrom != assetsDir) {
+        data = std::make_shared<const LevelData>(LevelData::Load(assetsDir));
+        loadedFrom = assetsDir;
+    }
+    return data;
+}
+
+// The hand-placed tunnel of the placed mode: two plain sections, four to recolour,
+// a closing section and the finish, with a rocket waiting beyond it.
+void PlaceSections(engine::Engine& e, LevelController& level) {
+    engine::Transform* parent = level.levelSectionsParent.get();
+    float z = -30.0f;
+    auto place = [&](const engine::Template& t) -> LevelSection* {
+        engine::GameObject& s = e.Instantiate(t, {0.0f, 0.0f, z}, kIdentity, parent);
+        z += 30.0f;
+        return s.GetComponent<LevelSection>();
+    };
+    for (int i = 0; i < 2; ++i) level.beginngingLevelSections.push_back(place(prefabs::SectionSolid()));
+    for (int i = 0; i < 4; ++i) level.middleLevelSections.push_back(place(prefabs::SectionSolid()));
+    level.endLevelSections.push_back(place(prefabs::SectionSolid()));
+    level.endLevelSections.push_back(place(prefabs::SectionFinish()));
+    engine::GameObject& ship = e.Instantiate(prefabs::Spaceship(), {0.0f, 0.0f, z + 30.0f}, kIdentity, parent);
+    level.spaceship = ship;
+}
+
 // "LevelTexture": the game scene. It carries its own controller and tween manager so it
 // also runs on its own; coming from "Init" these copies give way to the kept ones.
-void BuildLevelScene(engine::Engine& e) {
+void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
     prefabs::BuildTweenManager(e);
     prefabs::BuildGameController(e);
+    e.fog().end = 120.0f;
+
+    engine::GameObject& levelRoot = e.CreateObject("Level");
+    engine::GameObject& pivot = e.CreateObject("RotateController", &levelRoot.transform());
+    engine::GameObject& sections = e.CreateObject("LevelSections", &levelRoot.transform());
+    sections.AddComponent<engine::PhysicsFrame>();
+    // The ring field hangs under the tunnel so it follows every turn; the turn counter-rolls it.
+    engine::GameObject& planets = e.CreateObject("Planets", &sections.transform());
+
+    LevelController& level = levelRoot.AddComponent<LevelController>();
+    level.levelSectionsParent = sections.transform();
+    level.planetsParent = planets.transform();
+    level.rotateController = pivot.transform();
+    level.levelSectionSolid = prefabs::SectionSolid();
+    level.levelSectionBlank = prefabs::SectionBlank();
+    level.levelSectionGrid = prefabs::SectionGrid();
+    level.colorChanger = prefabs::ColorChangerGate();
+    level.walls = prefabs::WallPieces();
+    level.spaceshipReferenceObject = prefabs::Spaceship();
+    level.planet = prefabs::Planet();
+    level.ring = prefabs::Ring();
+
+    glm::vec3 runnerStart{0.0f, 0.0f, -26.0f};
+    switch (settings.levelMode) {
+        case LevelMode::Generator:
+            level.generateLevel = true;
+            level.levelSectionFinish = prefabs::SectionFinish();
+            break;
+        case LevelMode::Image:
+            level.generateLevel = false;
+            level.dontSetup = true;
+            level.levelSectionFinish = prefabs::SectionGridFinish();
+            level.levelData = SharedLevelData(settings.assetsDir.empty() ? std::string(PRISM_ASSETS_DIR) : settings.assetsDir);
+            runnerStart = {0.0f, 0.0f, 0.0f};
+            break;
+        case LevelMode::Placed:
+            level.generateLevel = false;
+            level.dontSetup = false;
+            level.levelSectionFinish = prefabs::SectionFinish();
+            PlaceSections(e, level);
+            break;
+    }
+    e.Instantiate(prefabs::Runner(), runnerStart, kIdentity);
 }
 
 }  // namespace
@@ -40,9 +124,9 @@ const char* LevelModeName(LevelMode mode) {
     return "generator";
 }
 
-void RegisterScenes(engine::Engine& engine, const SceneSettings&) {
+void RegisterScenes(engine::Engine& engine, const SceneSettings& settings) {
     engine.RegisterScene(kSceneInit, BuildInitScene);
-    engine.RegisterScene(kSceneLevel, BuildLevelScene);
+    engine.RegisterScene(kSceneLevel, [settings](engine::Engine& e) { BuildLevelScene(e, settings); });
 }
 
 }  // namespace game

@@ -1,0 +1,296 @@
+#include "game/level/LevelController.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/log/log.h"
+#include "engine/random/random.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/level/LevelSection.h"
+#include "game/player/PlanetController.h"
+#include "game/player/PlayerController.h"
+#include "game/player/RingController.h"
+#include "game/presentation/tween/Tween.h"
+
+namespace game {
+namespace {
+
+const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
+
+glm::quat Roll(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void LevelController::OnCreated() {
+    if (instance) {
+        engine().Destroy(gameObject());
+        return;
+    }
+    instance = this;
+}
+
+void LevelController::OnDestroyed() {
+    if (instance == this) instance.Reset();
+}
+
+void LevelController::OnActivated() {
+    if (GameController* gc = GameController::instance.get()) {
+        gc->onStart.Add(this, &LevelController::ListenStart);
+        gc->onRestart.Add(this, &LevelController::ListenRestart);
+        gc->onGameOver.Add(this, &LevelController::ListenGameOver);
+        gc->onGameComplete.Add(this, &LevelController::ListenGameComplete);
+    }
+}
+
+void LevelController::OnDeactivated() {
+    if (GameController* gc = GameController::instance.get()) {
+        gc->onStart.Remove(this, &LevelController::ListenStart);
+        gc->onRestart.Remove(this, &LevelController::ListenRestart);
+        gc->onGameOver.Remove(this, &LevelController::ListenGameOver);
+        gc->onGameComplete.Remove(this, &LevelController::ListenGameComplete);
+    }
+}
+
+void LevelController::OnStarted() {
+    canRotateLevel_ = true;
+    if (generateLevel) {
+        GenerateLevel();
+    } else if (dontSetup) {
+        InitCustom();
+    } else {
+        InitNonGeneratedLevel();
+    }
+}
+
+void LevelController::OnFrame() {
+    const GameController* gc = GameController::instance.get();
+    if (gc && gc->gameStarted() && !gc->gameOver()) GameController::instance->SetLevelProgress(Progress());
+}
+
+float LevelController::Progress() const {
+    const float z = player ? player->position().z : 0.0f;
+    return (leveldistance - (levelFinishPos.z - z)) / leveldistance;
+}
+
+void LevelController::ListenStart() {
+    GameController* gc = GameController::instance.get();
+    if (gc) gc->SetLevelProgress(0.0f);
+    if (player) leveldistance = levelFinishPos.z - player->position().z;
+}
+
+void LevelController::ListenGameComplete() {
+    if (GameController* gc = GameController::instance.get()) gc->SetLevelProgress(1.0f);
+}
+
+// ---------------------------------------------------------------- wall types
+
+int LevelController::ReturnWallTypeDependingOnPreviousWallType(bool clockwise, int previousWallType) {
+    switch (previousWallType) {
+        case 0: return clockwise ? 3 : 1;
+        case 1: return clockwise ? 0 : 2;
+        case 2: return clockwise ? 1 : 3;
+        case 3: return clockwise ? 2 : 0;
+        default: engine::log::Error("Previous wall type not found"); return 3;
+    }
+}
+
+std::vector<int32_t> LevelController::GetWallTypes(const std::vector<int32_t>* previousWallType) {
+    std::vector<int32_t> types(4, 0);
+    if (!previousWallType) {
+        engine::random::Range(0, 4);  // drawn and discarded, so the sequence matches the level format
+        bool taken[4] = {false, false, false, false};
+        for (int side = 0; side < 4; ++side) {
+            int t = engine::random::Range(0, 4);
+            while (taken[t]) t = engine::random::Range(0, 4);
+            taken[t] = true;
+            types[static_cast<std::size_t>(side)] = t;
+        }
+        return types;
+    }
+    const bool clockwise = engine::random::Range(0, 100) < 50;
+    for (std::size_t i = 0; i < 4 && i < previousWallType->size(); ++i) {
+        types[i] = ReturnWallTypeDependingOnPreviousWallType(clockwise, (*previousWallType)[i]);
+    }
+    return types;
+}
+
+// ---------------------------------------------------------------- building
+
+engine::GameObject& LevelController::GenerateLevelSection(const engine::Template& newSection, glm::vec3 newPos,
+                                                          glm::quat newRot) {
+    engine::GameObject& section = engine().Instantiate(newSection, newPos, newRot, levelSectionsParent.get());
+    glm::vec3 local = section.transform().localPosition();
+    local.y = 0.0f;
+    section.transform().SetLocalPosition(local);
+    section.SetActive(true);
+    if (LevelSection* s = section.GetComponent<LevelSection>()) builtSections_.push_back(s);
+    return section;
+}
+
+void LevelController::CreateSpaceship(float z) {
+    if (spaceship || !spaceshipReferenceObject) return;
+    engine::GameObject& ship = engine().Instantiate(spaceshipReferenceObject, {0.0f, 0.0f, z}, kIdentity, levelSectionsParent.get());
+    glm::vec3 local = ship.transform().localPosition();
+    local.y = 0.0f;
+    ship.transform().SetLocalPosition(local);
+    spaceship = ship;
+}
+
+void LevelController::CreateRings(float firstZ, float spacing) {
+    if (!ring) return;
+    for (int n = 0; n < 40; ++n) {
+        const float z = firstZ + static_cast<float>(n) * spacing;
+        const float x = engine::random::Range(-8.5f, 8.5f);
+        const float y = engine::random::Range(-8.5f, 8.5f);
+        engine::GameObject& r = engine().Instantiate(ring, {x, y, z}, kIdentity, planetsParent.get());
+        if (RingController* rc = r.GetComponentInChildren<RingController>()) rc->InitializeRing();
+        builtRings_.push_back(r);
+    }
+}
+
+void LevelController::GenerateLevel() {
+    engine::random::Seed(GameData::level);
+    const GameController* gc = GameController::instance.get();
+    const std::vector<int32_t> runnerColor(4, gc ? gc->characterColor() : 0);
+
+    for (float z : {-30.0f, 0.0f, 30.0f}) {
+        engine::GameObject& s = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, z}, kIdentity);
+        if (LevelSection* section = s.GetComponent<LevelSection>()) section->SetWallColors(runnerColor);
+    }
+
+    const int count = engine::random::Range(8, 10);
+    std::vector<int32_t> types = GetWallTypes(nullptr);
+    LevelSection* previous = nullptr;
+    for (int i = 2; i <= count + 1; ++i) {
+        engine::GameObject& s = GenerateLevelSection(levelSectionBlank, {0.0f, 0.0f, static_cast<float>(i * levelSectionSize)}, kIdentity);
+        LevelSection* section = s.GetComponent<LevelSection>();
+        if (!section) continue;
+        section->ChooseRandomWalls(&types, true);
+        types = GetWallTypes(&types);
+        if (i % 4 == 0) section->CreateColorChanger();
+        if (previous) previous->nextLevelSection = section;
+        previous = section;
+    }
+
+    engine::GameObject& last = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, static_cast<float>((count + 2) * levelSectionSize)}, kIdentity);
+    if (LevelSection* section = last.GetComponent<LevelSection>()) section->HideWalls();
+    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>((count + 3) * levelSectionSize)}, kIdentity);
+    if (LevelSection* section = finish.GetComponent<LevelSection>()) section->HideWalls();
+
+    levelFinishPos = finish.transform().position() + glm::vec3(0.0f, 0.0f, 30.0f);
+    leveldistance = static_cast<float>(count * 30 + 150);
+    CreateSpaceship(static_cast<float>(count * 30 + 150));
+    CreateRings(static_cast<float>(count * 30 + 210), static_cast<float>(count * 5 + 35));
+}
+
+void LevelController::InitCustom() {
+    engine::random::Seed(GameData::level);
+    if (levelData && !levelData->levels.empty()) levelTexture = levelData->ImageForLevel(GameData::level);
+    if (!levelTexture) return;
+
+    const int count = SectionCount(*levelTexture);
+    LevelSection* previous = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const engine::Template& t = i == count - 1 ? levelSectionFinish : levelSectionGrid;
+        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * 16)}, kIdentity);
+        LevelSection* section = s.GetComponent<LevelSection>();
+        if (!section) continue;
+        std::vector<SideColors> sides(4);
+        for (int side = 0; side < 4; ++side) sides[static_cast<std::size_t>(side)] = ReadSideColors(*levelTexture, i, side);
+        section->SetWallsUsingData(sides);
+        if (previous) previous->nextLevelSection = section;
+        previous = section;
+    }
+    levelFinishPos = glm::vec3(0.0f, 0.0f, (static_cast<float>(count) - 0.5f) * 16.0f);
+    leveldistance = levelFinishPos.z;
+    CreateSpaceship(static_cast<float>(count * 16 + 16));
+    CreateRings(static_cast<float>(count * 16 + 80), static_cast<float>(count * 5 + 25));
+}
+
+void LevelController::InitNonGeneratedLevel() {
+    engine::random::Seed(GameData::level);
+    const GameController* gc = GameController::instance.get();
+    const std::vector<int32_t> runnerColor(4, gc ? gc->characterColor() : 0);
+    for (const auto& s : beginngingLevelSections) {
+        if (LevelSection* section = s.get()) {
+            section->SetWallColors(runnerColor);
+            builtSections_.push_back(section);
+        }
+    }
+    std::vector<int32_t> types = GetWallTypes(nullptr);
+    for (const auto& s : middleLevelSections) {
+        LevelSection* section = s.get();
+        if (!section) continue;
+        section->SetWallColors(types);
+        section->HideWalls();
+        types = GetWallTypes(&types);
+        builtSections_.push_back(section);
+    }
+    for (const auto& s : endLevelSections) {
+        if (LevelSection* section = s.get()) {
+            section->HideWalls();
+            builtSections_.push_back(section);
+        }
+    }
+    if (!endLevelSections.empty() && endLevelSections.back()) {
+        levelFinishPos = endLevelSections.back()->transform().position() + glm::vec3(0.0f, 0.0f, 30.0f);
+    }
+    leveldistance = static_cast<float>((middleLevelSections.size() + endLevelSections.size()) * 30 + 30);
+    if (!spaceship) engine::log::Error("No spaceship assigned in non-generated level");
+    engine::log::Error("Create bonus section planets");
+}
+
+void LevelController::CreatePlanetToCollideWith(glm::vec3 spaceshipPos) {
+    if (!planet) return;
+    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, 100.0f), kIdentity, planetsParent.get());
+    if (PlanetController* pc = p.GetComponentInChildren<PlanetController>()) pc->InitializePlanet(2, 15.0f);
+}
+
+// ---------------------------------------------------------------- rotation
+
+float LevelController::GetRotateControllerPosX() const { return rotateController ? rotateController->position().x : 0.0f; }
+
+void LevelController::RotateLevel(float newRotate) {
+    if (!player) {
+        engine::log::Error("Player not assigned");
+        return;
+    }
+    if (!canRotateLevel_ || !rotateController || !levelSectionsParent) return;
+    if (GameController* gc = GameController::instance.get()) gc->VibratePeek();
+    canRotateLevel_ = false;
+    rotateController->SetPosition(player->position() + glm::vec3(0.0f, 1.0f, 0.0f));
+    levelSectionsParent->SetParent(rotateController.get(), true);
+    if (rotateTween_) {
+        rotateTween_->Stop();
+        rotateTween_.reset();
+    }
+    const float start = rotateController->eulerAngles().z;
+    engine::Ref<LevelController> self(this);
+    rotateTween_ = Zentrik::Tween::Create();
+    rotateTween_->SetStart(start)
+        .SetEnd(start + newRotate)
+        .SetTime(0.35f)
+        .SetEase(Zentrik::Tween::Ease::Linear)
+        .SetOnUpdate([self](float v, float) {
+            LevelController* lc = self.get();
+            if (!lc) return;
+            if (lc->rotateController) lc->rotateController->SetRotation(Roll(v));
+            // The rocket and the ring field stay upright while the tunnel turns around them.
+            if (lc->spaceship) lc->spaceship->transform().SetLocalRotation(Roll(-v));
+            if (lc->planetsParent) lc->planetsParent->SetLocalRotation(Roll(-v));
+        })
+        .SetOnComplete([self] {
+            LevelController* lc = self.get();
+            if (!lc) return;
+            if (lc->levelSectionsParent) lc->levelSectionsParent->SetParent(&lc->transform(), true);
+            lc->rotateTween_.reset();
+            lc->canRotateLevel_ = true;
+            if (lc->player) {
+                if (PlayerController* pc = lc->player->gameObject().GetComponent<PlayerController>()) pc->AfterRotate();
+            }
+        });
+}
+
+}  // namespace game

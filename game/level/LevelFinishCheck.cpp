@@ -1,0 +1,30 @@
+#include "game/level/LevelFinishCheck.h"
+
+#include "engine/physics/physics.h"
+#include "game/flow/GameController.h"
+#include "game/level/LevelController.h"
+#include "game/player/PlayerController.h"
+#include "game/presentation/tween/Tween.h"
+
+namespace game {
+
+void LevelFinishCheck::OnTriggerEnter(engine::Collider& other) {
+    GameController* gc = GameController::instance.get();
+    if (!gc || gc->gameOver()) return;
+    engine::GameObject& runner = other.gameObject();
+    if (!runner.CompareTag("Player")) return;
+    gc->StartBonusSection();
+    if (PlayerController* pc = runner.GetComponent<PlayerController>()) {
+        LevelController* level = LevelController::instance.get();
+        pc->JumpToSpaceship(level ? level->spaceship.get() : nullptr);
+    }
+    engine::FogSettings* fog = &engine().fog();
+    Zentrik::Tween::Create()
+        ->SetStart(fog->end)
+        .SetEnd(250.0f)
+        .SetTime(1.0f)
+        .SetEase(Zentrik::Tween::Ease::Linear)
+        .SetOnUpdate([fog](float v, float) { fog->end = v; });
+}
+
+}  // namespace game

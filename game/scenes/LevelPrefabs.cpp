@@ -1,0 +1,357 @@
+#include "game/scenes/LevelPrefabs.h"
+
+#include <string>
+
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "game/level/ColorChangeMaster.h"
+#include "game/level/ColorChanger.h"
+#include "game/level/LevelFinishCheck.h"
+#include "game/level/LevelSection.h"
+#include "game/level/LevelSurface.h"
+#include "game/level/TunnelGeometry.h"
+#include "game/level/Wall.h"
+#include "game/player/PlanetController.h"
+#include "game/player/PlayerController.h"
+#include "game/player/RingController.h"
+#include "game/scenes/Layers.h"
+
+namespace game::prefabs {
+namespace {
+
+using engine::GameObject;
+using engine::Template;
+namespace t = tunnel;
+
+const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
+
+// ------------------------------------------------------------- materials
+
+const std::vector<engine::MaterialRef>& WallMaterials() {
+    static const std::vector<engine::MaterialRef> m = {
+        engine::MakeMaterial("Wall Blue", {0.15f, 0.35f, 1.0f, 1.0f}),
+        engine::MakeMaterial("Wall Red", {1.0f, 0.2f, 0.25f, 1.0f}),
+        engine::MakeMaterial("Wall Green", {0.2f, 0.9f, 0.35f, 1.0f}),
+        engine::MakeMaterial("Wall Neutral", {0.75f, 0.75f, 0.8f, 1.0f}),
+    };
+    return m;
+}
+
+const std::vector<engine::MaterialRef>& PadMaterials() {
+    static const std::vector<engine::MaterialRef> m = {
+        engine::MakeMaterial("Pad Blue", {0.2f, 0.45f, 1.0f, 0.6f}, 0.6f),
+        engine::MakeMaterial("Pad Red", {1.0f, 0.25f, 0.3f, 0.6f}, 0.6f),
+        engine::MakeMaterial("Pad Green", {0.25f, 1.0f, 0.4f, 0.6f}, 0.6f),
+    };
+    return m;
+}
+
+engine::MaterialRef PlainMaterial(const char* name, glm::vec4 color) { return engine::MakeMaterial(name, color); }
+
+// ------------------------------------------------------------- pieces
+
+// Wall piece with its solid rectangles, in its anchor's frame (shifted back to the surface).
+// z0/z1 along the side; the contact volume spans the whole footprint just above the surface.
+GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::vector<Rect>& rects, float zMin, float zMax) {
+    GameObject& piece = e.CreateObject(name);
+    piece.SetTag("Wall");
+    piece.SetLayer(layers::kSolid);
+    const glm::vec3 back = t::kAnchorToSurface;
+
+    auto& contact = piece.AddComponent<engine::BoxCollider>();
+    contact.SetTrigger(true);
+    contact.SetCentre(back + glm::vec3(0.0f, (t::kContactAbove - t::kContactBelow) * 0.5f, (zMin + zMax) * 0.5f));
+    contact.SetSize(glm::vec3(t::kWidth, t::kContactAbove + t::kContactBelow, zMax - zMin));
+
+    Wall& wall = piece.AddComponent<Wall>();
+    wall.colliderComp = contact;
+    wall.materials = WallMaterials();
+    for (const Rect& r : rects) {
+        const glm::vec3 centre = back + glm::vec3((r.x0 + r.x1) * 0.5f, -t::kPieceThickness * 0.5f, (r.z0 + r.z1) * 0.5f);
+        const glm::vec3 size(r.x1 - r.x0, t::kPieceThickness, r.z1 - r.z0);
+        auto& solid = piece.AddComponent<engine::BoxCollider>();
+        solid.SetCentre(centre);
+        solid.SetSize(size);
+        auto& mesh = piece.AddComponent<engine::MeshRenderer>();
+        mesh.shape = engine::MeshShape::Box;
+        mesh.offset = centre;
+        mesh.size = size;
+        mesh.material = WallMaterials()[0];
+        wall.meshes.push_back(mesh);
+    }
+    return piece;
+}
+
+// One image tile at column c, row r of a side's surface.
+GameObject& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
+    GameObject& tile = e.CreateObject("Tile " + std::to_string(8 * r + c), &surface);
+    tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
+    tile.SetTag("Wall");
+    tile.SetLayer(layers::kSolid);
+    auto& contact = tile.AddComponent<engine::BoxCollider>();
+    contact.SetTrigger(true);
+    contact.SetCentre({0.0f, (t::kContactAbove - t::kContactBelow) * 0.5f, 0.0f});
+    contact.SetSize({t::kTileSize, t::kContactAbove + t::kContactBelow, t::kTileSize});
+    auto& solid = tile.AddComponent<engine::BoxCollider>();
+    solid.SetCentre({0.0f, -t::kPieceThickness * 0.5f, 0.0f});
+    solid.SetSize({t::kTileSize, t::kPieceThickness, t::kTileSize});
+    auto& mesh = tile.AddComponent<engine::MeshRenderer>();
+    mesh.offset = solid.centre();
+    mesh.size = solid.size();
+    mesh.material = WallMaterials()[0];
+    Wall& wall = tile.AddComponent<Wall>();
+    wall.colliderComp = contact;
+    wall.meshes.push_back(mesh);
+    wall.materials = WallMaterials();
+    return tile;
+}
+
+// ------------------------------------------------------------- sections
+
+struct SectionParts {
+    GameObject* root = nullptr;
+    LevelSection* section = nullptr;
+    engine::Transform* anchors[4] = {};
+};
+
+// A section root with its arming trigger and four side frames, each holding its anchor.
+SectionParts BuildSectionFrame(engine::Engine& e, const char* name, float zMin, float zMax) {
+    SectionParts p;
+    GameObject& root = e.CreateObject(name);
+    p.root = &root;
+    auto& arming = root.AddComponent<engine::BoxCollider>();
+    arming.SetTrigger(true);
+    arming.SetCentre({0.0f, t::kHalfWidth, (zMin + zMax) * 0.5f});
+    arming.SetSize({t::kWidth, t::kWidth, zMax - zMin});
+    arming.SetEnabled(false);  // switched on when the section is armed
+    LevelSection& section = root.AddComponent<LevelSection>();
+    section.colliderComp = arming;
+    p.section = &section;
+    for (int side = 0; side < t::kSides; ++side) {
+        GameObject& frame = e.CreateObject("Side " + std::to_string(side), &root.transform());
+        frame.transform().SetLocalPosition(t::AnchorFrameOrigin(side));
+        frame.transform().SetLocalRotation(t::SideRotation(side));
+        GameObject& anchor = e.CreateObject("Anchor " + std::to_string(side), &frame.transform());
+        p.anchors[side] = &anchor.transform();
+        section.wallSectionMeshes.push_back(anchor.transform());
+    }
+    return p;
+}
+
+void AddFinishLine(engine::Engine& e, GameObject& root, float z) {
+    GameObject& line = e.CreateObject("Finish Line", &root.transform());
+    line.transform().SetLocalPosition({0.0f, t::kHalfWidth, z});
+    auto& volume = line.AddComponent<engine::BoxCollider>();
+    volume.SetTrigger(true);
+    volume.SetSize({t::kWidth, t::kWidth, 2.0f});
+    line.AddComponent<LevelFinishCheck>();
+}
+
+GameObject& BuildSolidSection(engine::Engine& e, const char* name) {
+    SectionParts p = BuildSectionFrame(e, name, 0.0f, t::kGeneratedSectionLength);
+    for (int side = 0; side < t::kSides; ++side) {
+        GameObject& piece = BuildPiece(e, "Wall Piece 0", WallPieceShapes()[0], 0.0f, t::kGeneratedSectionLength);
+        piece.transform().SetParent(p.anchors[side], false);
+        p.section->preAssignedWalls.push_back(piece.GetComponent<Wall>());
+    }
+    return *p.root;
+}
+
+GameObject& BuildGridSection(engine::Engine& e, const char* name) {
+    const float half = t::kImageSectionLength * 0.5f;
+    SectionParts p = BuildSectionFrame(e, name, -half, half);
+    for (int side = 0; side < t::kSides; ++side) {
+        // The tiles hang on a surface frame shifted back from the anchor onto the side.
+        GameObject& surface = e.CreateObject("Surface", p.anchors[side]);
+        surface.transform().SetLocalPosition(t::kAnchorToSurface);
+        LevelSurface& s = surface.AddComponent<LevelSurface>();
+        s.colorChangerTemplate = ColorChangerPad();
+        for (int r = 0; r < t::kTilesPerSide; ++r) {
+            for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r).GetComponent<Wall>());
+        }
+    }
+    return *p.root;
+}
+
+// ------------------------------------------------------------- pads
+
+GameObject& BuildPad(engine::Engine& e, const char* name) {
+    GameObject& root = e.CreateObject(name);
+    GameObject& plane = e.CreateObject("Plane", &root.transform());
+    plane.SetTag("Color Changer");
+    auto& volume = plane.AddComponent<engine::BoxCollider>();
+    volume.SetTrigger(true);
+    volume.SetCentre({0.0f, 1.5f, 0.0f});
+    volume.SetSize({1.0f, 3.0f, 0.5f});
+    auto& mesh = plane.AddComponent<engine::MeshRenderer>();
+    mesh.shape = engine::MeshShape::Plane;
+    mesh.offset = {0.0f, 1.5f, 0.0f};
+    mesh.size = {1.0f, 3.0f, 0.05f};
+    mesh.material = PadMaterials()[0];
+    ColorChanger& pad = plane.AddComponent<ColorChanger>();
+    pad.planeRenderer = mesh;
+    pad.planeMaterials = PadMaterials();
+    const char* standNames[2] = {"Left Stand", "Right Stand"};
+    for (int s = 0; s < 2; ++s) {
+        GameObject& stand = e.CreateObject(standNames[s], &root.transform());
+        stand.transform().SetLocalPosition({s == 0 ? -1.0f : 1.0f, 0.0f, 0.0f});
+        for (int c = 0; c < 3; ++c) {
+            GameObject& look = e.CreateObject("Post " + std::to_string(c), &stand.transform());
+            auto& post = look.AddComponent<engine::MeshRenderer>();
+            post.shape = engine::MeshShape::Cylinder;
+            post.offset = {0.0f, 1.6f, 0.0f};
+            post.size = {0.2f, 3.2f, 0.2f};
+            post.material = WallMaterials()[static_cast<std::size_t>(c)];
+            look.SetActive(c == 0);
+        }
+        (s == 0 ? pad.leftStand : pad.rightStand) = stand.transform();
+    }
+    plane.transform().SetLocalScale({static_cast<float>(ColorChanger::localXScale), 1.0f, 1.0f});
+    return root;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- shapes
+
+const std::vector<std::vector<Rect>>& WallPieceShapes() {
+    // Across x in -8..8, along z in 0..30. A jump carries about 12 units.
+    static const std::vector<std::vector<Rect>> shapes = {
+        {{-8, 8, 0, 30}},                                          // 0 full plate
+        {{-8, 8, 0, 11}, {-8, 8, 17, 30}},                         // 1 a gap across: jump
+        {{-8, 8, 0, 8}, {0, 8, 8, 22}, {-8, 8, 22, 30}},           // 2 a hole on the left: steer right
+        {{-8, 8, 0, 8}, {-8, 0, 8, 22}, {-8, 8, 22, 30}},          // 3 a hole on the right: steer left
+        {{-8, -2, 0, 30}, {2, 8, 0, 30}},                          // 4 two lanes
+        {{-8, 8, 0, 8}, {-8, 8, 13, 18}, {-8, 8, 23, 30}},         // 5 stepping stones: two jumps
+        {{-8, 8, 0, 6}, {-3, 3, 6, 24}, {-8, 8, 24, 30}},          // 6 a narrow bridge
+    };
+    return shapes;
+}
+
+std::vector<Template> WallPieces() {
+    std::vector<Template> pieces;
+    for (std::size_t k = 0; k < WallPieceShapes().size(); ++k) {
+        const std::string name = "Wall Piece " + std::to_string(k);
+        pieces.push_back(Template{name, [name, k](engine::Engine& e) -> GameObject& {
+                                      return BuildPiece(e, name, WallPieceShapes()[k], 0.0f, t::kGeneratedSectionLength);
+                                  }});
+    }
+    return pieces;
+}
+
+Template SectionSolid() {
+    return Template{"Section Solid", [](engine::Engine& e) -> GameObject& { return BuildSolidSection(e, "Section Solid"); }};
+}
+
+Template SectionBlank() {
+    return Template{"Section Blank", [](engine::Engine& e) -> GameObject& {
+                        return *BuildSectionFrame(e, "Section Blank", 0.0f, t::kGeneratedSectionLength).root;
+                    }};
+}
+
+Template SectionFinish() {
+    return Template{"Section Finish", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = BuildSolidSection(e, "Section Finish");
+                        AddFinishLine(e, root, t::kGeneratedSectionLength - 1.0f);
+                        return root;
+                    }};
+}
+
+Template SectionGrid() {
+    return Template{"Section Grid", [](engine::Engine& e) -> GameObject& { return BuildGridSection(e, "Section Grid"); }};
+}
+
+Template SectionGridFinish() {
+    return Template{"Section Finish", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = BuildGridSection(e, "Section Finish");
+                        AddFinishLine(e, root, t::kImageSectionLength * 0.5f - 1.0f);
+                        return root;
+                    }};
+}
+
+Template ColorChangerPad() {
+    return Template{"Color Changer Pad", [](engine::Engine& e) -> GameObject& { return BuildPad(e, "Color Changer Pad"); }};
+}
+
+Template ColorChangerGate() {
+    return Template{"Color Changer Gate", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = e.CreateObject("Color Changer Gate");
+                        ColorChangeMaster& gate = root.AddComponent<ColorChangeMaster>();
+                        // Across the side, halfway along a generated section.
+                        GameObject& offset = e.CreateObject("Gate Offset", &root.transform());
+                        offset.transform().SetLocalPosition(t::kAnchorToSurface + glm::vec3(0.0f, 0.0f, 15.0f));
+                        for (float x : {-4.0f, 4.0f}) {
+                            GameObject& pad = BuildPad(e, x < 0 ? "Left Pad" : "Right Pad");
+                            pad.transform().SetParent(&offset.transform(), false);
+                            pad.transform().SetLocalPosition({x, 0.0f, 0.0f});
+                            gate.colorChangers.push_back(pad.GetComponentInChildren<ColorChanger>());
+                        }
+                        return root;
+                    }};
+}
+
+Template Spaceship() {
+    return Template{"Spaceship", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = e.CreateObject("Spaceship");
+                        root.SetLayer(layers::kCharacter);
+                        root.AddComponent<engine::KinematicBody>();
+                        auto& body = root.AddComponent<engine::MeshRenderer>();
+                        body.shape = engine::MeshShape::Cylinder;
+                        body.offset = {0.0f, 2.0f, 0.0f};
+                        body.size = {2.0f, 4.0f, 2.0f};
+                        body.material = PlainMaterial("Rocket", {0.95f, 0.95f, 1.0f, 1.0f});
+                        GameObject& boarding = e.CreateObject("Boarding", &root.transform());
+                        boarding.SetTag("Spaceship");
+                        auto& volume = boarding.AddComponent<engine::SphereCollider>();
+                        volume.SetTrigger(true);
+                        volume.SetCentre({0.0f, 2.0f, 0.0f});
+                        volume.SetRadius(2.0f);
+                        return root;
+                    }};
+}
+
+Template Ring() {
+    return Template{"Ring", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = e.CreateObject("Ring");
+                        root.SetTag("Ring");
+                        auto& volume = root.AddComponent<engine::SphereCollider>();
+                        volume.SetTrigger(true);
+                        volume.SetRadius(2.5f);
+                        auto& mesh = root.AddComponent<engine::MeshRenderer>();
+                        mesh.shape = engine::MeshShape::Torus;
+                        mesh.size = {5.0f, 5.0f, 0.6f};
+                        mesh.material = PlainMaterial("Ring", {1.0f, 0.85f, 0.2f, 1.0f});
+                        root.AddComponent<RingController>();
+                        return root;
+                    }};
+}
+
+Template Planet() {
+    return Template{"Planet", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = e.CreateObject("Planet");
+                        root.SetTag("Planet");
+                        auto& volume = root.AddComponent<engine::SphereCollider>();
+                        volume.SetTrigger(true);
+                        volume.SetRadius(0.5f);
+                        auto& mesh = root.AddComponent<engine::MeshRenderer>();
+                        mesh.shape = engine::MeshShape::Sphere;
+                        mesh.material = PlainMaterial("Planet", {0.6f, 0.4f, 0.9f, 1.0f});
+                        root.AddComponent<PlanetController>();
+                        return root;
+                    }};
+}
+
+Template Runner() {
+    return Template{"Player", [](engine::Engine& e) -> GameObject& {
+                        GameObject& root = e.CreateObject("Player");
+                        root.SetTag("Player");
+                        root.SetLayer(layers::kCharacter);
+                        // Feet at the origin: radius 0.5, height 2, centre 1 above the feet.
+                        root.AddComponent<engine::CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f))
+                            .SetCollisionMask(layers::Mask(layers::kSolid));
+                        root.AddComponent<PlayerController>();
+                        return root;
+                    }};
+}
+
+}  // namespace game::prefabs

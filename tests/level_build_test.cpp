@@ -1,0 +1,495 @@
+// Building levels: the generator's determinism and rules, the image layout, the
+// hand-placed mode, gates, fly-in, the quarter turn and the finish line.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/physics/physics.h"
+#include "engine/random/random.h"
+#include "game/devtools/LevelDump.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/level/ColorChangeMaster.h"
+#include "game/level/LevelController.h"
+#include "game/level/LevelData.h"
+#include "game/level/LevelSection.h"
+#include "game/level/LevelSurface.h"
+#include "game/level/TunnelGeometry.h"
+#include "game/level/Wall.h"
+#include "game/player/PlayerController.h"
+#include "game/scenes/Scenes.h"
+#include "game_fixture.h"
+
+using engine::log::Level;
+using game::GameController;
+using game::GameData;
+using game::LevelController;
+using game::LevelSection;
+
+namespace {
+
+class LevelTest : public testing_support::GameTest {
+protected:
+    void Load(game::LevelMode mode, int level) {
+        GameData::level = level;
+        game::SceneSettings settings;
+        settings.levelMode = mode;
+        game::RegisterScenes(engine, settings);
+        engine.LoadScene("LevelTexture");
+        engine.Step(1.0f / 60.0f);
+        lc = LevelController::instance.get();
+        ASSERT_NE(lc, nullptr);
+        gc = GameController::instance.get();
+        runner = engine.FindObject("Player");
+        ASSERT_NE(runner, nullptr);
+    }
+    std::vector<LevelSection*> Sections() const {
+        std::vector<LevelSection*> out;
+        for (const auto& s : lc->builtSections()) out.push_back(s.get());
+        return out;
+    }
+    static std::vector<int> Types(const LevelSection& s) {
+        std::vector<int> t;
+        for (const auto& w : s.preAssignedWalls) t.push_back(w ? w->wallType() : -99);
+        return t;
+    }
+    LevelController* lc = nullptr;
+    GameController* gc = nullptr;
+    engine::GameObject* runner = nullptr;
+};
+
+std::string DumpOf(int level) {
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine e;
+    GameData::level = level;
+    game::RegisterScenes(e);
+    e.LoadScene("LevelTexture");
+    e.Step(1.0f / 60.0f);
+    return game::DumpLevelJson(*LevelController::instance, "generator");
+}
+
+TEST(LevelDeterminism, OneLevelNumberAlwaysGivesTheSameTunnel) {
+    const std::string a = DumpOf(5);
+    const std::string b = DumpOf(5);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, DumpOf(6));
+}
+
+TEST_F(LevelTest, GeneratedLevelFollowsTheRules) {
+    for (int level : {0, 1, 2, 3, 4, 17}) {
+        SCOPED_TRACE(level);
+        Load(game::LevelMode::Generator, level);
+        const auto sections = Sections();
+        const int count = static_cast<int>(sections.size()) - 5;  // three solid, closing solid, finish
+        EXPECT_TRUE(count == 8 || count == 9) << count;
+        for (int i = 0; i < count; ++i) {
+            const LevelSection& s = *sections[static_cast<std::size_t>(3 + i)];
+            const float z = s.transform().localPosition().z;
+            EXPECT_FLOAT_EQ(z, static_cast<float>((i + 2) * 30));
+            EXPECT_TRUE(s.active);  // armed and hidden
+            std::vector<int> types = Types(s);
+            std::sort(types.begin(), types.end());
+            EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3}));  // one side of each type
+            EXPECT_EQ(static_cast<bool>(s.colorChangerComp), z == 120.0f || z == 240.0f) << z;
+            if (i > 0) {
+                EXPECT_EQ(sections[static_cast<std::size_t>(2 + i)]->nextLevelSection.get(), &s);
+            }
+        }
+        for (int i : {0, 1, 2}) EXPECT_EQ(Types(*sections[static_cast<std::size_t>(i)]), (std::vector<int>(4, 0)));
+        EXPECT_FLOAT_EQ(lc->levelFinishPos.z, static_cast<float>((count + 4) * 30));
+        EXPECT_FLOAT_EQ(lc->GetSpaceship()->transform().position().z, static_cast<float>(count * 30 + 150));
+        ASSERT_EQ(lc->builtRings().size(), 40u);
+        const float step = static_cast<float>(count * 5 + 35);
+        for (std::size_t n = 0; n < 40; ++n) {
+            const glm::vec3 p = lc->builtRings()[n]->transform().position();
+            EXPECT_FLOAT_EQ(p.z, static_cast<float>(count * 30 + 210) + static_cast<float>(n) * step);
+            EXPECT_LE(std::abs(p.x), 8.5f);
+            EXPECT_LE(std::abs(p.y), 8.5f);
+        }
+        engine.LoadScene("Init");  // a clean slate for the next level
+        engine.RegisterScene("Init", [](engine::Engine&) {});
+        engine.Step(1.0f / 60.0f);
+    }
+}
+
+TEST(WallTypeDrift, StepsEveryTypeTheSameWay) {
+    engine::log::SetEcho(false);
+    const int cw[4] = {3, 0, 1, 2};
+    const int ccw[4] = {1, 2, 3, 0};
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(LevelController::ReturnWallTypeDependingOnPreviousWallType(true, t), cw[t]);
+        EXPECT_EQ(LevelController::ReturnWallTypeDependingOnPreviousWallType(false, t), ccw[t]);
+    }
+    engine::log::Clear();
+    EXPECT_EQ(LevelController::ReturnWallTypeDependingOnPreviousWallType(true, 7), 3);
+    EXPECT_TRUE(engine::log::Contains(Level::Error, "Previous wall type not found"));
+}
+
+TEST_F(LevelTest, SectionsFlyInWhenTheRunnerArrives) {
+    Load(game::LevelMode::Generator, 2);
+    LevelSection* s = Sections()[3];
+    ASSERT_TRUE(s->active);
+    for (const auto& a : s->wallSectionMeshes) EXPECT_FALSE(a->gameObject().activeSelf());
+    runner->transform().SetPosition({0.0f, 0.0f, s->transform().position().z + 2.0f});
+    engine.Step(1.0f / 60.0f);  // the physics step sees the runner inside
+    EXPECT_FALSE(s->active);
+    for (const auto& a : s->wallSectionMeshes) EXPECT_TRUE(a->gameObject().activeInHierarchy());
+    engine.Step(1.0f / 60.0f);
+    for (const auto& a : s->wallSectionMeshes) {
+        const glm::vec3 p = a->localPosition();
+        EXPECT_EQ(p.x, 0.0f);
+        EXPECT_EQ(p.z, 0.0f);
+        EXPECT_LT(p.y, 0.0f);
+        EXPECT_GT(p.y, -4.0f);
+    }
+    Run(0.8);
+    for (const auto& a : s->wallSectionMeshes) EXPECT_EQ(a->localPosition(), glm::vec3(0.0f));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- image mode
+
+class ImageLevelTest : public LevelTest {
+protected:
+    // An image of the given height with a solid blue floor, neutral walls and ceiling.
+    static std::shared_ptr<const game::LevelImage> Picture(int height) {
+        std::vector<uint8_t> rgba(static_cast<std::size_t>(32 * height * 4), 255);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                uint8_t* p = &rgba[static_cast<std::size_t>(((height - 1 - y) * 32 + x) * 4)];
+                const bool floor = x < 8;
+                p[0] = floor ? 0 : 255;
+                p[1] = 0;
+                p[2] = 255;
+                p[3] = 255;
+            }
+        }
+        return std::make_shared<const game::LevelImage>(32, height, std::move(rgba));
+    }
+    void LoadImages(std::vector<std::shared_ptr<const game::LevelImage>> images, int level) {
+        auto data = std::make_shared<game::LevelData>();
+        data->levels = std::move(images);
+        GameData::level = level;
+        game::SceneSettings settings;
+        settings.levelMode = game::LevelMode::Image;
+        game::RegisterScenes(engine, settings);
+        // The scene's own list is swapped for the test's before the level builds.
+        engine.sceneLoaded.Add([data](const std::string&) {
+            if (LevelController* l = LevelController::instance.get()) l->levelData = data;
+        });
+        engine.LoadScene("LevelTexture");
+        engine.Step(1.0f / 60.0f);
+        lc = LevelController::instance.get();
+        ASSERT_NE(lc, nullptr);
+    }
+};
+
+TEST_F(ImageLevelTest, FortyRowsGiveFiveSections) {
+    LoadImages({Picture(40)}, 0);
+    const auto sections = Sections();
+    ASSERT_EQ(sections.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(sections[i]->transform().position().z, 16.0f * static_cast<float>(i));
+        EXPECT_EQ(sections[i]->gameObject().name(), i == 4 ? "Section Finish" : "Section Grid");
+        EXPECT_FALSE(sections[i]->active);  // image sections are visible from the start
+    }
+    EXPECT_FLOAT_EQ(lc->levelFinishPos.z, 72.0f);
+    EXPECT_FLOAT_EQ(lc->GetSpaceship()->transform().position().z, 96.0f);
+    ASSERT_EQ(lc->builtRings().size(), 40u);
+    EXPECT_FLOAT_EQ(lc->builtRings()[0]->transform().position().z, 160.0f);
+    EXPECT_FLOAT_EQ(lc->builtRings()[1]->transform().position().z, 210.0f);
+}
+
+TEST_F(ImageLevelTest, SevenRowsBuildNoSectionsButStillTheRings) {
+    LoadImages({Picture(7)}, 0);
+    EXPECT_TRUE(Sections().empty());
+    EXPECT_FLOAT_EQ(lc->levelFinishPos.z, -8.0f);
+    EXPECT_FLOAT_EQ(lc->GetSpaceship()->transform().position().z, 16.0f);
+    ASSERT_EQ(lc->builtRings().size(), 40u);
+    EXPECT_FLOAT_EQ(lc->builtRings()[0]->transform().position().z, 80.0f);
+    EXPECT_FLOAT_EQ(lc->builtRings()[1]->transform().position().z, 105.0f);
+}
+
+TEST_F(ImageLevelTest, LevelNumberPicksTheImageModuloTheList) {
+    LoadImages({Picture(8), Picture(16), Picture(24)}, 4);
+    EXPECT_EQ(Sections().size(), 2u);  // the second image
+}
+
+TEST_F(ImageLevelTest, TilesTakeTheirPixelTypes) {
+    LoadImages({Picture(16)}, 0);
+    const auto sections = Sections();
+    ASSERT_EQ(sections.size(), 2u);
+    const game::LevelSurface* floor = sections[0]->wallSectionMeshes[0]->gameObject().GetComponentInChildren<game::LevelSurface>();
+    const game::LevelSurface* wall = sections[0]->wallSectionMeshes[1]->gameObject().GetComponentInChildren<game::LevelSurface>();
+    ASSERT_TRUE(floor && wall);
+    ASSERT_EQ(floor->tiles.size(), 64u);
+    EXPECT_EQ(floor->tiles[0]->wallType(), 0);
+    EXPECT_EQ(wall->tiles[63]->wallType(), 3);
+    // Tile k sits at column k mod 8 and row k div 8 of its side: check one in world space.
+    const glm::vec3 p = floor->tiles[8 * 2 + 3]->transform().position();
+    EXPECT_NEAR(p.x, game::tunnel::TileX(3), 1e-4f);
+    EXPECT_NEAR(p.z, game::tunnel::TileZ(2), 1e-4f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+}
+
+TEST(ShippedLevels, EveryImageBuilds) {
+    const auto data = std::make_shared<game::LevelData>(game::LevelData::Load(PRISM_ASSETS_DIR));
+    ASSERT_GE(data->levels.size(), 12u);
+    for (std::size_t n = 0; n < data->levels.size(); ++n) {
+        SCOPED_TRACE(data->levelNames[n]);
+        testing_support::TempDir dir;
+        testing_support::ResetProcessState(dir.path());
+        engine::Engine e;
+        GameData::level = static_cast<int>(n);
+        game::SceneSettings settings;
+        settings.levelMode = game::LevelMode::Image;
+        game::RegisterScenes(e, settings);
+        e.sceneLoaded.Add([data](const std::string&) { LevelController::instance->levelData = data; });
+        e.LoadScene("LevelTexture");
+        e.Step(1.0f / 60.0f);
+        const LevelController& lc = *LevelController::instance;
+        EXPECT_EQ(static_cast<int>(lc.builtSections().size()), game::SectionCount(*data->levels[n]));
+        EXPECT_EQ(lc.builtSections().back()->gameObject().name(), "Section Finish");
+        EXPECT_EQ(lc.builtRings().size(), 40u);
+        EXPECT_FALSE(engine::log::Contains(Level::Error, "Wall type not found"));
+    }
+}
+
+// ---------------------------------------------------------------- placed mode
+
+TEST_F(LevelTest, PlacedModeRecoloursTheMiddleSections) {
+    Load(game::LevelMode::Placed, 3);
+    ASSERT_EQ(lc->middleLevelSections.size(), 4u);
+    for (const auto& s : lc->beginngingLevelSections) EXPECT_EQ(Types(*s), (std::vector<int>(4, 0)));
+    for (const auto& s : lc->middleLevelSections) {
+        std::vector<int> types = Types(*s);
+        std::sort(types.begin(), types.end());
+        EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_TRUE(s->active);
+    }
+    for (const auto& s : lc->endLevelSections) EXPECT_TRUE(s->active);
+    EXPECT_FLOAT_EQ(lc->levelFinishPos.z, lc->endLevelSections.back()->transform().position().z + 30.0f);
+    EXPECT_TRUE(engine::log::Contains(Level::Error, "Create bonus section planets"));
+    EXPECT_FALSE(engine::log::Contains(Level::Error, "No spaceship assigned in non-generated level"));
+    EXPECT_TRUE(lc->builtRings().empty());
+}
+
+// ---------------------------------------------------------------- rotation
+
+class RotationTest : public LevelTest {
+protected:
+    void SetUp() override { Load(game::LevelMode::Generator, 1); }
+    float PivotRoll() const { return lc->rotateController->eulerAngles().z; }
+};
+
+TEST_F(RotationTest, OneTurnAtATime) {
+    runner->transform().SetPosition({-6.5f, 0.0f, 5.0f});
+    lc->RotateLevelLeft();
+    lc->RotateLevelLeft();  // dropped: a turn is running
+    EXPECT_FALSE(lc->canRotateLevel());
+    EXPECT_FLOAT_EQ(lc->GetRotateControllerPosX(), -6.5f);
+    EXPECT_EQ(lc->levelSectionsParent->parent(), lc->rotateController.get());
+    Run(0.4);
+    EXPECT_TRUE(lc->canRotateLevel());
+    EXPECT_NEAR(PivotRoll(), 90.0f, 1e-3f);
+    EXPECT_EQ(lc->levelSectionsParent->parent(), &lc->transform());
+    EXPECT_EQ(runner->GetComponent<game::PlayerController>()->afterRotateCalls(), 1);
+    EXPECT_EQ(runner->transform().position(), glm::vec3(-6.5f, 0.0f, 5.0f));  // the turn never moves the runner
+    // The sections keep the pose the turn gave them.
+    const glm::quat r = lc->levelSectionsParent->rotation();
+    EXPECT_NEAR(glm::degrees(glm::angle(r)), 90.0f, 1e-3f);
+}
+
+TEST_F(RotationTest, RightTurnFromZeroAndRollsAccumulate) {
+    lc->RotateLevelRight();
+    engine.Step(1.0f / 60.0f);
+    EXPECT_LT(lc->rotateController->rotation().z, 0.0f);  // heading for -90
+    Run(0.4);
+    EXPECT_NEAR(PivotRoll(), 270.0f, 1e-3f);  // -90 as the engine reports it
+    lc->RotateLevelLeft();
+    Run(0.4);
+    EXPECT_NEAR(std::fmod(PivotRoll(), 360.0f), 0.0f, 1e-3f);
+}
+
+TEST_F(RotationTest, NoRunnerNoTurn) {
+    lc->AssignPlayer(nullptr);
+    lc->RotateLevelLeft();
+    EXPECT_TRUE(engine::log::Contains(Level::Error, "Player not assigned"));
+    EXPECT_TRUE(lc->canRotateLevel());
+}
+
+TEST_F(RotationTest, VibratesOncePerTurn) {
+    engine::haptics::Reset();
+    GameData::vibrationsActive = true;
+    lc->RotateLevelLeft();
+    lc->RotateLevelLeft();
+    EXPECT_EQ(engine::haptics::Recorded().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- turns, gates, drift
+
+// The runner as the turns see it: it stands on the floor, drifts to a side wall until the
+// wall probe (1 unit) would fire, asks for the turn, and settles on the new floor.
+class TurningTest : public LevelTest {
+protected:
+    void SetUp() override { Load(game::LevelMode::Generator, 4); }
+
+    void StandOnFloor() {
+        auto& mover = *runner->GetComponent<engine::CharacterMover>();
+        mover.Move({0.0f, -0.3f, 0.0f});  // as the runner does after a turn
+        for (int i = 0; i < 120 && !mover.isGrounded(); ++i) mover.Move({0.0f, -0.05f, 0.0f});
+        ASSERT_TRUE(mover.isGrounded()) << "no floor under the runner";
+    }
+    // One quarter turn towards `left`, with the runner `late` past the probe's reach.
+    void Turn(bool left, float late) {
+        glm::vec3 p = runner->transform().position();
+        // The walls are 8 either side of the tunnel's middle; find it from the floor's anchor.
+        const float middle = FloorSideMiddleX();
+        p.x = middle + (left ? -1.0f : 1.0f) * (7.0f + late);
+        runner->transform().SetPosition(p);
+        if (left) lc->RotateLevelLeft(); else lc->RotateLevelRight();
+        Run(0.4);
+        ASSERT_TRUE(lc->canRotateLevel());
+        StandOnFloor();
+    }
+    // The floor side is the one whose inward normal points up; its middle is its frame's
+    // origin shifted back from the anchor.
+    int FloorSide(const LevelSection& s) const {
+        for (int i = 0; i < 4; ++i) {
+            if (s.wallSectionMeshes[static_cast<std::size_t>(i)]->up().y > 0.9f) return i;
+        }
+        return -1;
+    }
+    float FloorSideMiddleX() const {
+        const LevelSection& s = *Sections()[0];
+        const engine::Transform& anchor = *s.wallSectionMeshes[static_cast<std::size_t>(FloorSide(s))];
+        return anchor.TransformPoint(game::tunnel::kAnchorToSurface).x;
+    }
+    std::vector<int> AnchorsInGateBand(const LevelSection& s) const {
+        std::vector<int> sides;
+        for (int i = 0; i < 4; ++i) {
+            const float y = s.wallSectionMeshes[static_cast<std::size_t>(i)]->position().y;
+            if (y > 0.0f && y < 15.0f) sides.push_back(i);
+        }
+        return sides;
+    }
+    LevelSection* FirstGateSection() const {
+        for (LevelSection* s : Sections()) {
+            if (s->colorChangerComp) return s;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(TurningTest, OnlyTheFloorAnchorIsInTheGateBandAfterAnyTurns) {
+    StandOnFloor();
+    engine::random::Generator dice(99);
+    const int checkpoints[] = {0, 1, 2, 3, 30};
+    int turns = 0;
+    for (int target : checkpoints) {
+        while (turns < target) {
+            Turn(dice.Range(0, 2) == 0, dice.Range(0.0f, 0.13f));
+            ++turns;
+        }
+        SCOPED_TRACE(testing::Message() << turns << " turns");
+        for (LevelSection* s : Sections()) {
+            const std::vector<int> band = AnchorsInGateBand(*s);
+            ASSERT_EQ(band.size(), 1u);
+            EXPECT_EQ(band[0], FloorSide(*s));
+        }
+    }
+    EXPECT_GT(runner->transform().position().y, 0.5f);  // the turns lifted the tunnel a little
+    EXPECT_LT(runner->transform().position().y, 4.0f);
+}
+
+TEST_F(TurningTest, GateMovesToTheSideTheRunnerIsOn) {
+    StandOnFloor();
+    LevelSection* gateSection = FirstGateSection();
+    ASSERT_NE(gateSection, nullptr);
+    Turn(true, 0.05f);
+    Turn(true, 0.1f);
+    Turn(false, 0.0f);
+    const int floor = FloorSide(*gateSection);
+    EXPECT_EQ(floor, 1);
+    gc->UpdateCharacterColor(2);
+    glm::vec3 p = runner->transform().position();
+    p.z = gateSection->transform().position().z + 3.0f;
+    runner->transform().SetPosition(p);
+    engine.Step(1.0f / 60.0f);
+    ASSERT_FALSE(gateSection->active);
+    game::ColorChangeMaster* gate = gateSection->colorChangerComp.get();
+    EXPECT_EQ(gate->transform().parent(), gateSection->wallSectionMeshes[1].get());
+    EXPECT_EQ(gate->LeftColor(), 0);
+    EXPECT_EQ(gate->RightColor(), 1);
+    // Floor keeps the runner's colour; left of it the left pad's, right the right pad's, ceiling neutral.
+    EXPECT_EQ(Types(*gateSection), (std::vector<int>{1, 2, 0, 3}));
+}
+
+TEST_F(TurningTest, RingsStayLinedUpWithTheRocket) {
+    StandOnFloor();
+    auto offsets = [&] {
+        std::vector<glm::vec2> v;
+        const glm::vec3 ship = lc->GetSpaceship()->transform().position();
+        for (const auto& r : lc->builtRings()) {
+            const glm::vec3 p = r->transform().position();
+            v.push_back({p.x - ship.x, p.y - ship.y});
+        }
+        return v;
+    };
+    const auto before = offsets();
+    engine::random::Generator dice(7);
+    for (int i = 0; i < 9; ++i) Turn(dice.Range(0, 2) == 0, 0.1f);
+    const auto after = offsets();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(glm::distance(before[i], after[i]), 0.0f, 1e-2f) << i;
+    // The rocket stays upright.
+    EXPECT_NEAR(lc->GetSpaceship()->transform().up().y, 1.0f, 1e-4f);
+}
+
+// ---------------------------------------------------------------- finish line
+
+class FinishTest : public LevelTest {
+protected:
+    void SetUp() override {
+        Load(game::LevelMode::Generator, 0);
+        engine.fog().end = 40.0f;
+        gc->StartGame();
+    }
+    void CrossTheLine(engine::GameObject& who) {
+        who.transform().SetPosition({0.0f, 0.5f, lc->levelFinishPos.z - 1.0f});
+        engine.Step(1.0f / 60.0f);
+    }
+};
+
+TEST_F(FinishTest, RunnerStartsTheBonusSectionAndTheFogRecedes) {
+    CrossTheLine(*runner);  // the fog's tween takes its first tick in this frame
+    EXPECT_TRUE(gc->bonusSectionActive());
+    EXPECT_EQ(runner->GetComponent<game::PlayerController>()->spaceshipTarget(), lc->GetSpaceship());
+    Frames(29);
+    EXPECT_NEAR(engine.fog().end, 145.0f, 0.01f);
+    Run(0.6);
+    EXPECT_FLOAT_EQ(engine.fog().end, 250.0f);
+}
+
+TEST_F(FinishTest, AfterGameOverOrForOthersNothingHappens) {
+    engine::GameObject& other = engine.CreateObject("Stranger");
+    other.AddComponent<engine::CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+    CrossTheLine(other);
+    EXPECT_FALSE(gc->bonusSectionActive());
+    gc->CallGameOver(2.5f);
+    CrossTheLine(*runner);
+    EXPECT_FALSE(gc->bonusSectionActive());
+    Run(1.0);
+    EXPECT_FLOAT_EQ(engine.fog().end, 40.0f);
+}
+
+}  // namespace
