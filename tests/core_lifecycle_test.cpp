@@ -196,3 +196,18 @@ TEST_F(LifecycleTest, QuitReachesEveryLiveComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ComponentsWithoutFrameStepsAreSkippedButOtherwiseLive) {
+    struct Quiet : Recorder {
+        Quiet() : Recorder("q") { SkipFrameSteps(); }
+    };
+    GameObject& o = engine.CreateObject("o");
+    o.AddComponent<Quiet>();
+    engine.Step(0.1f);
+    o.SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"q.created", "q.activated", "q.started", "q.deactivated"}));
+}
+
+}  // namespace

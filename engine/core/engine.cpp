@@ -15,6 +15,7 @@ Engine::Engine() {
     g_current = this;
     objects_.reserve(1024);
     components_.reserve(2048);
+    frameComponents_.reserve(256);
     calls_.reserve(64);
     sequences_.reserve(16);
 }
@@ -72,6 +73,7 @@ void Engine::EndBatch() {
 
 void Engine::OnComponentAttached(Component& c) {
     components_.push_back(&c);
+    if (c.frameSteps_) frameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
     } else {
@@ -379,18 +381,15 @@ void Engine::StartPhase() {
 void Engine::FreeDestroyed() {
     if (!needsFree_) return;
     needsFree_ = false;
-    components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return c->destroyed_; }),
-                      components_.end());
+    const auto gone = [](Component* c) { return c->destroyed_; };
+    components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
+    frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), [](Component* c) { return c->destroyed_; }),
                       startQueue_.end());
     for (auto& c : calls_) {
         if (c.ownerPtr && c.ownerPtr->destroyed_) c.dead = true;
     }
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.dead; }), calls_.end());
-    for (auto& o : objects_) {
-        if (!o->destroyed_) continue;
-        // Components destroyed one by one go here too.
-    }
     for (auto& o : objects_) {
         if (o->destroyed_) continue;
         auto& comps = o->components_;
@@ -406,15 +405,15 @@ void Engine::Step(float dt) {
     if (hasPendingScene_) PerformSceneLoad();
     StartPhase();
     for (auto& s : services_) s->BeforeFrame();
-    const std::size_t n = components_.size();
+    const std::size_t n = frameComponents_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = frameComponents_[i];
         if (c->started_ && c->active_) c->OnFrame();
     }
     RunDueCalls();
-    const std::size_t m = components_.size();
+    const std::size_t m = frameComponents_.size();
     for (std::size_t i = 0; i < m; ++i) {
-        Component* c = components_[i];
+        Component* c = frameComponents_[i];
         if (c->started_ && c->active_) c->OnAfterFrame();
     }
     FreeDestroyed();

@@ -150,10 +150,10 @@ private:
     AudioSettings audio_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> components_;       // creation order
+    std::vector<Component*> frameComponents_;  // those with frame steps, creation order
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;
-    std::vector<GameObject*> scratch_;
     int batchDepth_ = 0;
     bool needsFree_ = false;
 

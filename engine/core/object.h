@@ -131,6 +131,10 @@ public:
     bool SequenceRunning(int id) const;
 
 protected:
+    // A component with no per-frame work calls this in its constructor, so the frame step
+    // never visits it (a level holds tens of thousands of such tiles and colliders).
+    void SkipFrameSteps() { frameSteps_ = false; }
+
     // Lifecycle steps, overridden by the components that need them.
     virtual void OnCreated() {}
     virtual void OnActivated() {}
@@ -155,7 +159,8 @@ private:
     bool started_ = false;
     bool queuedForStart_ = false;
     bool destroyed_ = false;
-    int pendingTimers_ = 0;  // scheduled calls and running sequences, to skip scans
+    bool frameSteps_ = true;  // visited by OnFrame / OnAfterFrame
+    int pendingTimers_ = 0;   // scheduled calls and running sequences, to skip scans
 };
 
 // A named object in a scene, with a transform, a tag, a physics layer and components.

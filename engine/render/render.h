@@ -44,6 +44,7 @@ enum class MeshShape { Box, Plane, Sphere, Cylinder, Torus };
 // Draws one shape with one material, in its object's frame.
 class MeshRenderer : public Component {
 public:
+    MeshRenderer() { SkipFrameSteps(); }
     MeshShape shape = MeshShape::Box;
     glm::vec3 offset{0.0f};
     glm::vec3 size{1.0f};

@@ -14,6 +14,7 @@ class ColorChanger;
 
 class ColorChangeMaster : public engine::Component {
 public:
+    ColorChangeMaster() { SkipFrameSteps(); }
     std::vector<engine::Ref<ColorChanger>> colorChangers;  // 0 the left pad, 1 the right pad
     bool colorChosen = false;
     std::vector<int32_t> colors;

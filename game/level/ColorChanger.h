@@ -12,6 +12,7 @@ namespace game {
 
 class ColorChanger : public engine::Component {
 public:
+    ColorChanger() { SkipFrameSteps(); }
     engine::Ref<engine::MeshRenderer> planeRenderer;
     std::vector<engine::MaterialRef> planeMaterials;  // indexed by colour 0..2
     engine::Ref<engine::Transform> leftStand;          // child c: the post's look for colour c

@@ -7,6 +7,9 @@
 namespace game {
 
 class LevelFinishCheck : public engine::Component {
+public:
+    LevelFinishCheck() { SkipFrameSteps(); }
+
 protected:
     void OnTriggerEnter(engine::Collider& other) override;
 };

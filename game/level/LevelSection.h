@@ -18,6 +18,7 @@ class Wall;
 
 class LevelSection : public engine::Component {
 public:
+    LevelSection() { SkipFrameSteps(); }
     std::vector<engine::Ref<engine::Transform>> wallSectionMeshes;  // side anchors, index = side
     std::vector<engine::Ref<Wall>> preAssignedWalls;
     engine::Ref<engine::BoxCollider> colliderComp;

@@ -12,6 +12,7 @@ class Wall;
 
 class LevelSurface : public engine::Component {
 public:
+    LevelSurface() { SkipFrameSteps(); }
     engine::Template colorChangerTemplate;  // one pad; its ColorChanger on the root or below
     std::vector<engine::Ref<Wall>> tiles;    // tile k at column k mod 8, row k div 8
 

@@ -16,6 +16,7 @@ inline constexpr int kWallNeutral = 3;
 
 class Wall : public engine::Component {
 public:
+    Wall() { SkipFrameSteps(); }
     engine::Ref<engine::BoxCollider> colliderComp;
     std::vector<engine::Ref<engine::MeshRenderer>> meshes;
     std::vector<engine::MaterialRef> materials;  // indexed by wall type 0..3

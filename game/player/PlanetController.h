@@ -8,6 +8,7 @@ namespace game {
 
 class PlanetController : public engine::Component {
 public:
+    PlanetController() { SkipFrameSteps(); }
     void InitializePlanet(int newMultiplier, float newScale) {
         multiplier_ = newMultiplier;
         transform().SetLocalScale(glm::vec3(newScale));

@@ -7,6 +7,7 @@ namespace game {
 
 class RingController : public engine::Component {
 public:
+    RingController() { SkipFrameSteps(); }
     void InitializeRing() { initialized_ = true; }
     bool initialized() const { return initialized_; }
 

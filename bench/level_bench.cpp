@@ -1,0 +1,157 @@
+// Building levels and running the game scene: time per build or frame, and heap
+// allocations per frame once the level is built (the goal is none).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "alloc_counter.h"
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
+#include "game/flow/GameData.h"
+#include "game/level/LevelController.h"
+#include "game/level/LevelData.h"
+#include "game/scenes/Scenes.h"
+
+namespace {
+
+using game::GameData;
+using game::LevelController;
+
+void Quiet() {
+    engine::log::SetEcho(false);
+    engine::log::SetMemoryLimit(1000);
+    game::GameData::ResetToProcessStart();
+    engine::platform::App().dataPath = (std::filesystem::temp_directory_path() / "prismrun-bench").string();
+}
+
+std::shared_ptr<const game::LevelData> Levels() {
+    static auto data = std::make_shared<const game::LevelData>(game::LevelData::Load(game::LevelData::DefaultAssetsDir()));
+    return data;
+}
+
+// The index of the longest shipped level image (40 sections).
+int LongestImageLevel() {
+    const auto data = Levels();
+    int best = 0;
+    for (std::size_t i = 0; i < data->levels.size(); ++i) {
+        if (game::SectionCount(*data->levels[i]) > game::SectionCount(*data->levels[static_cast<std::size_t>(best)])) {
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+// A game scene built and started in `e`.
+void LoadLevel(engine::Engine& e, game::LevelMode mode, int level) {
+    GameData::level = level;
+    game::SceneSettings settings;
+    settings.levelMode = mode;
+    game::RegisterScenes(e, settings);
+    if (mode == game::LevelMode::Image) {
+        auto data = Levels();
+        e.sceneLoaded.Add([data](const std::string&) { LevelController::instance->levelData = data; });
+    }
+    e.LoadScene("LevelTexture");
+    e.Step(1.0f / 60.0f);
+}
+
+void BM_BuildGeneratedLevel(benchmark::State& state) {
+    Quiet();
+    for (auto _ : state) {
+        engine::Engine e;
+        LoadLevel(e, game::LevelMode::Generator, 7);
+        benchmark::DoNotOptimize(LevelController::instance.get());
+    }
+}
+BENCHMARK(BM_BuildGeneratedLevel)->Unit(benchmark::kMillisecond);
+
+void BM_BuildImageLevel40(benchmark::State& state) {
+    Quiet();
+    const int level = LongestImageLevel();
+    for (auto _ : state) {
+        engine::Engine e;
+        LoadLevel(e, game::LevelMode::Image, level);
+        state.counters["sections"] = static_cast<double>(LevelController::instance->builtSections().size());
+        state.counters["colliders"] = static_cast<double>(engine::PhysicsOf(e).colliderCount());
+    }
+}
+BENCHMARK(BM_BuildImageLevel40)->Unit(benchmark::kMillisecond);
+
+// One frame of the game scene waiting at its start screen.
+void BM_IdleLevelFrame(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    LoadLevel(e, game::LevelMode::Generator, 3);
+    for (int i = 0; i < 120; ++i) e.Step(1.0f / 60.0f);  // settle: first-frame work done
+    bench::AllocationScope allocations;
+    for (auto _ : state) e.Step(1.0f / 60.0f);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleLevelFrame);
+
+// A capsule running through the 40-section image level: its move plus the whole frame
+// (physics step, triggers, tweens of the sections it enters).
+void BM_RunnerThroughImageLevel(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    LoadLevel(e, game::LevelMode::Image, LongestImageLevel());
+    engine::GameObject* runner = e.FindObject("Player");
+    auto* mover = runner->GetComponent<engine::CharacterMover>();
+    const float end = LevelController::instance->levelFinishPos.z - 4.0f;
+    const glm::vec3 start = runner->transform().position() + glm::vec3(0.0f, 0.5f, 0.0f);
+    runner->transform().SetPosition(start);
+    for (int i = 0; i < 60; ++i) e.Step(1.0f / 60.0f);
+    bench::AllocationScope allocations;
+    for (auto _ : state) {
+        mover->Move(glm::vec3(0.0f, -5.0f, 12.5f) / 60.0f);
+        e.Step(1.0f / 60.0f);
+        if (runner->transform().position().z > end || runner->transform().position().y < -1.0f) {
+            state.PauseTiming();
+            runner->transform().SetPosition(start);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RunnerThroughImageLevel);
+
+// Frames while the tunnel keeps turning: the turn moves 20,480 colliders every frame.
+void BM_TurningImageLevel(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    LoadLevel(e, game::LevelMode::Image, LongestImageLevel());
+    LevelController& level = *LevelController::instance;
+    engine::GameObject* runner = e.FindObject("Player");
+    runner->transform().SetPosition({0.0f, 0.5f, 40.0f});
+    bool left = true;
+    double worst = 0.0;
+    for (int i = 0; i < 30; ++i) e.Step(1.0f / 60.0f);
+    bench::AllocationScope allocations;
+    uint64_t turnAllocations = 0;
+    for (auto _ : state) {
+        if (level.canRotateLevel()) {
+            // Starting a turn makes its tween; count the frames' own allocations apart.
+            const uint64_t before = bench::AllocationCount();
+            left ? level.RotateLevelLeft() : level.RotateLevelRight();
+            turnAllocations += bench::AllocationCount() - before;
+            left = !left;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        e.Step(1.0f / 60.0f);
+        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["worst_frame_us"] = worst;
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(allocations.allocations() - turnAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_turn_start"] = benchmark::Counter(static_cast<double>(turnAllocations));
+}
+BENCHMARK(BM_TurningImageLevel);
+
+}  // namespace
