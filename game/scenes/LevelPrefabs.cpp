@@ -23,7 +23,6 @@ using engine::GameObject;
 using engine::Template;
 namespace t = tunnel;
 
-const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
 // ------------------------------------------------------------- materials
 
