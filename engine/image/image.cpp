@@ -3,6 +3,7 @@
 #include <climits>
 #include <utility>
 
+#include "engine/checksum/checksum.h"
 #include "engine/platform/platform.h"
 
 // stb_image is compiled here, private to this file (static functions): other modules may
@@ -22,22 +23,6 @@ constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 
 
 uint32_t ReadBigEndian32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-// CRC-32 as PNG chunks use it (polynomial 0xEDB88320, reflected).
-uint32_t Crc32(const unsigned char* data, std::size_t size) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
 }
 
 bool IsChunkLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
@@ -66,7 +51,7 @@ bool CheckChunks(const unsigned char* data, std::size_t size, std::string& detai
         }
         const std::string name(reinterpret_cast<const char*>(type), 4);
         const uint32_t stored = ReadBigEndian32(type + 4 + length);
-        if (Crc32(type, 4 + std::size_t{length}) != stored) {
+        if (engine::Crc32(type, 4 + std::size_t{length}) != stored) {
             detail = "a checksum mismatch in chunk " + name;
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
+#include "engine/json/json.h"
 #include "engine/platform/platform.h"
 
 namespace engine::analytics {
@@ -78,29 +79,7 @@ void Send(SentEvent event) {
 
 std::string JsonString(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += ch;  // UTF-8 passes through unchanged
-                }
-        }
-    }
-    out += '"';
+    json::AppendString(out, text);
     return out;
 }
 

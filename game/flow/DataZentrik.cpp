@@ -15,23 +15,13 @@
 #include <array>
 #include <cstring>
 
+#include "engine/checksum/checksum.h"
+
 namespace game {
 namespace {
 
 constexpr unsigned char kMagic[4] = {'P', 'R', 'S', 'V'};
 
-// The checksum is written by hand: zlib's crc32 is not available to the browser build
-// without fetching a port, and the table is a few lines.
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 class Writer {
 public:
@@ -79,11 +69,7 @@ private:
 
 }  // namespace
 
-uint32_t DataZentrik::Crc32(const unsigned char* data, std::size_t size) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
+uint32_t DataZentrik::Crc32(const unsigned char* data, std::size_t size) { return engine::Crc32(data, size); }
 
 std::vector<unsigned char> DataZentrik::Encode(const DataZentrik& r) {
     Writer w;
