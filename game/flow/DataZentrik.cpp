@@ -12,7 +12,6 @@
 // can move between the desktop, the browser and phones.
 #include "game/flow/DataZentrik.h"
 
-#include <array>
 #include <cstring>
 
 #include "engine/checksum/checksum.h"
