@@ -34,9 +34,12 @@ bool Finite(const Aabb& b) {
            std::isfinite(b.max.y) && std::isfinite(b.max.z);
 }
 
+// Callers pass finite values only. Truncation plus a fix-up: std::floor is a library call
+// on the baseline x86-64 and wasm targets, and this runs six times per moved collider.
 int CellOf(float v) {
-    const float c = std::floor(v / kCellSize);
-    return static_cast<int>(std::clamp(c, -1.0e8f, 1.0e8f));
+    const float x = std::clamp(v * (1.0f / kCellSize), -1.0e8f, 1.0e8f);
+    const int i = static_cast<int>(x);
+    return x < static_cast<float>(i) ? i - 1 : i;
 }
 glm::ivec3 CellOf(glm::vec3 v) { return {CellOf(v.x), CellOf(v.y), CellOf(v.z)}; }
 
@@ -63,6 +66,19 @@ bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
         if (t0 > t1) return false;
     }
     return true;
+}
+
+bool SameLinear(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 3; ++c) {
+        if (glm::vec3(a[c]) != glm::vec3(b[c])) return false;
+    }
+    return true;
+}
+
+void Shift(Shape& s, glm::vec3 d) {
+    s.centre += d;
+    s.a += d;
+    s.b += d;
 }
 
 bool InMask(const GameObject* o, uint32_t mask) {
@@ -371,11 +387,18 @@ void World::ShapeChanged(Collider& c) {
 
 void World::MoverMoved(Collider& mover) { ShapeChanged(mover); }
 
+void World::AddPending(const Transform* t, Handle object, bool body) {
+    for (const Pending& p : pending_) {
+        if (p.t == t && p.object == object && p.body == body) return;
+    }
+    pending_.push_back({t, object, body});
+}
+
 void World::BodyChanged(KinematicBody& body, bool active) {
     const Handle h = body.handle();
     bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [&](const Body& b) { return b.component == h; }), bodies_.end());
     if (active) bodies_.push_back({&body.transform(), h});
-    pending_.push_back({&body.transform(), body.gameObject().handle(), true});
+    AddPending(&body.transform(), body.gameObject().handle(), true);
 }
 
 void World::FrameChanged(PhysicsFrame& frame, bool active) {
@@ -383,7 +406,7 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
     for (Frame& f : frames_) {
         if (f.live && f.component == &frame && f.componentHandle == h) {
             f.active = active;
-            if (active) pending_.push_back({f.root, frame.gameObject().handle(), false});
+            if (active) AddPending(f.root, frame.gameObject().handle(), false);
             return;
         }
     }
@@ -407,7 +430,7 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
     f.identity = false;
     if (f.grid.heads.empty()) f.grid.heads.assign(kInitialBuckets, kNone);
     // Colliders already below it sit in the outer frame until the next sync moves them.
-    pending_.push_back({f.root, frame.gameObject().handle(), false});
+    AddPending(f.root, frame.gameObject().handle(), false);
 }
 
 void World::CollectProxies(uint32_t n, std::vector<uint32_t>& out) const {
@@ -435,9 +458,10 @@ void World::UpdateFrameMatrices(Frame& f) {
     if (!f.component) return;
     f.toWorld = f.root->localToWorld();
     f.fromWorld = glm::inverse(f.toWorld);
+    f.translationOnly = SameLinear(f.toWorld, glm::mat4(1.0f));
 }
 
-void World::Walk(uint32_t n, bool parentDirty) {
+void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
     Node& node = nodes_[n];
     if (!handles::Alive(node.object)) {
         CollectProxies(n, rebind_);
@@ -445,10 +469,13 @@ void World::Walk(uint32_t n, bool parentDirty) {
     }
     const Transform* t = node.t;
     const uint32_t sub = t->subtreeVersion();
-    if (!parentDirty && sub == node.subVersion) return;
-    node.subVersion = sub;
-    bool dirty = parentDirty;
+    if (parent == Change::None && sub == node.subVersion) return;
     const uint32_t version = t->version();
+    // Its own changes bump both counters; a change below bumps only the subtree's. When
+    // they grew alike, nothing below changed: a slide shifts the branch without reading it.
+    const bool onlyItself = sub - node.subVersion == version - node.version;
+    node.subVersion = sub;
+    Change change = parent;
     if (version != node.version) {
         node.version = version;
         if (!node.frameRoot) {  // a frame's own moves leave everything inside it in place
@@ -457,17 +484,52 @@ void World::Walk(uint32_t n, bool parentDirty) {
                 CollectProxies(n, rebind_);
                 return;
             }
-            dirty = true;
+            // A branch that only slid (a wall flying in) is shifted, not rebuilt.
+            const glm::mat4 pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+            if (parent != Change::Full && SameLinear(pose, node.pose)) {
+                change = Change::Translate;
+                delta = glm::vec3(pose[3]) - glm::vec3(node.pose[3]);
+            } else {
+                change = Change::Full;
+            }
+            node.pose = pose;
         }
-    }
-    if (dirty && !node.frameRoot) {
+    } else if (change == Change::Translate) {
+        node.pose[3] += glm::vec4(delta, 0.0f);
+    } else if (change == Change::Full && !node.frameRoot) {
         node.pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+    }
+    if (change != Change::None) {
         for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
-            ComputeShape(proxies_[p]);
+            Proxy& proxy = proxies_[p];
+            if (change == Change::Translate) {
+                Shift(proxy.shape, delta);
+                proxy.bounds.min += delta;
+                proxy.bounds.max += delta;
+            } else {
+                ComputeShape(proxy);
+            }
             GridUpdate(p);
         }
     }
-    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) Walk(c, dirty);
+    if (onlyItself && change == Change::Translate) {
+        for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) ShiftBranch(c, delta);
+        return;
+    }
+    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) Walk(c, change, delta);
+}
+
+void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
+    Node& node = nodes_[n];
+    node.pose[3] += glm::vec4(delta, 0.0f);
+    for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
+        Proxy& proxy = proxies_[p];
+        Shift(proxy.shape, delta);
+        proxy.bounds.min += delta;
+        proxy.bounds.max += delta;
+        GridUpdate(p);
+    }
+    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) ShiftBranch(c, delta);
 }
 
 void World::Sync() {
@@ -479,7 +541,10 @@ void World::Sync() {
         if (!handles::Alive(pe.object)) continue;
         const uint32_t n = nodeOf_.Find(pe.t);
         if (n != kNone && nodes_[n].live && nodes_[n].object == pe.object) {
-            CollectProxies(n, rebind_);
+            // A frame whose colliders joined it directly has nothing to move.
+            const Node& node = nodes_[n];
+            const bool ownRoot = node.frameRoot && frames_[node.frame].root == pe.t && frames_[node.frame].active;
+            if (pe.body || !ownRoot) CollectProxies(n, rebind_);
         } else if (pe.body) {
             // No node: any colliders below sit in a frame nested under the body.
             for (uint32_t i = 0; i < proxies_.size(); ++i) {
@@ -501,7 +566,7 @@ void World::Sync() {
     }
     for (Frame& fr : frames_) {
         if (!fr.live || !fr.active) continue;
-        for (std::size_t r = 0; r < fr.roots.size(); ++r) Walk(fr.roots[r], false);
+        for (std::size_t r = 0; r < fr.roots.size(); ++r) Walk(fr.roots[r], Change::None, glm::vec3(0.0f));
     }
     if (!rebind_.empty()) Rebind(rebind_);
     for (uint32_t f = 1; f < frames_.size(); ++f) {
@@ -571,9 +636,11 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
     Proxy& p = proxies_[i];
     p.inGrid = true;
     ++g.members;
-    g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
-    g.hasBounds = true;
-    if (!Finite(p.bounds)) {
+    auto grow = [&g](const Aabb& b) {
+        g.bounds = g.hasBounds ? Merged(g.bounds, b) : b;
+        g.hasBounds = true;
+    };
+    if (!Finite(p.bounds)) {  // overlaps nothing; kept only to be removed again
         p.inLarge = true;
         g.large.push_back(i);
         return;
@@ -583,9 +650,12 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
     if (CellCount(p.cellLo, p.cellHi) > kMaxCellsPerProxy) {
         p.inLarge = true;
         g.large.push_back(i);
+        grow(p.bounds);
         return;
     }
     p.inLarge = false;
+    // The frame's bounds take whole cells, so moves within them need no update.
+    grow(Aabb{glm::vec3(p.cellLo) * kCellSize, glm::vec3(p.cellHi + 1) * kCellSize});
     for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
         for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
             for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
@@ -624,14 +694,13 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
 void World::GridUpdate(uint32_t i) {
     Proxy& p = proxies_[i];
     if (p.inGrid && Finite(p.bounds)) {
-        Grid& g = frames_[p.frame].grid;
-        if (!p.inLarge && CellOf(p.bounds.min) == p.cellLo && CellOf(p.bounds.max) == p.cellHi) {
-            g.bounds = Merged(g.bounds, p.bounds);
+        const glm::ivec3 lo = CellOf(p.bounds.min), hi = CellOf(p.bounds.max);
+        if (!p.inLarge && lo == p.cellLo && hi == p.cellHi) return;
+        if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
+            Grid& g = frames_[p.frame].grid;
+            g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
+            g.hasBounds = true;
             return;
-        }
-        if (p.inLarge) {
-            g.bounds = Merged(g.bounds, p.bounds);
-            if (CellCount(CellOf(p.bounds.min), CellOf(p.bounds.max)) > kMaxCellsPerProxy) return;
         }
     }
     GridRemove(p.frame, i);
@@ -724,7 +793,13 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
 
 Shape World::WorldShape(const Proxy& p) const {
     const Frame& f = frames_[p.frame];
-    return f.identity ? p.shape : Transformed(p.shape, f.toWorld);
+    if (f.identity) return p.shape;
+    if (f.translationOnly) {  // a level root at rest
+        Shape s = p.shape;
+        Shift(s, glm::vec3(f.toWorld[3]));
+        return s;
+    }
+    return Transformed(p.shape, f.toWorld);
 }
 
 // ---------------------------------------------------------------- World: queries and the step

@@ -135,7 +135,8 @@ private:
         std::vector<uint32_t> roots;  // root nodes (the world frame: top-level transforms)
         Grid grid;
         glm::mat4 toWorld{1.0f}, fromWorld{1.0f};
-        bool identity = true;
+        bool identity = true;          // the world frame
+        bool translationOnly = false;  // a frame that is only moved, not turned or scaled
     };
     struct Body {
         const Transform* t = nullptr;
@@ -165,7 +166,9 @@ private:
     void Rebind(std::vector<uint32_t>& proxies);
 
     // sync
-    void Walk(uint32_t node, bool parentDirty);
+    enum class Change { None, Translate, Full };  // what happened to a node's pose in its frame
+    void Walk(uint32_t node, Change parent, glm::vec3 delta);
+    void ShiftBranch(uint32_t node, glm::vec3 delta);
     void UpdateFrameMatrices(Frame& f);
 
     // broad phase
@@ -182,6 +185,7 @@ private:
     Shape WorldShape(const Proxy& p) const;
 
     void EndOverlaps(Handle collider);
+    void AddPending(const Transform* t, Handle object, bool body);
 
     std::vector<Proxy> proxies_;
     std::vector<uint32_t> freeProxies_;
