@@ -197,9 +197,11 @@ public:
 
     std::size_t colliderCount() const;  // colliders taking part
 
-    physics_detail::World& world() { return *world_; }
-
 private:
+    friend class Collider;
+    friend class KinematicBody;
+    friend class PhysicsFrame;
+    physics_detail::World& world() { return *world_; }
     std::unique_ptr<physics_detail::World> world_;
 };
 
