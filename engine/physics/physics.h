@@ -77,7 +77,7 @@ public:
     void SetCentre(glm::vec3 centre);
 
 protected:
-    explicit Collider(Shape shape) : shape_(shape) {}
+    explicit Collider(Shape shape) : shape_(shape) { SkipFrameSteps(); }
     void OnActivated() final;
     void OnDeactivated() final;
     void ShapeChanged();
@@ -158,6 +158,9 @@ private:
 // Marks its object as a moving body: its colliders and those below it are tested against
 // the static colliders every step.
 class KinematicBody final : public Component {
+public:
+    KinematicBody() { SkipFrameSteps(); }
+
 protected:
     void OnActivated() override;
     void OnDeactivated() override;
@@ -168,6 +171,9 @@ private:
 
 // Marks an object whose descendants' colliders are indexed in its local frame (see FRAMES).
 class PhysicsFrame final : public Component {
+public:
+    PhysicsFrame() { SkipFrameSteps(); }
+
 protected:
     void OnActivated() override;
     void OnDeactivated() override;
