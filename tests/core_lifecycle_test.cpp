@@ -211,3 +211,26 @@ TEST_F(LifecycleTest, ComponentsWithoutFrameStepsAreSkippedButOtherwiseLive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentReachesDeepDescendants) {
+    GameObject& off = engine.CreateObject("off");
+    off.SetActive(false);
+    GameObject& root = engine.CreateObject("root");
+    GameObject& mid = engine.CreateObject("mid", &root.transform());
+    GameObject& hidden = engine.CreateObject("hidden", &mid.transform());
+    hidden.SetActive(false);
+    GameObject& deep = engine.CreateObject("deep", &mid.transform());
+    deep.AddComponent<Recorder>("deep");
+    engine.Step(0.1f);
+    g_calls.clear();
+    root.transform().SetParent(&off.transform());
+    EXPECT_FALSE(deep.activeInHierarchy());
+    root.transform().SetParent(nullptr);
+    EXPECT_TRUE(deep.activeInHierarchy());
+    EXPECT_FALSE(hidden.activeInHierarchy());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"deep.deactivated", "deep.activated"}));
+}
+
+}  // namespace

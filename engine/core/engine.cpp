@@ -125,10 +125,11 @@ void Engine::PropagateActive(GameObject& root) {
         void Visit(GameObject& o) {
             const Transform* p = o.transform_.parent_;
             const bool now = o.activeSelf_ && (!p || p->owner_->activeInHierarchy_);
-            if (now != o.activeInHierarchy_) {
-                o.activeInHierarchy_ = now;
-                for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
-            }
+            // A child's state follows only from its own flag and its parent's state: where
+            // nothing changed, nothing below changes either (a re-parented tunnel stays cheap).
+            if (now == o.activeInHierarchy_) return;
+            o.activeInHierarchy_ = now;
+            for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
             for (std::size_t i = 0; i < o.transform_.children_.size(); ++i) Visit(*o.transform_.children_[i]->owner_);
         }
     };
