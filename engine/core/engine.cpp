@@ -111,9 +111,10 @@ void Engine::NotifyActivation(Component& c) {
 }
 
 void Engine::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    // Breadth-first: a parent always comes before its children, which is all the
+    // deactivate-then-destroy pass needs.
     out.push_back(&root);
     for (std::size_t i = out.size() - 1; i < out.size(); ++i) {
-        // breadth is fine for collection; callbacks below run in this order (pre-order by level)
         for (Transform* child : out[i]->transform_.children_) out.push_back(child->owner_);
     }
 }

@@ -26,7 +26,6 @@ public:
 
     // Called by the engine at the end of each frame step.
     void EndFrame();
-    void Reset() { *this = Input(); }
 
 private:
     bool pressed_ = false;
