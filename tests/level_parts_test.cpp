@@ -47,14 +47,14 @@ TEST_F(LevelPartsTest, WallTypesSetLookAndContact) {
     Wall& w = NewPiece();
     w.UpdateWallType(2, true);
     EXPECT_TRUE(w.colliderComp->enabled());
-    EXPECT_EQ(w.meshes[0]->material, w.materials[2]);
+    EXPECT_EQ(w.meshes[0]->material(), w.materials[2]);
     w.UpdateWallType(3, true);  // neutral: drawn, no contact
     EXPECT_FALSE(w.colliderComp->enabled());
-    EXPECT_EQ(w.meshes[0]->material, w.materials[3]);
+    EXPECT_EQ(w.meshes[0]->material(), w.materials[3]);
     w.UpdateWallType(7, true);
     EXPECT_TRUE(engine::log::Contains(Level::Error, "Wall type not found"));
     EXPECT_FALSE(w.colliderComp->enabled());
-    EXPECT_EQ(w.meshes[0]->material, w.materials[3]);  // look unchanged
+    EXPECT_EQ(w.meshes[0]->material(), w.materials[3]);  // look unchanged
     EXPECT_EQ(w.wallType(), 7);
     w.UpdateWallType(-1, true);
     w.UpdateWallType(0, true);  // a hole stays a hole
@@ -73,7 +73,7 @@ TEST_F(LevelPartsTest, PadTakesColourWidthAndPosts) {
     for (engine::Transform* stand : {c.leftStand.get(), c.rightStand.get()}) {
         for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(stand->child(i).gameObject().activeSelf(), i == 2);
     }
-    EXPECT_EQ(c.planeRenderer->material, c.planeMaterials[2]);
+    EXPECT_EQ(c.planeRenderer->material(), c.planeMaterials[2]);
 }
 
 TEST_F(LevelPartsTest, GateTakesTheColoursTheRunnerLacksOnce) {

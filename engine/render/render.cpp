@@ -1,5 +1,12 @@
 #include "engine/render/render.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/engine.h"
+
 namespace engine {
 
 MaterialRef MakeMaterial(std::string name, glm::vec4 color, float emission) {
@@ -8,6 +15,190 @@ MaterialRef MakeMaterial(std::string name, glm::vec4 color, float emission) {
     m->color = color;
     m->emission = emission;
     return m;
+}
+
+// ---------------------------------------------------------------- property blocks
+
+MaterialPropertyBlock::Entry* MaterialPropertyBlock::Find(std::string_view name) {
+    for (Entry& e : entries_) {
+        if (e.name == name) return &e;
+    }
+    return nullptr;
+}
+
+const MaterialPropertyBlock::Entry* MaterialPropertyBlock::Find(std::string_view name) const {
+    for (const Entry& e : entries_) {
+        if (e.name == name) return &e;
+    }
+    return nullptr;
+}
+
+void MaterialPropertyBlock::SetColor(std::string_view name, glm::vec4 value) {
+    if (Entry* e = Find(name)) {
+        e->isColor = true;
+        e->value = value;
+        return;
+    }
+    entries_.push_back(Entry{std::string(name), true, value});
+}
+
+void MaterialPropertyBlock::SetFloat(std::string_view name, float value) {
+    if (Entry* e = Find(name)) {
+        e->isColor = false;
+        e->value = glm::vec4(value);
+        return;
+    }
+    entries_.push_back(Entry{std::string(name), false, glm::vec4(value)});
+}
+
+bool MaterialPropertyBlock::GetColor(std::string_view name, glm::vec4& out) const {
+    const Entry* e = Find(name);
+    if (!e || !e->isColor) return false;
+    out = e->value;
+    return true;
+}
+
+bool MaterialPropertyBlock::GetFloat(std::string_view name, float& out) const {
+    const Entry* e = Find(name);
+    if (!e || e->isColor) return false;
+    out = e->value.x;
+    return true;
+}
+
+// ---------------------------------------------------------------- renderers
+
+const MaterialRef& Renderer::material(std::size_t slot) const {
+    static const MaterialRef none;
+    if (slot >= count_) return none;
+    return slot == 0 ? first_ : rest_[slot - 1];
+}
+
+void Renderer::SetMaterial(MaterialRef m, std::size_t slot) {
+    if (slot >= count_) {
+        count_ = slot + 1;
+        if (count_ > 1) rest_.resize(count_ - 1);
+    }
+    (slot == 0 ? first_ : rest_[slot - 1]) = std::move(m);
+}
+
+void Renderer::SetMaterials(const std::vector<MaterialRef>& m) {
+    count_ = m.size();
+    first_ = m.empty() ? MaterialRef{} : m[0];
+    rest_.assign(m.size() > 1 ? m.begin() + 1 : m.end(), m.end());
+    if (blocks_ && blocks_->size() > count_) blocks_->resize(count_);
+}
+
+void Renderer::GetMaterials(std::vector<MaterialRef>& out) const {
+    out.clear();
+    for (std::size_t i = 0; i < count_; ++i) out.push_back(material(i));
+}
+
+void Renderer::GetPropertyBlock(MaterialPropertyBlock& out, std::size_t slot) const {
+    const MaterialPropertyBlock* b = propertyBlock(slot);
+    out = b ? *b : MaterialPropertyBlock{};
+}
+
+void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, std::size_t slot) {
+    if (slot >= count_) return;
+    if (!blocks_) blocks_ = std::make_unique<std::vector<MaterialPropertyBlock>>();
+    if (blocks_->size() <= slot) blocks_->resize(slot + 1);
+    (*blocks_)[slot] = block;
+}
+
+const MaterialPropertyBlock* Renderer::propertyBlock(std::size_t slot) const {
+    if (!blocks_ || slot >= blocks_->size() || slot >= count_ || (*blocks_)[slot].empty()) return nullptr;
+    return &(*blocks_)[slot];
+}
+
+// ---------------------------------------------------------------- particles
+
+float ParticleEmitter::Random01() {
+    // xorshift32: the effect's own numbers, so effects never disturb the shared generator
+    // the level is built from.
+    rng_ ^= rng_ << 13;
+    rng_ ^= rng_ >> 17;
+    rng_ ^= rng_ << 5;
+    return static_cast<float>(rng_ >> 8) / 16777215.0f;
+}
+
+void ParticleEmitter::Play() {
+    if (particles_.size() != static_cast<std::size_t>(std::max(0, settings.maxParticles))) {
+        particles_.assign(static_cast<std::size_t>(std::max(0, settings.maxParticles)), Particle{});
+        live_ = 0;
+    }
+    emitting_ = true;
+    cycleTime_ = 0.0f;
+    emitDebt_ = 0.0f;
+    Emit(settings.burst);
+}
+
+void ParticleEmitter::Stop() { emitting_ = false; }
+
+void ParticleEmitter::OnStarted() {
+    rng_ ^= static_cast<uint32_t>(handle().index) * 2654435761u;
+    if (rng_ == 0) rng_ = 1;
+    if (playOnStart_) Play();
+}
+
+void ParticleEmitter::OnFrame() { Simulate(engine().clock().deltaTime()); }
+
+void ParticleEmitter::Emit(int count) {
+    const glm::vec3 origin = transform().position();
+    const glm::quat rot = transform().rotation();
+    const float cone = glm::radians(std::clamp(settings.coneDegrees, 0.0f, 180.0f));
+    for (int n = 0; n < count && live_ < particles_.size(); ++n) {
+        Particle& p = particles_[live_++];
+        // A direction within the cone around local +y, uniform over the cap.
+        const float cosMax = std::cos(cone);
+        const float cosT = 1.0f - Random01() * (1.0f - cosMax);
+        const float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
+        const float phi = Random01() * 6.2831853f;
+        const glm::vec3 local(sinT * std::cos(phi), cosT, sinT * std::sin(phi));
+        const float speed = settings.speed + (Random01() * 2.0f - 1.0f) * settings.speedSpread;
+        p.position = origin;
+        p.velocity = rot * local * speed;
+        p.age = 0.0f;
+        p.lifetime = std::max(0.01f, settings.lifetime + (Random01() * 2.0f - 1.0f) * settings.lifetimeSpread);
+        p.size = settings.size;
+        const std::size_t pick = settings.colors.empty() ? 0 : std::min(settings.colors.size() - 1,
+                                                                         static_cast<std::size_t>(Random01() * static_cast<float>(settings.colors.size())));
+        p.color = settings.colors.empty() ? glm::vec4(1.0f) : settings.colors[pick];
+    }
+}
+
+void ParticleEmitter::Simulate(float dt) {
+    if (dt <= 0.0f) return;
+    // Age and move; expired particles are swapped out so the live ones stay in front.
+    for (std::size_t i = 0; i < live_;) {
+        Particle& p = particles_[i];
+        p.age += dt;
+        if (p.age >= p.lifetime) {
+            p = particles_[--live_];
+            continue;
+        }
+        p.velocity += settings.gravity * dt;
+        p.velocity *= std::max(0.0f, 1.0f - settings.drag * dt);
+        p.position += p.velocity * dt;
+        const float t = p.age / p.lifetime;
+        p.size = settings.size * (1.0f + (settings.endSize - 1.0f) * t);
+        ++i;
+    }
+    if (!emitting_) return;
+    cycleTime_ += dt;
+    if (settings.rate > 0.0f) {
+        emitDebt_ += settings.rate * dt;
+        const int whole = static_cast<int>(emitDebt_);
+        emitDebt_ -= static_cast<float>(whole);
+        Emit(whole);
+    }
+    if (cycleTime_ >= settings.duration) {
+        if (looping_) {
+            cycleTime_ = std::fmod(cycleTime_, std::max(settings.duration, 1e-3f));
+            Emit(settings.burst);
+        } else {
+            emitting_ = false;
+        }
+    }
 }
 
 }  // namespace engine

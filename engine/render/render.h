@@ -1,10 +1,29 @@
 // engine/render — what the game tells the renderer: settings (render scale, fog),
-// materials and the mesh renderers on scene objects. A renderer backend (window,
-// browser) draws from these; headless runs keep them as data.
+// materials, renderers on scene objects, the camera, and particle effects. A renderer
+// backend (window, browser) draws from these; headless runs keep them as data.
+//
+// RENDERERS
+// A Renderer has material slots (materials()[i]) and, per slot, an optional set of
+// property overrides by property name (a MaterialPropertyBlock: colours such as
+// "Replace_Color", floats). An override never changes the shared material: it applies to
+// that renderer's slot only, and a backend reads material first, then the override.
+// MeshRenderer draws one built-in shape with slot 0.
+//
+// CAMERA
+// Camera is a component; the backend draws from the first active one it finds (the game
+// has one). Field of view is vertical, in degrees.
+//
+// PARTICLES
+// ParticleEmitter simulates its particles in its own frame step (fixed storage, nothing
+// allocated once it is made) so tests can read liveCount(); a backend draws them. A
+// looping emitter keeps emitting until SetLooping(false): then no new particles are born
+// and the effect dies out as the live ones expire.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -38,19 +57,131 @@ struct Material {
 using MaterialRef = std::shared_ptr<const Material>;
 MaterialRef MakeMaterial(std::string name, glm::vec4 color, float emission = 0.0f);
 
-// The built-in shapes, each centred on its object's origin, unit sized, scaled by `size`.
-enum class MeshShape { Box, Plane, Sphere, Cylinder, Torus };
-
-// Draws one shape with one material, in its object's frame.
-class MeshRenderer : public Component {
+// Per-slot overrides of material properties, by property name.
+class MaterialPropertyBlock {
 public:
-    MeshRenderer() { SkipFrameSteps(); }
+    void SetColor(std::string_view name, glm::vec4 value);
+    void SetFloat(std::string_view name, float value);
+    bool GetColor(std::string_view name, glm::vec4& out) const;
+    bool GetFloat(std::string_view name, float& out) const;
+    bool empty() const { return entries_.empty(); }
+    void Clear() { entries_.clear(); }
+    friend bool operator==(const MaterialPropertyBlock&, const MaterialPropertyBlock&) = default;
+
+private:
+    struct Entry {
+        std::string name;
+        bool isColor = true;
+        glm::vec4 value{0.0f};
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    Entry* Find(std::string_view name);
+    const Entry* Find(std::string_view name) const;
+    std::vector<Entry> entries_;
+};
+
+// Anything drawn with materials. Slots and overrides are data for the backend. Slot 0
+// and an absent override cost no heap block: a level has ten thousand tile renderers.
+class Renderer : public Component {
+public:
+    Renderer() { SkipFrameSteps(); }
+
+    std::size_t materialCount() const { return count_; }
+    // The material of a slot (slot 0 is the one a single-material renderer draws with);
+    // an empty reference beyond the count.
+    const MaterialRef& material(std::size_t slot = 0) const;
+    // Sets a slot, adding slots up to it as needed.
+    void SetMaterial(MaterialRef m, std::size_t slot = 0);
+    void SetMaterials(const std::vector<MaterialRef>& m);
+    void GetMaterials(std::vector<MaterialRef>& out) const;
+
+    // The override the renderer has for a slot (empty if none); slots beyond the count are ignored.
+    void GetPropertyBlock(MaterialPropertyBlock& out, std::size_t slot) const;
+    void SetPropertyBlock(const MaterialPropertyBlock& block, std::size_t slot);
+    // The slot's override, or null when it has none.
+    const MaterialPropertyBlock* propertyBlock(std::size_t slot) const;
+
+private:
+    MaterialRef first_;
+    std::vector<MaterialRef> rest_;  // slots 1..count-1
+    std::unique_ptr<std::vector<MaterialPropertyBlock>> blocks_;
+    std::size_t count_ = 0;
+};
+
+// The built-in shapes, each centred on its object's origin, unit sized, scaled by `size`.
+enum class MeshShape { Box, Plane, Sphere, Cylinder, Torus, Capsule, Cone };
+
+// Draws one shape with material slot 0, in its object's frame.
+class MeshRenderer : public Renderer {
+public:
     MeshShape shape = MeshShape::Box;
     glm::vec3 offset{0.0f};
     glm::vec3 size{1.0f};
-    MaterialRef material;
+};
 
-    void SetMaterial(MaterialRef m) { material = std::move(m); }
+class Camera : public Component {
+public:
+    Camera() { SkipFrameSteps(); }
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+};
+
+// One particle effect. Particles live in the emitter's object's world space once born.
+class ParticleEmitter : public Component {
+public:
+    struct Particle {
+        glm::vec3 position{0.0f};
+        glm::vec3 velocity{0.0f};
+        float age = 0.0f;
+        float lifetime = 1.0f;
+        float size = 0.2f;
+        glm::vec4 color{1.0f};
+    };
+    struct Settings {
+        int maxParticles = 64;
+        float rate = 0.0f;          // particles per second while emitting
+        int burst = 0;              // particles born at once when the emitter starts
+        float duration = 1.0f;      // seconds of emission per cycle (a looping emitter repeats)
+        float lifetime = 1.0f;      // seconds
+        float lifetimeSpread = 0.0f;
+        float speed = 1.0f;         // start speed, along a random direction in the cone
+        float speedSpread = 0.0f;
+        float coneDegrees = 180.0f; // half angle around the object's local +y; 180 is a sphere
+        float size = 0.2f;
+        float endSize = 0.0f;       // size at the end of life (scaled by the start size)
+        glm::vec3 gravity{0.0f};    // world units per second squared
+        float drag = 0.0f;          // fraction of speed lost per second
+        std::vector<glm::vec4> colors{glm::vec4(1.0f)};  // one is picked per particle
+    };
+
+    Settings settings;
+    bool looping() const { return looping_; }
+    void SetLooping(bool loop) { looping_ = loop; }
+    void Play();   // (re)starts emission from the start of a cycle
+    void Stop();   // stops emitting; live particles run out
+    bool emitting() const { return emitting_; }
+    std::size_t liveCount() const { return live_; }
+    // Live particles are the first liveCount() entries.
+    const std::vector<Particle>& particles() const { return particles_; }
+    // Advances by dt (the frame step calls it with the frame time).
+    void Simulate(float dt);
+
+protected:
+    void OnStarted() override;
+    void OnFrame() override;
+
+private:
+    void Emit(int count);
+    float Random01();
+    std::vector<Particle> particles_;
+    std::size_t live_ = 0;
+    bool looping_ = false;
+    bool emitting_ = false;
+    bool playOnStart_ = true;
+    float cycleTime_ = 0.0f;
+    float emitDebt_ = 0.0f;
+    uint32_t rng_ = 0x9E3779B9u;
 };
 
 }  // namespace engine

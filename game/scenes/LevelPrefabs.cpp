@@ -75,7 +75,7 @@ GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::ve
         mesh.shape = engine::MeshShape::Box;
         mesh.offset = centre;
         mesh.size = size;
-        mesh.material = WallMaterials()[0];
+        mesh.SetMaterial(WallMaterials()[0]);
         wall.meshes.push_back(mesh);
     }
     return piece;
@@ -97,7 +97,7 @@ GameObject& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int 
     auto& mesh = tile.AddComponent<engine::MeshRenderer>();
     mesh.offset = solid.centre();
     mesh.size = solid.size();
-    mesh.material = WallMaterials()[0];
+    mesh.SetMaterial(WallMaterials()[0]);
     Wall& wall = tile.AddComponent<Wall>();
     wall.colliderComp = contact;
     wall.meshes.push_back(mesh);
@@ -186,7 +186,7 @@ GameObject& BuildPad(engine::Engine& e, const char* name) {
     mesh.shape = engine::MeshShape::Plane;
     mesh.offset = {0.0f, 1.5f, 0.0f};
     mesh.size = {1.0f, 3.0f, 0.05f};
-    mesh.material = PadMaterials()[0];
+    mesh.SetMaterial(PadMaterials()[0]);
     ColorChanger& pad = plane.AddComponent<ColorChanger>();
     pad.planeRenderer = mesh;
     pad.planeMaterials = PadMaterials();
@@ -200,7 +200,7 @@ GameObject& BuildPad(engine::Engine& e, const char* name) {
             post.shape = engine::MeshShape::Cylinder;
             post.offset = {0.0f, 1.6f, 0.0f};
             post.size = {0.2f, 3.2f, 0.2f};
-            post.material = WallMaterials()[static_cast<std::size_t>(c)];
+            post.SetMaterial(WallMaterials()[static_cast<std::size_t>(c)]);
             look.SetActive(c == 0);
         }
         (s == 0 ? pad.leftStand : pad.rightStand) = stand.transform();
@@ -298,7 +298,7 @@ Template Spaceship() {
                         body.shape = engine::MeshShape::Cylinder;
                         body.offset = {0.0f, 2.0f, 0.0f};
                         body.size = {2.0f, 4.0f, 2.0f};
-                        body.material = PlainMaterial("Rocket", {0.95f, 0.95f, 1.0f, 1.0f});
+                        body.SetMaterial(PlainMaterial("Rocket", {0.95f, 0.95f, 1.0f, 1.0f}));
                         GameObject& boarding = e.CreateObject("Boarding", &root.transform());
                         boarding.SetTag("Spaceship");
                         auto& volume = boarding.AddComponent<engine::SphereCollider>();
@@ -319,7 +319,7 @@ Template Ring() {
                         auto& mesh = root.AddComponent<engine::MeshRenderer>();
                         mesh.shape = engine::MeshShape::Torus;
                         mesh.size = {5.0f, 5.0f, 0.6f};
-                        mesh.material = PlainMaterial("Ring", {1.0f, 0.85f, 0.2f, 1.0f});
+                        mesh.SetMaterial(PlainMaterial("Ring", {1.0f, 0.85f, 0.2f, 1.0f}));
                         root.AddComponent<RingController>();
                         return root;
                     }};
@@ -334,7 +334,7 @@ Template Planet() {
                         volume.SetRadius(0.5f);
                         auto& mesh = root.AddComponent<engine::MeshRenderer>();
                         mesh.shape = engine::MeshShape::Sphere;
-                        mesh.material = PlainMaterial("Planet", {0.6f, 0.4f, 0.9f, 1.0f});
+                        mesh.SetMaterial(PlainMaterial("Planet", {0.6f, 0.4f, 0.9f, 1.0f}));
                         root.AddComponent<PlanetController>();
                         return root;
                     }};
