@@ -298,8 +298,14 @@ TEST_F(RotationTest, OneTurnAtATime) {
     EXPECT_TRUE(lc->canRotateLevel());
     EXPECT_NEAR(PivotRoll(), 90.0f, 1e-3f);
     EXPECT_EQ(lc->levelSectionsParent->parent(), &lc->transform());
-    EXPECT_EQ(runner->GetComponent<game::PlayerController>()->afterRotateCalls(), 1);
-    EXPECT_EQ(runner->transform().position(), glm::vec3(-6.5f, 0.0f, 5.0f));  // the turn never moves the runner
+    // The pivot stays where the turn put it, one above the runner, until the next turn.
+    EXPECT_FLOAT_EQ(lc->GetRotateControllerPosX(), -6.5f);
+    EXPECT_TRUE(runner->GetComponent<game::PlayerController>()->IsScheduled("CheckAnimationAfterRotation"));
+    // The turn never carries the runner along; only the settling step after it may lower it a little.
+    const glm::vec3 after = runner->transform().position();
+    EXPECT_FLOAT_EQ(after.x, -6.5f);
+    EXPECT_FLOAT_EQ(after.z, 5.0f);
+    EXPECT_NEAR(after.y, 0.0f, 0.3f);
     // The sections keep the pose the turn gave them.
     const glm::quat r = lc->levelSectionsParent->rotation();
     EXPECT_NEAR(glm::degrees(glm::angle(r)), 90.0f, 1e-3f);
@@ -473,7 +479,7 @@ protected:
 TEST_F(FinishTest, RunnerStartsTheBonusSectionAndTheFogRecedes) {
     CrossTheLine(*runner);  // the fog's tween takes its first tick in this frame
     EXPECT_TRUE(gc->bonusSectionActive());
-    EXPECT_EQ(runner->GetComponent<game::PlayerController>()->spaceshipTarget(), lc->GetSpaceship());
+    EXPECT_EQ(runner->GetComponent<game::PlayerController>()->spaceship.get(), &lc->GetSpaceship()->transform());
     Frames(29);
     EXPECT_NEAR(engine.fog().end, 145.0f, 0.01f);
     Run(0.6);

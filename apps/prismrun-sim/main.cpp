@@ -16,6 +16,7 @@
 #include "game/devtools/LevelDump.h"
 #include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
+#include "game/player/PlayerController.h"
 #include "game/scenes/Scenes.h"
 
 namespace {
@@ -49,6 +50,26 @@ void WriteGameData(engine::json::Writer& w) {
     w.Key("playTime").Float(GameData::playTime);
     w.Key("level").Int(GameData::level);
     w.Key("noAdsPurchased").Bool(GameData::noAdsPurchased);
+    w.EndObject();
+}
+
+void WriteRunner(engine::json::Writer& w) {
+    const game::LevelController* level = game::LevelController::instance.get();
+    const engine::Transform* t = level ? level->player.get() : nullptr;
+    const game::PlayerController* runner = t ? t->gameObject().GetComponent<game::PlayerController>() : nullptr;
+    w.Key("runner").BeginObject();
+    const glm::vec3 p = t ? t->position() : glm::vec3(0.0f);
+    w.Key("position").BeginArray().Float(p.x).Float(p.y).Float(p.z).EndArray();
+    w.Key("active").Bool(runner && runner->active);
+    w.Key("inAir").Bool(runner && runner->inAir);
+    w.Key("isInSpaceship").Bool(runner && runner->isInSpaceship);
+    float yaw = t ? t->eulerAngles().y : 0.0f;
+    if (yaw > 180.0f) yaw -= 360.0f;
+    w.Key("yaw").Float(yaw);
+    w.EndObject();
+    w.Key("level").BeginObject();
+    w.Key("turns").Int(level ? level->turnsCompleted() : 0);
+    w.Key("canRotateLevel").Bool(level && level->canRotateLevel());
     w.EndObject();
 }
 
@@ -147,6 +168,7 @@ int main(int argc, char** argv) {
     w.Key("frames").Int(frames);
     w.Key("time").Double(engine.clock().time());
     WriteRound(w);
+    WriteRunner(w);
     WriteGameData(w);
     w.EndObject();
     std::fflush(stderr);

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
 #include "game/flow/GameController.h"
@@ -259,6 +260,7 @@ void LevelController::RotateLevel(float newRotate) {
     }
     if (!canRotateLevel_ || !rotateController || !levelSectionsParent) return;
     if (GameController* gc = GameController::instance.get()) gc->VibratePeek();
+    engine::audio::Play("turn");
     canRotateLevel_ = false;
     rotateController->SetPosition(player->position() + glm::vec3(0.0f, 1.0f, 0.0f));
     levelSectionsParent->SetParent(rotateController.get(), true);
@@ -287,6 +289,7 @@ void LevelController::RotateLevel(float newRotate) {
             if (lc->levelSectionsParent) lc->levelSectionsParent->SetParent(&lc->transform(), true);
             lc->rotateTween_.reset();
             lc->canRotateLevel_ = true;
+            ++lc->turnsCompleted_;
             if (lc->player) {
                 if (PlayerController* pc = lc->player->gameObject().GetComponent<PlayerController>()) pc->AfterRotate();
             }

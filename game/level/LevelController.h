@@ -67,6 +67,7 @@ public:
     const std::vector<engine::Ref<LevelSection>>& builtSections() const { return builtSections_; }
     const std::vector<engine::Ref<engine::GameObject>>& builtRings() const { return builtRings_; }
     float Progress() const;
+    int turnsCompleted() const { return turnsCompleted_; }
 
 protected:
     void OnCreated() override;
@@ -90,6 +91,7 @@ private:
     void ListenGameComplete();
 
     bool canRotateLevel_ = false;
+    int turnsCompleted_ = 0;
     std::shared_ptr<Zentrik::Tween> rotateTween_;
     std::vector<engine::Ref<LevelSection>> builtSections_;
     std::vector<engine::Ref<engine::GameObject>> builtRings_;

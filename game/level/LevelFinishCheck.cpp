@@ -1,5 +1,6 @@
 #include "game/level/LevelFinishCheck.h"
 
+#include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "game/flow/GameController.h"
 #include "game/level/LevelController.h"
@@ -14,6 +15,7 @@ void LevelFinishCheck::OnTriggerEnter(engine::Collider& other) {
     engine::GameObject& runner = other.gameObject();
     if (!runner.CompareTag("Player")) return;
     gc->StartBonusSection();
+    engine::audio::Play("finish");
     if (PlayerController* pc = runner.GetComponent<PlayerController>()) {
         LevelController* level = LevelController::instance.get();
         pc->JumpToSpaceship(level ? level->spaceship.get() : nullptr);

@@ -37,6 +37,11 @@ inline constexpr float kContactBelow = 0.2f;
 
 inline constexpr int kSides = 4;
 
+// An armed section's trigger reaches this far ahead of its start, so that its walls have
+// flown in (0.75 s, about 9.4 units at the runner's 12.5 per second) before the runner
+// arrives on them.
+inline constexpr float kArmingLead = 12.0f;
+
 // Roll of side i's frame (degrees about +z).
 inline float SideRollDegrees(int side) { return -90.0f * static_cast<float>(side); }
 inline glm::quat SideRotation(int side) {

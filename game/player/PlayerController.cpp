@@ -1,12 +1,402 @@
 #include "game/player/PlayerController.h"
 
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "game/devtools/CheatController.h"
+#include "game/flow/GameController.h"
+#include "game/level/ColorChanger.h"
 #include "game/level/LevelController.h"
+#include "game/level/Wall.h"
+#include "game/player/CharacterColorUpdater.h"
+#include "game/player/SpaceshipController.h"
+#include "game/presentation/CameraController.h"
 
 namespace game {
+namespace {
 
-void PlayerController::OnStarted() {
-    // The tunnel pivots on this runner and reports its turns back to it.
+const glm::quat kNoRotation(1.0f, 0.0f, 0.0f, 0.0f);
+
+glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f)); }
+
+// The colour index table the runner shows: blue, red, green.
+bool ColorOf(int color, glm::vec4& out) {
+    switch (color) {
+        case 0: out = {0.0f, 0.0f, 1.0f, 1.0f}; return true;
+        case 1: out = {1.0f, 0.0f, 0.0f, 1.0f}; return true;
+        case 2: out = {0.0f, 1.0f, 0.0f, 1.0f}; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void PlayerController::OnActivated() {
+    GameController* gc = GameController::instance.get();
+    if (!gc) return;
+    gc->onStart.Add(this, &PlayerController::OnStartGame);
+    gc->onRestart.Add(this, &PlayerController::OnRestartGame);
+    gc->onGameOver.Add(this, &PlayerController::OnGameOver);
+    gc->onGameComplete.Add(this, &PlayerController::OnGameComplete);
+}
+
+void PlayerController::OnDeactivated() {
+    // The engine has already cancelled the delayed calls and the dust-cloud sequence.
+    GameController* gc = GameController::instance.get();
+    if (!gc) return;
+    gc->onStart.Remove(this, &PlayerController::OnStartGame);
+    gc->onRestart.Remove(this, &PlayerController::OnRestartGame);
+    gc->onGameOver.Remove(this, &PlayerController::OnGameOver);
+    gc->onGameComplete.Remove(this, &PlayerController::OnGameComplete);
+}
+
+void PlayerController::OnStarted() { ResetPlayer(); }
+
+int PlayerController::CheatCharacter() const {
+    const GameController* gc = GameController::instance.get();
+    const CheatController* cheat = gc ? gc->GetCheatController() : nullptr;
+    return cheat ? cheat->cheatCharacter() : 0;
+}
+
+void PlayerController::ResetPlayer() {
+    moveDirection = {0.0f, 0.0f, 1.0f};
+    ySpeed = 0.0f;
+    moveSpeed = 12.5f;
+    jumpSpeed = 9.0f;
+    gravity = -18.0f;
+    coyoteTimer = 0.0f;
+    active = false;
+    inAir = false;
+    jumpAgainTimer = 0.0f;
+    rotationDirection = kNoRotation;
+    rotationSpeed = 0.0f;
+    rotationSpeedGround = 8.0f;
+    rotationSpeedJump = 10.0f;
+    gravityHash = engine::Animator::StringToHash("gravity");
+    updateScoreTimer = 0.0f;
+    isInSpaceship = false;
+
+    UpdateFuelGauge();
+    const int chosen = CheatCharacter();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i]) characters[i]->SetActive(static_cast<int>(i) == chosen);
+    }
+    PrepareColorOverride();
+    const GameController* gc = GameController::instance.get();
+    SwapMaterialColor(gc ? gc->characterColor() : 0);
     if (LevelController* level = LevelController::instance.get()) level->AssignPlayer(&transform());
+    if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraType(GameData::CameraType::game, &gameObject());
+}
+
+void PlayerController::OnStartGame() {
+    SetTrigger("move");
+    Schedule("DelayActive", 0.1f, [this] { DelayActive(); });
+}
+
+void PlayerController::DelayActive() {
+    Cancel("DelayActive");
+    active = true;
+    StartPlayerUpdate();
+}
+
+void PlayerController::StartPlayerUpdate() {
+    // A dust cloud under the feet every 0.2 s while on the ground, until the runner stops.
+    playerUpdate_ = StartSequence(engine::Sequence()
+                                      .Then(0.0f,
+                                            [this] {
+                                                if (!active) {
+                                                    StopSequence(playerUpdate_);
+                                                    return;
+                                                }
+                                                engine::CharacterMover* mover = charComp.get();
+                                                GameController* gc = GameController::instance.get();
+                                                if (mover && mover->isGrounded() && gc) {
+                                                    gc->CreateCloudFX(transform().position(), transform().rotation());
+                                                }
+                                            })
+                                      .Wait(0.2f)
+                                      .Loop());
+}
+
+void PlayerController::OnGameOver() {
+    active = false;
+    moveDirection = {0.0f, -5.0f, 0.0f};
+}
+
+void PlayerController::OnGameComplete() {
+    const int chosen = CheatCharacter();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i]) characters[i]->SetActive(static_cast<int>(i) == chosen);
+    }
+    active = false;
+    moveDirection = {0.0f, -5.0f, 0.0f};
+    SetTrigger("celebrate");
+    transform().SetRotation(Yaw(180.0f));
+    if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraType(GameData::CameraType::levelComplete, &gameObject());
+    if (GameController* gc = GameController::instance.get()) gc->CreateConfettiBurst(transform().position(), transform().rotation());
+}
+
+void PlayerController::SetTrigger(const char* name) {
+    if (engine::Animator* a = animComp.get()) a->SetTrigger(name);
+}
+
+// ---------------------------------------------------------------- the frame
+
+void PlayerController::OnFrame() {
+    const GameController* gc = GameController::instance.get();
+    if (!gc || !gc->gameStarted()) return;
+    const float dt = engine().clock().deltaTime();
+    engine::CharacterMover* mover = charComp.get();
+    if (gc->gameOver()) {
+        if (mover && mover->enabled()) mover->Move(moveDirection * dt);
+        return;
+    }
+    if (gc->bonusSectionActive()) {
+        if (!isInSpaceship) FlyToSpaceship(dt);
+        return;
+    }
+    if (active) RunningUpdate(dt);
+}
+
+void PlayerController::FlyToSpaceship(float dt) {
+    const engine::Transform* target = spaceship.get();
+    engine::CharacterMover* mover = charComp.get();
+    if (!target || !mover) return;
+    const glm::vec3 to = target->position() - transform().position();
+    const float len = glm::length(to);
+    moveDirection = len > 0.0f ? to / len * moveSpeed : glm::vec3(0.0f);
+    mover->Move(moveDirection * dt);
+    // Face the rocket, yaw only.
+    glm::vec3 flat(to.x, 0.0f, to.z);
+    if (glm::length(flat) > 0.0f) rotationDirection = LookRotation(flat);
+    Turn(dt);
+}
+
+void PlayerController::Turn(float dt) { transform().SetRotation(NlerpTowards(transform().rotation(), rotationDirection, rotationSpeed * dt)); }
+
+void PlayerController::UpdateTimers(float dt) {
+    if (coyoteTimer > 0.0f) coyoteTimer -= dt;
+    if (jumpAgainTimer > 0.0f) jumpAgainTimer -= dt;
+    if (updateScoreTimer > 0.0f) updateScoreTimer -= dt;
+}
+
+void PlayerController::Jump() {
+    coyoteTimer = 0.0f;
+    jumpAgainTimer = 0.0f;
+    ySpeed = jumpSpeed;
+    engine::audio::Play("jump");
+}
+
+void PlayerController::WallProbes() {
+    GameController* gc = GameController::instance.get();
+    LevelController* level = LevelController::instance.get();
+    if (!gc || !level) return;
+    const glm::vec3 from = transform().position() + glm::vec3(0.0f, 1.0f, 0.0f);
+    const uint32_t mask = gc->GetLayerMaskSolid();
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine());
+    engine::RaycastHit hit;
+    const float x = transform().position().x;
+    if (physics.Raycast(from, {-1.0f, 0.0f, 0.0f}, 1.0f, mask, hit) && x < level->GetRotateControllerPosX()) {
+        level->RotateLevelLeft();
+        return;
+    }
+    if (physics.Raycast(from, {1.0f, 0.0f, 0.0f}, 1.0f, mask, hit) && x > level->GetRotateControllerPosX()) {
+        level->RotateLevelRight();
+    }
+}
+
+void PlayerController::RunningUpdate(float dt) {
+    engine::CharacterMover* mover = charComp.get();
+    GameController* gc = GameController::instance.get();
+    if (!mover || !gc) return;
+    UpdateTimers(dt);
+    DoScoreTimer();
+    UpdateFuelGauge();
+
+    if (transform().position().y >= 0.0f) WallProbes();
+
+    const engine::Input& input = engine().input();
+    if (input.PointerPressed()) mousePosDown = input.PointerPosition();
+    if (input.PointerHeld()) {
+        const float yaw = std::clamp((mousePosDown.x - input.PointerPosition().x) * dragSpeed * dragDirection, -40.0f, 40.0f);
+        rotationDirection = Yaw(yaw);
+        rotationSpeed = rotationSpeedGround;
+    }
+    if (input.PointerReleased()) {
+        rotationSpeed = rotationSpeedJump;
+        if (mover->isGrounded() || coyoteTimer > 0.0f) {
+            Jump();
+        } else {
+            jumpAgainTimer = maxJumpAgainTimer;
+        }
+    }
+
+    const LevelController* level = LevelController::instance.get();
+    if (!level || level->canRotateLevel()) {
+        if (mover->isGrounded() && ySpeed < jumpSpeed * 0.5f) {
+            ySpeed = -5.0f;
+        } else {
+            ySpeed = std::clamp(ySpeed + gravity * dt, -20.0f, 20.0f);
+        }
+    } else {
+        ySpeed = 0.0f;  // the tunnel is turning: hold the height
+    }
+
+    Turn(dt);
+    const glm::vec3 f = transform().forward();
+    moveDirection = {f.x * moveSpeed, ySpeed, f.z * moveSpeed};
+    mover->Move(moveDirection * dt);
+
+    const bool grounded = mover->isGrounded();
+    if (inAir && grounded) {
+        inAir = false;
+        SetTrigger("move");
+        rotationDirection = kNoRotation;
+        rotationSpeed = rotationSpeedJump;
+        gc->VibratePop();
+        engine::audio::Play("land");
+        if (jumpAgainTimer > 0.0f) Jump();
+    } else if (!inAir && !grounded) {
+        inAir = true;
+        SetTrigger("air");
+        if (ySpeed < 0.0f) coyoteTimer = maxCoyoteTimer;
+    }
+    if (engine::Animator* a = animComp.get()) a->SetFloat(gravityHash, ySpeed);
+
+    if (transform().position().y < -1.0f) {
+        if (!gc->gameOver()) engine::audio::Play("fall");
+        gc->CallGameOver(2.5f);
+        if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraTarget(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- after a turn
+
+void PlayerController::AfterRotate() {
+    if (engine::CharacterMover* mover = charComp.get()) mover->Move({0.0f, -0.3f, 0.0f});
+    Schedule("CheckAnimationAfterRotation", 0.4f, [this] { CheckAnimationAfterRotation(); });
+}
+
+void PlayerController::CheckAnimationAfterRotation() {
+    Cancel("CheckAnimationAfterRotation");
+    const engine::CharacterMover* mover = charComp.get();
+    if (!mover || !mover->isGrounded()) return;
+    engine::Animator* a = animComp.get();
+    if (!a) return;
+    const engine::AnimatorStateInfo state = a->IsInTransition(0) ? a->GetNextStateInfo(0) : a->GetCurrentStateInfo(0);
+    if (!state.IsName("Move")) a->SetTrigger("move");
+}
+
+// ---------------------------------------------------------------- colour, contacts, fuel
+
+void PlayerController::PrepareColorOverride() {
+    currentRenderer.Reset();
+    currentMaterials.clear();
+    materialPropertyBlocks.clear();
+    engine::GameObject* model = nullptr;
+    const int chosen = CheatCharacter();
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < characters.size()) model = characters[static_cast<std::size_t>(chosen)].get();
+    engine::Renderer* r = model ? model->GetComponentInChildren<engine::Renderer>() : nullptr;
+    if (!r) return;
+    currentRenderer = r;
+    r->GetMaterials(currentMaterials);
+    materialPropertyBlocks.assign(currentMaterials.size(), engine::MaterialPropertyBlock{});
+    for (std::size_t i = 0; i < materialPropertyBlocks.size(); ++i) r->GetPropertyBlock(materialPropertyBlocks[i], i);
+}
+
+void PlayerController::SwapMaterialColor(int color) {
+    glm::vec4 rgba;
+    const bool known = ColorOf(color, rgba);
+    if (engine::Renderer* r = currentRenderer.get()) {
+        for (std::size_t i = 0; i < currentMaterials.size() && i < materialPropertyBlocks.size(); ++i) {
+            if (known) materialPropertyBlocks[i].SetColor("Replace_Color", rgba);
+            r->SetPropertyBlock(materialPropertyBlocks[i], i);
+        }
+    }
+    if (known) {
+        for (const auto& gauge : fuelGauges) {
+            if (engine::ui::Image* g = gauge.get()) g->SetColor(rgba);
+        }
+    }
+    if (CharacterColorUpdater* c = colorComp.get()) c->UpdateColors(color);
+}
+
+void PlayerController::OnTriggerEnter(engine::Collider& other) {
+    if (!active) return;
+    engine::GameObject& o = other.gameObject();
+    if (o.CompareTag("Color Changer")) {
+        const ColorChanger* pad = o.GetComponent<ColorChanger>();
+        if (!pad) return;
+        const int newColor = pad->colorChange();
+        if (GameController* gc = GameController::instance.get()) gc->UpdateCharacterColor(newColor);
+        SwapMaterialColor(newColor);
+        engine::audio::Play("pad");
+    } else if (o.CompareTag("Spaceship")) {
+        GetInsideSpaceship(o);
+    }
+}
+
+void PlayerController::OnTriggerStay(engine::Collider& other) {
+    if (!active) return;
+    engine::GameObject& o = other.gameObject();
+    if (!o.CompareTag("Wall")) return;
+    const Wall* wall = o.GetComponent<Wall>();
+    const GameController* gc = GameController::instance.get();
+    if (!wall || !gc) return;
+    if (wall->wallType() == gc->characterColor()) {
+        scoreCache = 1;
+    } else if (wall->wallType() != kWallNeutral && scoreCache <= 0) {
+        scoreCache = -1;
+    }
+}
+
+void PlayerController::DoScoreTimer() {
+    if (updateScoreTimer > 0.0f || scoreCache == 0) return;
+    if (GameController* gc = GameController::instance.get()) gc->UpdateScore(scoreCache);
+    engine::audio::Play(scoreCache > 0 ? "fuel" : "drain");
+    updateScoreTimer = scoreCache > 0 ? 0.25f : 0.75f;
+    scoreCache = 0;
+}
+
+void PlayerController::UpdateFuelGauge() {
+    const GameController* gc = GameController::instance.get();
+    const float tank = static_cast<float>(gc ? gc->GetMaxFuelTank() : GameController::maxTankFuel);
+    const float f = static_cast<float>(gc ? gc->characterScore() : 0);
+    float fill[2] = {0.0f, 0.0f};
+    if (f >= 2.0f * tank) {
+        fill[0] = fill[1] = 1.0f;
+    } else if (f > tank) {
+        fill[0] = 1.0f;
+        fill[1] = (f - tank) / tank;
+    } else if (f > 0.0f) {
+        fill[0] = f / tank;
+    }
+    for (std::size_t i = 0; i < fuelGauges.size() && i < 2; ++i) {
+        if (engine::ui::Image* g = fuelGauges[i].get()) g->SetFillAmount(fill[i]);
+    }
+}
+
+void PlayerController::JumpToSpaceship(engine::GameObject* newSpaceship) {
+    spaceship = newSpaceship ? &newSpaceship->transform() : nullptr;
+    SetTrigger("air");
+    if (engine::Animator* a = animComp.get()) a->SetFloat("gravity", -5.0f);
+}
+
+void PlayerController::GetInsideSpaceship(engine::GameObject& newSpaceship) {
+    isInSpaceship = true;
+    if (engine::CharacterMover* mover = charComp.get()) mover->SetEnabled(false);
+    transform().SetParent(&newSpaceship.transform(), true);
+    transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+    for (const auto& c : characters) {
+        if (c) c->SetActive(false);
+    }
+    engine::audio::Play("board");
+    if (SpaceshipController* ship = newSpaceship.GetComponent<SpaceshipController>()) ship->ActivateSpaceship(&gameObject());
 }
 
 }  // namespace game

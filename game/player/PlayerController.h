@@ -1,27 +1,101 @@
-// The runner's controller. For now it holds what the tunnel and the finish line call on
-// it; running, steering, jumping and contacts come with the runner itself.
+// The runner: waits, starts 0.1 s after the round starts, runs forward, steers by a
+// horizontal drag, jumps on release (coyote time, jump buffer), asks the tunnel for a
+// quarter turn at a side wall, earns and burns fuel on the walls, takes a pad's colour,
+// falls out of gaps, and after the finish flies into the rocket.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/anim/anim.h"
 #include "engine/core/core.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/player/CharacterColorUpdater.h"
 
 namespace game {
 
 class PlayerController : public engine::Component {
 public:
-    // A quarter turn of the tunnel has finished.
-    void AfterRotate() { ++afterRotateCalls_; }
-    // The runner crossed the finish: it will fly into this rocket.
-    void JumpToSpaceship(engine::GameObject* newSpaceship) { spaceship_ = newSpaceship; }
+    engine::Ref<engine::Animator> animComp;
+    engine::Ref<engine::CharacterMover> charComp;
+    std::vector<engine::Ref<engine::GameObject>> characters;
+    std::vector<engine::Ref<engine::ui::Image>> fuelGauges;
+    glm::vec3 moveDirection{0.0f, 0.0f, 1.0f};
+    float ySpeed = 0.0f;
+    bool inAir = false;
+    float moveSpeed = 12.5f;
+    float jumpSpeed = 9.0f;
+    float gravity = -18.0f;
+    float coyoteTimer = 0.0f;
+    static constexpr float maxCoyoteTimer = 0.1f;
+    float jumpAgainTimer = 0.0f;
+    static constexpr float maxJumpAgainTimer = 0.1f;
+    glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    float rotationSpeed = 0.0f;
+    float rotationSpeedGround = 8.0f;
+    float rotationSpeedJump = 10.0f;
+    int32_t gravityHash = 0;
+    bool active = false;
+    glm::vec2 mousePosDown{0.0f};
+    static constexpr float dragSpeed = 0.2f;
+    static constexpr float dragDirection = -1.0f;
+    float updateScoreTimer = 0.0f;
+    int32_t scoreCache = 0;
+    bool isInSpaceship = false;
+    engine::Ref<engine::Transform> spaceship;
+    engine::Ref<engine::Renderer> currentRenderer;
+    std::vector<engine::MaterialRef> currentMaterials;
+    std::vector<engine::MaterialPropertyBlock> materialPropertyBlocks;
+    engine::Ref<CharacterColorUpdater> colorComp;
 
-    int afterRotateCalls() const { return afterRotateCalls_; }
-    engine::GameObject* spaceshipTarget() const { return spaceship_.get(); }
+    // Called by the tunnel when a quarter turn has finished.
+    void AfterRotate();
+    void AssignAnimator(engine::Animator* newAnim) { animComp = newAnim; }
+    void AssignColorComp(CharacterColorUpdater* newColorComp) { colorComp = newColorComp; }
+    // The runner crossed the finish: it flies into this rocket.
+    void JumpToSpaceship(engine::GameObject* newSpaceship);
+    // Shows a colour index on the active model, its colour parts and the fuel gauges.
+    void SwapMaterialColor(int color);
+
+    // The per-frame update's pieces, public for tests.
+    void UpdateTimers(float dt);
+    void DoScoreTimer();
+    void UpdateFuelGauge();
 
 protected:
+    void OnActivated() override;
     void OnStarted() override;
+    void OnFrame() override;
+    void OnDeactivated() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerStay(engine::Collider& other) override;
 
 private:
-    int afterRotateCalls_ = 0;
-    engine::Ref<engine::GameObject> spaceship_;
+    void ResetPlayer();
+    void PrepareColorOverride();
+    void Jump();
+    void Turn(float dt);
+    void DelayActive();
+    void CheckAnimationAfterRotation();
+    void StartPlayerUpdate();
+    void RunningUpdate(float dt);
+    void FlyToSpaceship(float dt);
+    void WallProbes();
+    void GetInsideSpaceship(engine::GameObject& newSpaceship);
+    void OnStartGame();
+    void OnRestartGame() {}
+    void OnGameOver();
+    void OnGameComplete();
+    void SetTrigger(const char* name);
+    int CheatCharacter() const;
+
+    int playerUpdate_ = 0;  // the dust-cloud sequence
 };
 
 }  // namespace game

@@ -12,7 +12,7 @@
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
 #include "game/player/PlanetController.h"
-#include "game/player/PlayerController.h"
+#include "game/player/SpaceshipController.h"
 #include "game/player/RingController.h"
 #include "game/scenes/Layers.h"
 
@@ -120,8 +120,8 @@ SectionParts BuildSectionFrame(engine::Engine& e, const char* name, float zMin, 
     p.root = &root;
     auto& arming = root.AddComponent<engine::BoxCollider>();
     arming.SetTrigger(true);
-    arming.SetCentre({0.0f, t::kHalfWidth, (zMin + zMax) * 0.5f});
-    arming.SetSize({t::kWidth, t::kWidth, zMax - zMin});
+    arming.SetCentre({0.0f, t::kHalfWidth, (zMin - t::kArmingLead + zMax) * 0.5f});
+    arming.SetSize({t::kWidth, t::kWidth, zMax - zMin + t::kArmingLead});
     arming.SetEnabled(false);  // switched on when the section is armed
     LevelSection& section = root.AddComponent<LevelSection>();
     section.colliderComp = arming;
@@ -299,12 +299,14 @@ Template Spaceship() {
                         body.offset = {0.0f, 2.0f, 0.0f};
                         body.size = {2.0f, 4.0f, 2.0f};
                         body.SetMaterial(PlainMaterial("Rocket", {0.95f, 0.95f, 1.0f, 1.0f}));
-                        GameObject& boarding = e.CreateObject("Boarding", &root.transform());
-                        boarding.SetTag("Spaceship");
-                        auto& volume = boarding.AddComponent<engine::SphereCollider>();
+                        // The boarding volume sits on the object that holds the controller:
+                        // the runner boards whatever carries the tag.
+                        root.SetTag("Spaceship");
+                        auto& volume = root.AddComponent<engine::SphereCollider>();
                         volume.SetTrigger(true);
                         volume.SetCentre({0.0f, 2.0f, 0.0f});
                         volume.SetRadius(2.0f);
+                        root.AddComponent<SpaceshipController>();
                         return root;
                     }};
 }
@@ -336,19 +338,6 @@ Template Planet() {
                         mesh.shape = engine::MeshShape::Sphere;
                         mesh.SetMaterial(PlainMaterial("Planet", {0.6f, 0.4f, 0.9f, 1.0f}));
                         root.AddComponent<PlanetController>();
-                        return root;
-                    }};
-}
-
-Template Runner() {
-    return Template{"Player", [](engine::Engine& e) -> GameObject& {
-                        GameObject& root = e.CreateObject("Player");
-                        root.SetTag("Player");
-                        root.SetLayer(layers::kCharacter);
-                        // Feet at the origin: radius 0.5, height 2, centre 1 above the feet.
-                        root.AddComponent<engine::CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f))
-                            .SetCollisionMask(layers::Mask(layers::kSolid));
-                        root.AddComponent<PlayerController>();
                         return root;
                     }};
 }

@@ -1,5 +1,5 @@
 // Templates of the level: sections, wall pieces, gates and pads, the rocket, rings,
-// planets and the runner. Assembled like an editor's prefabs, from the tunnel's
+// planets. Assembled like an editor's prefabs, from the tunnel's
 // dimensions in game/level/TunnelGeometry.h.
 #pragma once
 
@@ -30,6 +30,5 @@ engine::Template ColorChangerPad();   // one pad, for image levels
 engine::Template Spaceship();
 engine::Template Ring();
 engine::Template Planet();
-engine::Template Runner();
 
 }  // namespace game::prefabs

@@ -2,12 +2,15 @@
 
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "game/flow/Init.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelData.h"
 #include "game/level/LevelSection.h"
+#include "game/player/PlayerController.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
+#include "game/scenes/PlayerPrefabs.h"
 
 #ifndef PRISM_ASSETS_DIR
 #define PRISM_ASSETS_DIR "assets"
@@ -102,7 +105,12 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             PlaceSections(e, level);
             break;
     }
-    e.Instantiate(prefabs::Runner(), runnerStart, kIdentity);
+    prefabs::BuildCameraRig(e);
+    engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
+    engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentity);
+    if (PlayerController* player = runner.GetComponent<PlayerController>()) {
+        for (engine::Transform* g : gauges.transform().children()) player->fuelGauges.push_back(g->gameObject().GetComponent<engine::ui::Image>());
+    }
 }
 
 }  // namespace

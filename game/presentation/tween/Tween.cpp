@@ -139,7 +139,7 @@ float Tween::GetValue(float nTime) const {
         case Ease::None:
             return 0.0f;
         case Ease::Custom:
-            return customEase ? start + a * customEase(t) : 0.0f;
+            return customEase ? start + a * customEase.Evaluate(t) : 0.0f;
         case Ease::Linear:
             return start + a * t;
         case Ease::InQuad:

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/anim/anim.h"
+
 namespace Zentrik {
 
 class TweenManager;
@@ -32,7 +34,7 @@ public:
     // v: the eased value; t: seconds since the delay ended (not clamped to maxTime).
     using UpdateCallback = std::function<void(float v, float t)>;
     // A keyframe curve, float in, float out.
-    using Curve = std::function<float(float)>;
+    using Curve = engine::AnimationCurve;
 
     enum class Ease : int32_t {
         None = 0,
