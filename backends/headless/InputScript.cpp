@@ -1,5 +1,6 @@
 #include "backends/headless/InputScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -42,7 +43,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         }
         last = e.time;
         if (w.size() < 2) {
-            error = where + "missing event (down, move, up or key)";
+            error = where + "missing event (down, move, up, drag or key)";
             return false;
         }
         const std::string& kind = w[1];
@@ -55,6 +56,16 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             e.kind = kind == "down" ? InputEvent::Kind::Down : kind == "move" ? InputEvent::Kind::Move : InputEvent::Kind::Up;
             e.x = static_cast<float>(x);
             e.y = static_cast<float>(y);
+        } else if (kind == "drag") {
+            double dx = 0, dy = 0, d = 0;
+            if (w.size() != 5 || !ParseNumber(w[2], dx) || !ParseNumber(w[3], dy) || !ParseNumber(w[4], d) || d < 0.0) {
+                error = where + "expected 'drag <dx> <dy> <seconds>' with seconds >= 0";
+                return false;
+            }
+            e.kind = InputEvent::Kind::Drag;
+            e.x = static_cast<float>(dx);
+            e.y = static_cast<float>(dy);
+            e.duration = static_cast<float>(d);
         } else if (kind == "key") {
             if (w.size() != 3 || (w[2] != "R" && w[2] != "S")) {
                 error = where + "expected 'key R' or 'key S'";
@@ -63,7 +74,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             e.kind = InputEvent::Kind::Key;
             e.key = w[2] == "R" ? engine::Key::R : engine::Key::S;
         } else {
-            error = where + "unknown event '" + kind + "' (down, move, up or key)";
+            error = where + "unknown event '" + kind + "' (down, move, up, drag or key)";
             return false;
         }
         events_.push_back(e);
@@ -83,15 +94,31 @@ bool InputScript::Load(const std::string& path, std::string& error) {
 }
 
 void InputScript::FeedUntil(double time, engine::Input& input) {
+    auto dragTo = [&](double now) {
+        const double span = dragEnd_ - dragStart_;
+        const float f = span > 0.0 ? static_cast<float>(std::min(1.0, (now - dragStart_) / span)) : 1.0f;
+        input.PointerMove(dragFrom_ + dragBy_ * f);
+        if (f >= 1.0f) dragging_ = false;
+    };
     while (next_ < events_.size() && events_[next_].time <= time + 1e-9) {
         const InputEvent& e = events_[next_++];
+        // A new event finishes the drag before it where the drag was due to be by then.
+        if (dragging_) dragTo(e.time);
         switch (e.kind) {
+            case InputEvent::Kind::Drag:
+                dragging_ = true;
+                dragFrom_ = input.PointerPosition();
+                dragBy_ = {e.x, e.y};
+                dragStart_ = e.time;
+                dragEnd_ = e.time + e.duration;
+                break;
             case InputEvent::Kind::Down: input.PointerDown({e.x, e.y}); break;
             case InputEvent::Kind::Move: input.PointerMove({e.x, e.y}); break;
             case InputEvent::Kind::Up: input.PointerUp({e.x, e.y}); break;
             case InputEvent::Kind::Key: input.PressKey(e.key); break;
         }
     }
+    if (dragging_) dragTo(time);
 }
 
 }  // namespace backends::headless

@@ -4,6 +4,8 @@
 //   <seconds> move <x> <y>
 //   <seconds> up <x> <y>
 //   <seconds> key R|S
+//   <seconds> drag <dx> <dy> <duration>   the pointer moves by (dx, dy) pixels from where
+//                              it is, evenly over duration seconds (0: at once)
 // Blank lines and lines starting with '#' are ignored. Times must not decrease.
 #pragma once
 
@@ -15,12 +17,13 @@
 namespace backends::headless {
 
 struct InputEvent {
-    enum class Kind { Down, Move, Up, Key };
+    enum class Kind { Down, Move, Up, Key, Drag };
     double time = 0.0;
     Kind kind = Kind::Down;
     float x = 0.0f;
     float y = 0.0f;
     engine::Key key = engine::Key::R;
+    float duration = 0.0f;  // drag
 };
 
 class InputScript {
@@ -35,6 +38,12 @@ public:
 private:
     std::vector<InputEvent> events_;
     std::size_t next_ = 0;
+    // The drag under way: from where, by how much, over which game times.
+    bool dragging_ = false;
+    glm::vec2 dragFrom_{0.0f};
+    glm::vec2 dragBy_{0.0f};
+    double dragStart_ = 0.0;
+    double dragEnd_ = 0.0;
 };
 
 }  // namespace backends::headless

@@ -112,6 +112,9 @@ GameObject& BuildModel(engine::Engine& e, GameObject& characters, PlayerControll
     assign.animComp = anim;
     assign.colorComp = colors;
     player.characters.push_back(model);
+    // Only the default model shows until the runner picks one: a model hands itself over
+    // when it is shown, so the default must be the one that did.
+    model.SetActive(look == Look::Classic);
     return model;
 }
 

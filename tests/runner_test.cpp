@@ -1,0 +1,535 @@
+// The runner: its first tenth of a second, steering, jumping with coyote time and a
+// buffered release, the wall probes and turns, the fall, fuel and score timing, the
+// gauges, pads and the flight into the rocket. Most cases run on a small stage of plates
+// built here; the ones about the tunnel run in the real level scene.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/flow/MenuManager.h"
+#include "game/level/ColorChanger.h"
+#include "game/level/LevelController.h"
+#include "game/level/LevelSection.h"
+#include "game/level/Wall.h"
+#include "game/player/CharacterColorUpdater.h"
+#include "game/player/PlayerController.h"
+#include "game/player/SpaceshipController.h"
+#include "game/presentation/CameraController.h"
+#include "game/presentation/tween/Tween.h"
+#include "game/scenes/FlowPrefabs.h"
+#include "game/scenes/Layers.h"
+#include "game/scenes/LevelPrefabs.h"
+#include "game/scenes/PlayerPrefabs.h"
+#include "game/scenes/Scenes.h"
+#include "game_fixture.h"
+
+using engine::log::Level;
+using game::GameController;
+using game::GameData;
+using game::LevelController;
+using game::PlayerController;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+float YawOf(glm::quat q) {
+    const glm::vec3 f = q * glm::vec3(0.0f, 0.0f, 1.0f);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+// Pointer helpers: each feeds the input, then runs one frame.
+class PointerFrames {
+public:
+    explicit PointerFrames(engine::Engine& e) : e_(e) {}
+    void Press(float x = 270.0f) {
+        e_.input().PointerDown({x, 100.0f});
+        e_.Step(kDt);
+    }
+    void HoldAt(float x) {
+        e_.input().PointerMove({x, 100.0f});
+        e_.Step(kDt);
+    }
+    void Release() {
+        e_.input().PointerUp(e_.input().PointerPosition());
+        e_.Step(kDt);
+    }
+    void Tap() {
+        e_.input().PointerDown({270.0f, 100.0f});
+        e_.input().PointerUp({270.0f, 100.0f});
+        e_.Step(kDt);
+    }
+
+private:
+    engine::Engine& e_;
+};
+
+// ---------------------------------------------------------------- a stage of plates
+
+// The round controller, the camera and the runner on plates the test lays out. No level
+// controller: the runner needs none to run.
+class StageTest : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        game::prefabs::BuildTweenManager(engine);
+        game::prefabs::BuildGameController(engine);
+        game::prefabs::BuildCameraRig(engine);
+        gauges = &game::prefabs::BuildFuelGauges(engine);
+        gc = GameController::instance.get();
+    }
+    // A wall piece of a type along z0..z1, wide enough that steering never leaves it, top at y = top.
+    engine::GameObject& Plate(float z0, float z1, int type, float top = 0.0f, bool withWall = true) {
+        constexpr float kWide = 400.0f;
+        engine::GameObject& o = engine.CreateObject("Plate");
+        o.SetTag("Wall");
+        o.SetLayer(game::layers::kSolid);
+        auto& solid = o.AddComponent<engine::BoxCollider>();
+        solid.SetCentre({0.0f, top - 0.5f, (z0 + z1) * 0.5f});
+        solid.SetSize({kWide, 1.0f, z1 - z0});
+        auto& contact = o.AddComponent<engine::BoxCollider>();
+        contact.SetTrigger(true);
+        contact.SetCentre({0.0f, top + 0.05f, (z0 + z1) * 0.5f});
+        contact.SetSize({kWide, 0.5f, z1 - z0});
+        if (withWall) {
+            auto& wall = o.AddComponent<game::Wall>();
+            wall.colliderComp = contact;
+            wall.UpdateWallType(type, true);
+        }
+        return o;
+    }
+    void Spawn(glm::vec3 at = {0.0f, 0.0f, 0.0f}) {
+        runnerObject = &engine.Instantiate(game::prefabs::Runner(), at, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        runner = runnerObject->GetComponent<PlayerController>();
+        for (engine::Transform* g : gauges->transform().children()) runner->fuelGauges.push_back(g->gameObject().GetComponent<engine::ui::Image>());
+        engine.Step(kDt);  // starts: the reset
+    }
+    // Starts the round and waits the runner's 0.1 s.
+    void StartRunning() {
+        gc->StartGame();
+        Run(0.12);
+        ASSERT_TRUE(runner->active);
+    }
+    engine::ui::Image& Gauge(int i) { return *runner->fuelGauges[static_cast<std::size_t>(i)]; }
+
+    GameController* gc = nullptr;
+    engine::GameObject* gauges = nullptr;
+    engine::GameObject* runnerObject = nullptr;
+    PlayerController* runner = nullptr;
+    PointerFrames pointer{engine};
+};
+
+TEST_F(StageTest, WaitsThenStartsATenthOfASecondAfterTheRound) {
+    Plate(-10.0f, 200.0f, 0);
+    Spawn();
+    EXPECT_FALSE(runner->active);
+    engine.Step(kDt);
+    const glm::vec3 waiting = runnerObject->transform().position();
+    gc->StartGame();
+    gc->UpdateCharacterColor(1);  // the floor is now another colour: draining would show
+    // The first 0.1 s: no move, no input, no contact.
+    for (int i = 0; i < 5; ++i) {
+        pointer.Tap();
+        EXPECT_FALSE(runner->active);
+        EXPECT_EQ(runnerObject->transform().position(), waiting);
+        EXPECT_EQ(runner->ySpeed, 0.0f);
+    }
+    EXPECT_EQ(runner->scoreCache, 0);
+    Run(0.05);
+    EXPECT_TRUE(runner->active);
+    const float z0 = runnerObject->transform().position().z;
+    Run(1.0);
+    EXPECT_NEAR(runnerObject->transform().position().z - z0, 12.5f, 0.25f);
+    EXPECT_FALSE(runner->inAir);
+}
+
+TEST_F(StageTest, DragYawsUpToFortyDegrees) {
+    Plate(-10.0f, 400.0f, 0);
+    Spawn();
+    StartRunning();
+    struct Case {
+        float dragPixels;
+        float yaw;
+    } cases[] = {{0.0f, 0.0f}, {50.0f, 10.0f}, {-100.0f, -20.0f}, {200.0f, 40.0f}, {500.0f, 40.0f}, {-200.0f, -40.0f}, {-900.0f, -40.0f}};
+    for (const Case& c : cases) {
+        pointer.Press(270.0f);
+        EXPECT_NEAR(YawOf(runner->rotationDirection), 0.0f, 1e-4f) << "the press frame aims straight";
+        pointer.HoldAt(270.0f + c.dragPixels);
+        EXPECT_NEAR(YawOf(runner->rotationDirection), c.yaw, 1e-3f) << c.dragPixels;
+        EXPECT_EQ(runner->rotationSpeed, runner->rotationSpeedGround);
+        Run(1.0);  // an exponential approach: close after a second at rate 8
+        EXPECT_NEAR(YawOf(runnerObject->transform().rotation()), c.yaw, 0.05f) << c.dragPixels;
+        // Release: the steering angle is kept through the jump, at the jump's turning rate.
+        pointer.Release();
+        EXPECT_NEAR(YawOf(runner->rotationDirection), c.yaw, 1e-3f);
+        EXPECT_EQ(runner->rotationSpeed, runner->rotationSpeedJump);
+        Run(1.3);  // land; landing aims straight ahead again
+        EXPECT_FALSE(runner->inAir);
+        EXPECT_NEAR(YawOf(runner->rotationDirection), 0.0f, 1e-4f);
+        runnerObject->transform().SetPosition({0.0f, 0.0f, runnerObject->transform().position().z});
+        Run(0.5);
+    }
+}
+
+TEST_F(StageTest, JumpCoyoteTimeAndTheBufferedRelease) {
+    Plate(-10.0f, 60.0f, 0);
+    Plate(60.0f, 400.0f, 0, -3.0f);  // a step down after z = 60
+    Spawn();
+    StartRunning();
+
+    // A tap on the ground jumps: 9 up, about 2.25 high.
+    pointer.Tap();
+    EXPECT_GT(runner->ySpeed, 8.0f);
+    float top = 0.0f;
+    for (int i = 0; i < 120 && runner->inAir; ++i) {
+        engine.Step(kDt);
+        top = std::max(top, runnerObject->transform().position().y);
+    }
+    ASSERT_FALSE(runner->inAir);
+    EXPECT_NEAR(top, 2.25f, 0.2f);
+
+    // Off the edge: a release within 0.1 s still jumps; the coyote time is only set by
+    // leaving the ground with a downward speed.
+    for (int i = 0; i < 600 && !runner->inAir; ++i) engine.Step(kDt);
+    ASSERT_TRUE(runner->inAir);
+    EXPECT_NEAR(runner->coyoteTimer, 0.1f, 1e-6f);
+    engine.Step(kDt);
+    engine.Step(kDt);
+    pointer.Tap();
+    EXPECT_GT(runner->ySpeed, 8.0f) << "coyote jump";
+    EXPECT_LE(runner->coyoteTimer, 0.0f);
+    // A second release in the air only arms the buffer.
+    engine.Step(kDt);
+    pointer.Tap();
+    EXPECT_LT(runner->ySpeed, 9.0f);
+    EXPECT_NEAR(runner->jumpAgainTimer, 0.1f, 1e-6f);
+}
+
+// Lands a jump with a release `before` seconds ahead of the landing frame; true if the
+// runner took off again on landing.
+class BufferTest : public StageTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(BufferTest, ReleaseBeforeLandingJumpsAgainOnlyWithinATenth) {
+    Plate(-10.0f, 400.0f, 0);
+    Spawn();
+    StartRunning();
+    pointer.Tap();
+    // The jump is deterministic: count the frames to its landing once.
+    int landing = 0;
+    for (int i = 0; i < 120 && (runner->inAir || i < 2); ++i) {
+        engine.Step(kDt);
+        ++landing;
+    }
+    ASSERT_FALSE(runner->inAir);
+    // Again, this time with the release made `before` seconds ahead of that landing frame.
+    Run(0.3);
+    pointer.Tap();
+    const int releaseAt = landing - static_cast<int>(std::lround(GetParam() / kDt));
+    for (int i = 1; i < releaseAt; ++i) engine.Step(kDt);
+    pointer.Tap();
+    for (int i = releaseAt + 1; i <= landing; ++i) engine.Step(kDt);
+    const bool jumpedAgain = runner->ySpeed > 8.0f;
+    EXPECT_EQ(jumpedAgain, GetParam() < 0.1f) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, BufferTest, ::testing::Values(0.05f, 0.15f));
+
+TEST_F(StageTest, OwnColourFillsEveryQuarterSecond) {
+    Plate(-10.0f, 400.0f, 0);
+    Spawn();
+    gc->StartGame();
+    // +1 fuel and score at about 0, 0.25, 0.5 and 0.75 s after the runner starts.
+    Run(0.1 + 1.0 - 0.02);
+    EXPECT_EQ(gc->characterScore(), 4);
+    EXPECT_EQ(gc->levelScore(), 4);
+}
+
+TEST_F(StageTest, AnotherColourDrainsEveryThreeQuartersAndNeverBelowZero) {
+    Plate(-10.0f, 400.0f, 1);
+    Spawn();
+    gc->DecreaseFuel(3);
+    gc->StartGame();
+    std::vector<std::pair<int, double>> seen;  // fuel, and when it changed
+    double t = 0.0;
+    for (int i = 0; i < 180; ++i) {
+        engine.Step(kDt);
+        t += kDt;
+        if (seen.empty() ? gc->characterScore() != 3 : seen.back().first != gc->characterScore()) seen.push_back({gc->characterScore(), t});
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    const double at[3] = {0.1, 0.85, 1.6};  // after the 0.1 s start
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)].first, 2 - i);
+        EXPECT_NEAR(seen[static_cast<std::size_t>(i)].second, at[i], 0.07);  // waits round up to whole frames
+    }
+    EXPECT_EQ(gc->levelScore(), 0);
+}
+
+struct ContactCase {
+    const char* what;
+    std::vector<int> plates;  // plates laid over one another; -1 a "Wall" without a wall component
+    int change;               // the sign of the fuel change
+};
+
+class ContactTest : public StageTest, public ::testing::WithParamInterface<ContactCase> {};
+
+TEST_P(ContactTest, WallTypesDecideTheFuelChange) {
+    for (int t : GetParam().plates) Plate(-10.0f, 400.0f, t < 0 ? 0 : t, 0.0f, t >= 0);
+    Spawn();
+    gc->DecreaseFuel(5);
+    StartRunning();
+    Run(0.5);
+    const int d = gc->characterScore() - 5;
+    EXPECT_EQ(d > 0 ? 1 : (d < 0 ? -1 : 0), GetParam().change) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, ContactTest,
+                         ::testing::Values(ContactCase{"neutral", {3}, 0}, ContactCase{"no wall component", {-1}, 0},
+                                           ContactCase{"own and other at once", {1, 0}, 1}, ContactCase{"other", {2}, -1}));
+
+TEST_F(StageTest, GaugesShowTwoTanks) {
+    Spawn();
+    struct Case {
+        int fuel;
+        float g0, g1;
+    } cases[] = {{0, 0, 0}, {20, 0.5f, 0}, {40, 1, 0}, {41, 1, 1.0f / 40.0f}, {79, 1, 39.0f / 40.0f}, {80, 1, 1}, {120, 1, 1}};
+    for (const Case& c : cases) {
+        gc->DecreaseFuel(c.fuel);
+        runner->UpdateFuelGauge();
+        EXPECT_FLOAT_EQ(Gauge(0).fillAmount(), c.g0) << c.fuel;
+        EXPECT_FLOAT_EQ(Gauge(1).fillAmount(), c.g1) << c.fuel;
+    }
+}
+
+TEST_F(StageTest, PadsRecolourTheModelPartsAndGauges) {
+    Plate(-10.0f, 400.0f, 0);
+    engine::GameObject& pad = engine.Instantiate(game::prefabs::ColorChangerPad(), {0.0f, 0.0f, 10.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    pad.GetComponentInChildren<game::ColorChanger>()->SetNewColorChanger(2, 8.0f);
+    Spawn();
+    StartRunning();
+    Run(1.0);
+    EXPECT_EQ(gc->characterColor(), 2);
+    glm::vec4 tint;
+    const engine::MaterialPropertyBlock* block = runner->currentRenderer->propertyBlock(0);
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(block->GetColor("Replace_Color", tint));
+    EXPECT_EQ(tint, glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(Gauge(0).color(), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    const game::CharacterColorUpdater& parts = *runner->colorComp;
+    for (std::size_t i = 0; i < parts.greenObjects.size(); ++i) {
+        EXPECT_TRUE(parts.greenObjects[i]->activeSelf());
+        EXPECT_FALSE(parts.blueObjects[i]->activeSelf());
+    }
+    // An unknown index: the override and gauges stay, the parts fall back to blue, one error.
+    runner->SwapMaterialColor(3);
+    EXPECT_EQ(engine::log::Count(Level::Error, "Color not found"), 1);
+    EXPECT_EQ(Gauge(0).color(), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(runner->currentRenderer->propertyBlock(0)->GetColor("Replace_Color", tint));
+    EXPECT_EQ(tint, glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(parts.blueObjects[0]->activeSelf());
+}
+
+TEST_F(StageTest, TheChosenModelHandsItsStateMachineToTheRunner) {
+    Spawn();
+    ASSERT_EQ(runner->characters.size(), 3u);
+    EXPECT_TRUE(runner->characters[0]->activeSelf());
+    EXPECT_FALSE(runner->characters[1]->activeSelf());
+    EXPECT_EQ(runner->animComp.get(), runner->characters[0]->GetComponent<engine::Animator>());
+    EXPECT_EQ(runner->colorComp.get(), runner->characters[0]->GetComponent<game::CharacterColorUpdater>());
+    // The models differ, and each has the state machine the runner drives.
+    for (const auto& model : runner->characters) {
+        const engine::AnimatorController* c = model->GetComponent<engine::Animator>()->controller();
+        for (const char* p : {"move", "air", "celebrate", "gravity"}) EXPECT_GE(c->FindParameter(p), 0) << p;
+    }
+}
+
+TEST_F(StageTest, LosingAndTeardown) {
+    Plate(-10.0f, 5.0f, 0);  // then nothing: a gap
+    Spawn();
+    StartRunning();
+    Run(2.0);
+    EXPECT_TRUE(gc->gameOver());
+    EXPECT_EQ(engine::analytics::Sent().size(), 2u);  // start and one fail
+    EXPECT_EQ(game::CameraController::instance->target(), nullptr);
+    const float y = runnerObject->transform().position().y;
+    Run(1.0);
+    EXPECT_NEAR(runnerObject->transform().position().y, y - 5.0f, 0.05f);
+    EXPECT_FALSE(runner->active);
+    // The game-over screen came 2.5 s after the fall.
+    Run(1.0);
+    EXPECT_EQ(gc->menuComp->ActiveScreen(), "MenuGameOver");
+    // Losing the controller first, then the runner, is fine.
+    engine.Destroy(gc->gameObject());
+    runnerObject->SetActive(false);
+    engine.Step(kDt);
+}
+
+// ---------------------------------------------------------------- in the level scene
+
+class LevelRunTest : public testing_support::GameTest {
+protected:
+    void Load(int level, game::LevelMode mode = game::LevelMode::Generator) {
+        GameData::level = level;
+        game::SceneSettings settings;
+        settings.levelMode = mode;
+        game::RegisterScenes(engine, settings);
+        engine.LoadScene("LevelTexture");
+        engine.Step(kDt);
+        engine.Step(kDt);
+        lc = LevelController::instance.get();
+        gc = GameController::instance.get();
+        runnerObject = engine.FindObject("Player");
+        runner = runnerObject->GetComponent<PlayerController>();
+    }
+    void StartRunning() {
+        gc->StartGame();
+        Run(0.12);
+    }
+    LevelController* lc = nullptr;
+    GameController* gc = nullptr;
+    engine::GameObject* runnerObject = nullptr;
+    PlayerController* runner = nullptr;
+};
+
+TEST_F(LevelRunTest, ProbesTurnTheTunnelByThePivotsSide) {
+    Load(0);
+    StartRunning();
+    // Next to the left wall but at the pivot's x: no turn; left of it: a left turn.
+    lc->rotateController->SetPosition({-7.2f, 1.0f, 0.0f});
+    runnerObject->transform().SetPosition({-7.2f, 0.0f, runnerObject->transform().position().z});
+    engine.Step(kDt);
+    EXPECT_TRUE(lc->canRotateLevel());
+    // Steering left, as a player does when heading for that wall.
+    PointerFrames pointer(engine);
+    pointer.Press(270.0f);
+    runnerObject->transform().SetPosition({-7.3f, 0.0f, runnerObject->transform().position().z});
+    pointer.HoldAt(120.0f);
+    EXPECT_FALSE(lc->canRotateLevel());
+    EXPECT_GT(lc->rotateTween()->GetValue(1.0f), lc->rotateTween()->GetValue(0.0f));  // a left turn rolls +90
+
+    // While it turns the vertical speed is held at 0: the runner never falls (the wall
+    // turning under it may lift it a little).
+    float y = runnerObject->transform().position().y;
+    for (int i = 0; i < 60 && !lc->canRotateLevel(); ++i) {
+        EXPECT_EQ(runner->ySpeed, 0.0f);
+        EXPECT_GE(runnerObject->transform().position().y, y - 1e-4f) << i;
+        y = runnerObject->transform().position().y;
+        pointer.HoldAt(120.0f);
+    }
+    EXPECT_EQ(lc->turnsCompleted(), 1);
+    // After the turn the runner stands on the wall that became the floor: that wall was 0.7
+    // from the runner when the turn began, so it ends 0.3 above the old floor.
+    Run(0.5);
+    EXPECT_FALSE(runner->inAir);
+    EXPECT_NEAR(runnerObject->transform().position().y, 0.3f, 0.05f);
+}
+
+TEST_F(LevelRunTest, NoProbesBelowHeightZero) {
+    Load(0);
+    StartRunning();
+    runnerObject->transform().SetPosition({-7.5f, -0.5f, runnerObject->transform().position().z});
+    engine.Step(kDt);
+    EXPECT_TRUE(lc->canRotateLevel());
+}
+
+TEST_F(LevelRunTest, TwoQuickTurnsRunOneAnimationCheck) {
+    Load(0);
+    runner->AfterRotate();
+    Run(0.2);
+    runner->AfterRotate();
+    Run(0.25);  // the first check is due and cancels the second's
+    EXPECT_FALSE(runner->IsScheduled("CheckAnimationAfterRotation"));
+}
+
+TEST_F(LevelRunTest, ArmedSectionsAreInPlaceBeforeTheRunnerArrives) {
+    // The placed level: four armed middle sections, an armed closing one and the finish, all
+    // full plates. Run at full speed from the start, the runner never leaves the ground.
+    Load(0, game::LevelMode::Placed);
+    gc->StartGame();
+    for (int i = 0; i < 60 * 30 && !gc->bonusSectionActive() && !gc->gameOver(); ++i) {
+        engine.Step(kDt);
+        ASSERT_FALSE(runner->active && runner->inAir) << "left the ground at z " << runnerObject->transform().position().z;
+    }
+    EXPECT_TRUE(gc->bonusSectionActive());
+}
+
+TEST(ArmingReach, EveryArmingTemplateReachesFarEnoughAhead) {
+    // The fly-in takes 0.75 s; at 12.5 units per second the trigger must start at least
+    // 9.4 units before the section's first floor.
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine e;
+    struct Case {
+        engine::Template t;
+        float floorStart;
+    } cases[] = {{game::prefabs::SectionBlank(), 0.0f},
+                 {game::prefabs::SectionSolid(), 0.0f},
+                 {game::prefabs::SectionFinish(), 0.0f},
+                 {game::prefabs::SectionGrid(), -8.0f},
+                 {game::prefabs::SectionGridFinish(), -8.0f}};
+    for (const Case& c : cases) {
+        engine::GameObject& s = e.Instantiate(c.t, {0.0f, 0.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        const engine::BoxCollider* arming = s.GetComponent<game::LevelSection>()->colliderComp.get();
+        ASSERT_NE(arming, nullptr) << c.t.name;
+        const float nearEdge = arming->centre().z - arming->size().z * 0.5f;
+        EXPECT_LE(nearEdge, c.floorStart - 0.75f * 12.5f - 1.0f) << c.t.name;
+    }
+}
+
+// Puts the runner a little before the finish line and lets the armed sections there fly in
+// before the round starts, so it runs into the line.
+void PlaceBeforeTheFinish(engine::Engine& e, engine::GameObject& runner) {
+    runner.transform().SetPosition({0.0f, 0.0f, LevelController::instance->levelFinishPos.z - 6.0f});
+    for (int i = 0; i < 60; ++i) e.Step(kDt);
+}
+
+TEST_F(LevelRunTest, AfterTheFinishTheRunnerFliesIntoTheRocket) {
+    Load(0);
+    PlaceBeforeTheFinish(engine, *runnerObject);
+    StartRunning();
+    Run(1.0);
+    ASSERT_TRUE(gc->bonusSectionActive());
+    engine::GameObject* ship = lc->GetSpaceship();
+    float last = glm::distance(runnerObject->transform().position(), ship->transform().position());
+    for (int i = 0; i < 600 && !runner->isInSpaceship; ++i) {
+        engine.Step(kDt);
+        const float d = glm::distance(runnerObject->transform().position(), ship->transform().position());
+        if (!runner->isInSpaceship) {
+            EXPECT_LE(d, last + 1e-3f);
+        }
+        last = d;
+    }
+    ASSERT_TRUE(runner->isInSpaceship);
+    EXPECT_FALSE(runner->charComp->enabled());
+    EXPECT_EQ(runnerObject->transform().parent(), &ship->transform());
+    EXPECT_EQ(runnerObject->transform().localPosition(), glm::vec3(0.0f));
+    for (const auto& m : runner->characters) EXPECT_FALSE(m->activeSelf());
+    EXPECT_EQ(ship->GetComponent<game::SpaceshipController>()->player(), runnerObject);
+    // Pending fuel changes of the run are never applied once boarding began.
+    const int fuel = gc->characterScore();
+    Run(1.0);
+    EXPECT_EQ(gc->characterScore(), fuel);
+}
+
+TEST_F(LevelRunTest, CompletionShowsTheModelAndCelebrates) {
+    Load(0);
+    PlaceBeforeTheFinish(engine, *runnerObject);
+    StartRunning();
+    Run(4.0);
+    ASSERT_TRUE(runner->isInSpaceship);
+    gc->CallGameComplete(5.0f);
+    EXPECT_TRUE(runner->characters[0]->activeSelf());
+    EXPECT_FALSE(runner->active);
+    EXPECT_EQ(runner->moveDirection, glm::vec3(0.0f, -5.0f, 0.0f));
+    EXPECT_NEAR(std::fabs(YawOf(runnerObject->transform().rotation())), 180.0f, 1e-3f);
+    EXPECT_EQ(game::CameraController::instance->cameraType(), GameData::CameraType::levelComplete);
+    EXPECT_NE(engine.FindObject("FX Confetti Burst"), nullptr);
+    EXPECT_TRUE(runner->animComp->IsTriggerSet("celebrate") || runner->animComp->GetNextStateInfo(0).IsName("Celebrate") ||
+                runner->animComp->GetCurrentStateInfo(0).IsName("Celebrate"));
+}
+
+}  // namespace
