@@ -1,4 +1,5 @@
 // The round controller: guards, events, screens, save, score and fuel, render scale.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -66,6 +67,12 @@ TEST_F(GameControllerTest, GameOverThenCompleteOnlyFirstActs) {
     EXPECT_EQ(over, 1);
     EXPECT_EQ(complete, 0);
     EXPECT_EQ(GameData::level, 0);
+    // The loss is reported once, as a fail; the win that came after it saved nothing.
+    const auto lines = AnalyticsLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("\"status\":\"fail\""), std::string::npos);
+    EXPECT_NE(lines[1].find("\"name\":\"level_0\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(GameData::saveFilePath));
     EXPECT_EQ(menus->ActiveScreen(), "MenuGameplay");  // stays until the game-over screen replaces it
     Run(2.4);
     EXPECT_EQ(menus->ActiveScreen(), "MenuGameplay");

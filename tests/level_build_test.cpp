@@ -131,7 +131,10 @@ TEST_F(LevelTest, SectionsFlyInWhenTheRunnerArrives) {
     Load(game::LevelMode::Generator, 2);
     LevelSection* s = Sections()[3];
     ASSERT_TRUE(s->active);
-    for (const auto& a : s->wallSectionMeshes) EXPECT_FALSE(a->gameObject().activeSelf());
+    for (const auto& a : s->wallSectionMeshes) {
+        EXPECT_FALSE(a->gameObject().activeSelf());
+        a->SetLocalPosition({1.5f, 0.0f, 2.5f});  // off their resting place: the fly-in must put them back
+    }
     runner->transform().SetPosition({0.0f, 0.0f, s->transform().position().z + 2.0f});
     engine.Step(1.0f / 60.0f);  // the physics step sees the runner inside
     EXPECT_FALSE(s->active);

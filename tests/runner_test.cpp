@@ -428,6 +428,21 @@ TEST_F(LevelRunTest, ProbesTurnTheTunnelByThePivotsSide) {
     EXPECT_NEAR(runnerObject->transform().position().y, 0.3f, 0.05f);
 }
 
+TEST_F(LevelRunTest, ProgressFeedsTheDisplay) {
+    Load(0);
+    const game::MenuManager& menus = *gc->menuComp;
+    gc->StartGame();
+    EXPECT_EQ(menus.levelProgress(), 0.0f);
+    Run(1.0);
+    // The runner's share of the way from its start to the finish, every frame.
+    const float start = -26.0f;
+    const float share = (runnerObject->transform().position().z - start) / (lc->levelFinishPos.z - start);
+    EXPECT_NEAR(menus.levelProgress(), share, 0.01f);
+    EXPECT_GT(menus.levelProgress(), 0.0f);
+    gc->CallGameComplete(5.0f);
+    EXPECT_EQ(menus.levelProgress(), 1.0f);
+}
+
 TEST_F(LevelRunTest, NoProbesBelowHeightZero) {
     Load(0);
     StartRunning();

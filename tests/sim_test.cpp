@@ -49,12 +49,24 @@ TEST(Sim, SummaryNamesTheSceneTheRoundAndEveryGameDataField) {
     }
 }
 
+TEST(Sim, ReportsTheRunnerAndAScriptedDragSteersIt) {
+    testing_support::TempDir dir;
+    const std::string script = dir.path() + "/drag.txt";
+    std::ofstream(script) << "# hold, then drag 200 px to the right over 0.2 s\n3.2 down 270 100\n3.25 drag 200 0 0.2\n";
+    const Result r = RunSim("--data-dir " + dir.path() + " --press-start --seconds 4.2 --input " + script);
+    ASSERT_EQ(r.status, 0);
+    for (const char* part : {"\"runner\":{\"position\":[", "\"active\":true", "\"inAir\":false", "\"isInSpaceship\":false",
+                             "\"yaw\":39.9", "\"level\":{\"turns\":0,\"canRotateLevel\":true}"}) {
+        EXPECT_NE(r.lastLine.find(part), std::string::npos) << part << " in " << r.lastLine;
+    }
+}
+
 TEST(Sim, DumpsTheBuiltLevel) {
     testing_support::TempDir dir;
     const Result r = RunSim("--data-dir " + dir.path() + " --level-mode image --level 1 --dump-level");
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(r.lastLine.front(), '{');
-    for (const char* part : {"\"mode\":\"image\"", "\"sections\":[{\"z\":0,\"kind\":\"grid\",\"sides\":[{\"tiles\":[", "\"pads\":[",
+    for (const char* part : {"\"mode\":\"image\"", "\"sections\":[{\"z\":0,\"kind\":\"grid\",\"sides\":[{\"tiles\":[", "\"pads\":[{\"section\":",
                              "\"levelFinishPos\":[", "\"spaceship\":[", "\"rings\":[["}) {
         EXPECT_NE(r.lastLine.find(part), std::string::npos) << part;
     }
@@ -95,13 +107,31 @@ TEST(InputScriptTest, FeedsEventsWhenTheirTimeComes) {
     EXPECT_TRUE(input.KeyDown(engine::Key::R));
 }
 
+TEST(InputScriptTest, DragMovesEvenlyAndAnEventFinishesItFirst) {
+    backends::headless::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("0 down 100 50\n0.1 drag 40 -20 0.4\n0.3 up 0 0\n0.4 down 10 10\n0.5 drag 5 0 0\n", error)) << error;
+    engine::Input input;
+    script.FeedUntil(0.1, input);
+    EXPECT_EQ(input.PointerPosition(), glm::vec2(100, 50));
+    script.FeedUntil(0.2, input);
+    EXPECT_NEAR(input.PointerPosition().x, 110.0f, 1e-3f);
+    EXPECT_NEAR(input.PointerPosition().y, 45.0f, 1e-3f);
+    script.FeedUntil(0.3, input);  // the release comes where the drag was due by then
+    EXPECT_TRUE(input.PointerReleased());
+    EXPECT_EQ(input.PointerPosition(), glm::vec2(0, 0));
+    script.FeedUntil(0.5, input);  // a drag of no duration moves at once
+    EXPECT_EQ(input.PointerPosition(), glm::vec2(15, 10));
+}
+
 TEST(InputScriptTest, BadLinesAreNamed) {
     struct Case {
         const char* text;
         const char* mentions;
     };
     const Case cases[] = {{"x down 1 2", "line 1"},        {"0.1 down 1", "line 1"}, {"0.1 hop", "unknown event"},
-                          {"0.2 up 1 1\n0.1 up 1 1", "line 2"}, {"0.1 key Q", "key R"},   {"-1 up 1 1", "line 1"}};
+                          {"0.2 up 1 1\n0.1 up 1 1", "line 2"}, {"0.1 key Q", "key R"},   {"-1 up 1 1", "line 1"},
+                          {"0.1 drag 1 2", "drag <dx>"}, {"0.1 drag 1 2 -1", "seconds >= 0"}};
     for (const Case& c : cases) {
         backends::headless::InputScript script;
         std::string error;

@@ -102,8 +102,12 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
     };
     while (next_ < events_.size() && events_[next_].time <= time + 1e-9) {
         const InputEvent& e = events_[next_++];
-        // A new event finishes the drag before it where the drag was due to be by then.
-        if (dragging_) dragTo(e.time);
+        // A pointer event ends the drag under way, once the pointer is where the drag was
+        // due to be by then; a key leaves it going.
+        if (dragging_) {
+            dragTo(e.time);
+            if (e.kind != InputEvent::Kind::Key) dragging_ = false;
+        }
         switch (e.kind) {
             case InputEvent::Kind::Drag:
                 dragging_ = true;

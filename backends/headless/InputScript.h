@@ -5,7 +5,8 @@
 //   <seconds> up <x> <y>
 //   <seconds> key R|S
 //   <seconds> drag <dx> <dy> <duration>   the pointer moves by (dx, dy) pixels from where
-//                              it is, evenly over duration seconds (0: at once)
+//                              it is, evenly over duration seconds (0: at once); a
+//                              later pointer event ends it where it was due by then
 // Blank lines and lines starting with '#' are ignored. Times must not decrease.
 #pragma once
 

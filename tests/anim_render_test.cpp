@@ -1,0 +1,125 @@
+// engine/anim and the render data: state machines, curves, renderer slots and overrides,
+// particle effects, and the UI image's fill.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/anim/anim.h"
+#include "engine/core/core.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game_fixture.h"
+
+namespace {
+
+std::shared_ptr<engine::AnimatorController> Machine() {
+    auto c = std::make_shared<engine::AnimatorController>();
+    c->AddFloat("speed", 2.0f);
+    const int l = c->AddLayer("Base");
+    const int idle = c->AddState(l, "Idle", 1.0f);
+    const int run = c->AddState(l, "Run", 0.5f);
+    c->OnTrigger(l, idle, run, "go", 0.2f);
+    auto& back = c->AddTransition(l, run, idle, 0.0f);
+    back.conditions.push_back({c->FindParameter("speed"), engine::AnimatorController::Condition::Mode::Less, 1.0f});
+    return c;
+}
+
+class AnimTest : public testing_support::GameTest {};
+
+TEST_F(AnimTest, TriggersWaitForATransitionAndTransitionsTakeTheirTime) {
+    auto& a = engine.CreateObject("Model").AddComponent<engine::Animator>();
+    a.SetController(Machine());
+    EXPECT_TRUE(a.GetCurrentStateInfo(0).IsName("Idle"));
+    EXPECT_FLOAT_EQ(a.GetFloat("speed"), 2.0f);
+    EXPECT_FLOAT_EQ(a.GetFloat(engine::Animator::StringToHash("speed")), 2.0f);  // by name or by hash
+    a.SetTrigger("go");
+    a.Update(0.1f);
+    EXPECT_TRUE(a.IsInTransition(0));
+    EXPECT_TRUE(a.GetCurrentStateInfo(0).IsName("Idle"));
+    EXPECT_TRUE(a.GetNextStateInfo(0).IsName("Run"));
+    EXPECT_FALSE(a.IsTriggerSet("go"));  // used up by the transition
+    a.Update(0.25f);
+    EXPECT_FALSE(a.IsInTransition(0));
+    EXPECT_TRUE(a.GetCurrentStateInfo(0).IsName("Run"));
+    EXPECT_NEAR(a.GetCurrentStateInfo(0).normalizedTime, 0.25f / 0.5f, 1e-5f);
+    // A float condition, with no duration: at once.
+    a.SetFloat("speed", 0.5f);
+    a.Update(0.01f);
+    EXPECT_TRUE(a.GetCurrentStateInfo(0).IsName("Idle"));
+    // Unknown names are ignored.
+    a.SetTrigger("nope");
+    a.SetFloat("nope", 3.0f);
+    EXPECT_EQ(a.GetFloat("nope"), 0.0f);
+}
+
+TEST(AnimationCurveTest, HermiteBetweenKeysClampedOutside) {
+    const engine::AnimationCurve line = engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 2.0f);
+    EXPECT_FLOAT_EQ(line.Evaluate(0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(line.Evaluate(-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(line.Evaluate(3.0f), 2.0f);
+    const engine::AnimationCurve ease = engine::AnimationCurve::EaseInOut(0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(ease.Evaluate(0.5f), 0.5f);
+    EXPECT_LT(ease.Evaluate(0.1f), 0.1f);  // slow start
+    EXPECT_FALSE(engine::AnimationCurve());
+    EXPECT_EQ(engine::AnimationCurve().Evaluate(0.5f), 0.0f);
+}
+
+TEST(RendererData, SlotsAndOverridesPerSlot) {
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine e;
+    auto& r = e.CreateObject("Mesh").AddComponent<engine::MeshRenderer>();
+    auto a = engine::MakeMaterial("A", glm::vec4(1.0f));
+    auto b = engine::MakeMaterial("B", glm::vec4(0.5f));
+    EXPECT_EQ(r.materialCount(), 0u);
+    EXPECT_EQ(r.material(), nullptr);
+    r.SetMaterial(b, 1);  // grows the slots
+    r.SetMaterial(a);
+    ASSERT_EQ(r.materialCount(), 2u);
+    EXPECT_EQ(r.material(0), a);
+    EXPECT_EQ(r.material(1), b);
+    EXPECT_EQ(r.propertyBlock(0), nullptr);
+
+    engine::MaterialPropertyBlock block;
+    r.GetPropertyBlock(block, 1);
+    EXPECT_TRUE(block.empty());
+    block.SetColor("Replace_Color", {0.0f, 1.0f, 0.0f, 1.0f});
+    r.SetPropertyBlock(block, 1);
+    r.SetPropertyBlock(block, 5);  // beyond the slots: ignored
+    glm::vec4 c;
+    EXPECT_EQ(r.propertyBlock(0), nullptr);
+    ASSERT_NE(r.propertyBlock(1), nullptr);
+    EXPECT_TRUE(r.propertyBlock(1)->GetColor("Replace_Color", c));
+    EXPECT_EQ(c, glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(a->color, glm::vec4(1.0f));  // the shared material is untouched
+    float f;
+    EXPECT_FALSE(r.propertyBlock(1)->GetFloat("Replace_Color", f));
+}
+
+TEST(ParticleData, LoopingEmitsUntilSwitchedOffThenDiesOut) {
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine e;
+    auto& fx = e.CreateObject("Exhaust").AddComponent<engine::ParticleEmitter>();
+    fx.settings.rate = 60.0f;
+    fx.settings.lifetime = 0.5f;
+    fx.settings.maxParticles = 100;
+    fx.SetLooping(true);
+    for (int i = 0; i < 120; ++i) e.Step(1.0f / 60.0f);
+    EXPECT_GT(fx.liveCount(), 20u);
+    EXPECT_TRUE(fx.emitting());
+    fx.SetLooping(false);
+    for (int i = 0; i < 120; ++i) e.Step(1.0f / 60.0f);
+    EXPECT_FALSE(fx.emitting());
+    EXPECT_EQ(fx.liveCount(), 0u);
+}
+
+TEST(UiImage, FillIsClampedToZeroToOne) {
+    engine::ui::Image img;
+    for (auto [in, out] : {std::pair{-1.0f, 0.0f}, {0.25f, 0.25f}, {2.0f, 1.0f}, {NAN, 0.0f}}) {
+        img.SetFillAmount(in);
+        EXPECT_EQ(img.fillAmount(), out) << in;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The camera rig: the four framings, the glide, aiming, the field-of-view effect and the shake.
+#include <cmath>
+
+#include "engine/render/render.h"
+#include "game/flow/GameData.h"
+#include "game/presentation/CameraController.h"
+#include "game/scenes/PlayerPrefabs.h"
+#include "game_fixture.h"
+
+using engine::log::Level;
+using game::CameraController;
+using game::GameData;
+using Type = game::GameData::CameraType;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class CameraTest : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        cam = &game::prefabs::BuildCameraRig(engine);
+        target = &engine.CreateObject("Target");
+        target->transform().SetPosition({3.0f, 0.0f, 40.0f});
+        engine.Step(kDt);  // starts: the start-screen framing
+        rig = CameraController::instance.get();
+        ASSERT_NE(rig, nullptr);
+    }
+    glm::vec3 Pos() const { return cam->transform().position(); }
+    float Fov() const { return rig->GetCamera()->fieldOfView; }
+
+    engine::GameObject* cam = nullptr;
+    engine::GameObject* target = nullptr;
+    CameraController* rig = nullptr;
+};
+
+TEST_F(CameraTest, FramingsPlaceTheCameraAroundTheTarget) {
+    struct Case {
+        Type type;
+        glm::vec3 offset;  // from the target once settled
+    } cases[] = {
+        {Type::game, {0.0f, 5.1303f, -14.0954f}},
+        {Type::bonusSpaceship, {0.0f, 11.9707f, -32.8892f}},
+        {Type::levelComplete, {0.0f, 1.1647f, 4.3467f}},
+    };
+    for (const Case& c : cases) {
+        rig->UpdateCameraType(c.type, target);
+        EXPECT_EQ(rig->goalPosition(), Pos()) << "the goal starts where the camera is";
+        for (int i = 0; i < 600; ++i) engine.Step(kDt);
+        const glm::vec3 off = Pos() - target->transform().position();
+        EXPECT_NEAR(off.x, c.offset.x, 1e-3f);
+        EXPECT_NEAR(off.y, c.offset.y, 1e-3f);
+        EXPECT_NEAR(off.z, c.offset.z, 1e-3f);
+        // Aimed at the target's look-at point: straight ahead in x.
+        const glm::vec3 f = cam->transform().forward();
+        EXPECT_NEAR(f.x, 0.0f, 1e-4f);
+    }
+}
+
+TEST_F(CameraTest, GlidesAtItsRateAndJumpsOnALongFrame) {
+    rig->UpdateCameraType(Type::game, target);
+    engine.Step(kDt);  // the first follow step sets the goal from the target
+    const glm::vec3 goal = rig->goalPosition();
+    const glm::vec3 before = Pos();
+    engine.Step(kDt);
+    const glm::vec3 expected = before + (goal - before) * (8.0f * kDt);
+    EXPECT_NEAR(glm::distance(Pos(), expected), 0.0f, 1e-3f);
+    engine.Step(0.2f);  // 8 x 0.2 >= 1
+    EXPECT_NEAR(glm::distance(Pos(), rig->goalPosition()), 0.0f, 1e-4f);
+}
+
+TEST_F(CameraTest, StartScreenFramingAndAimingWithATarget) {
+    for (int i = 0; i < 600; ++i) engine.Step(kDt);
+    EXPECT_NEAR(glm::distance(Pos(), glm::vec3(0.0f, 6.0f, -10.0f)), 0.0f, 1e-3f);
+    rig->UpdateCameraType(Type::main, target);
+    for (int i = 0; i < 60; ++i) engine.Step(kDt);
+    EXPECT_NEAR(glm::distance(Pos(), glm::vec3(0.0f, 6.0f, -10.0f)), 0.0f, 1e-3f);  // the goal stays fixed
+    const glm::vec3 to = glm::normalize(target->transform().position() - Pos());
+    EXPECT_NEAR(glm::dot(cam->transform().forward(), to), 1.0f, 1e-4f);  // but it looks at the target
+}
+
+TEST_F(CameraTest, SpeedWideningAndItsReset) {
+    rig->UpdateCameraType(Type::bonusSpaceship, target);
+    rig->UpdateFieldOfViewSpeedEffect(1.0f);
+    EXPECT_FLOAT_EQ(rig->goalZoom(), 121.8f);
+    engine.Step(kDt);
+    EXPECT_NEAR(Fov(), 60.0f + (121.8f - 60.0f) * 4.0f * kDt, 1e-3f);
+    rig->UpdateCameraType(Type::game, target);
+    EXPECT_FLOAT_EQ(rig->goalZoom(), 60.0f);
+}
+
+TEST_F(CameraTest, ShakeLengthensNeverShortensAndHonoursItsStrength) {
+    rig->UpdateScreenShake(1.0f);
+    rig->UpdateScreenShake(0.5f);
+    EXPECT_FLOAT_EQ(rig->screenShakeTimer(), 1.0f);
+    rig->UpdateScreenShake(2.0f);
+    EXPECT_FLOAT_EQ(rig->screenShakeTimer(), 2.0f);
+
+    // Strength 0: the shake counts down but moves nothing.
+    GameData::screenShake = 0;
+    for (int i = 0; i < 600; ++i) engine.Step(kDt);  // settled at the start-screen framing
+    rig->UpdateScreenShake(0.5f);
+    const glm::vec3 settled = Pos();
+    engine.Step(kDt);
+    EXPECT_NEAR(glm::distance(Pos(), settled), 0.0f, 1e-4f);
+    EXPECT_NEAR(rig->screenShakeTimer(), 0.5f - kDt, 1e-6f);
+    // Default strength: a shake with 1 s left moves up to 4 / 1.4 on x and y.
+    GameData::screenShake = 10;
+    rig->UpdateScreenShake(1.0f);
+    float biggest = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        const glm::vec3 p = Pos();
+        engine.Step(kDt);
+        biggest = std::max(biggest, std::fabs(Pos().x - p.x));
+        EXPECT_LE(std::fabs(Pos().x - p.x), 4.0f / 1.4f + 1e-3f);
+    }
+    EXPECT_GT(biggest, 0.05f);
+    for (int i = 0; i < 120; ++i) engine.Step(kDt);
+    EXPECT_EQ(rig->screenShakeTimer(), 0.0f);
+}
+
+TEST_F(CameraTest, UnknownTypeLogsEveryFrameAndKeepsGoing) {
+    rig->UpdateCameraType(static_cast<Type>(7), target);
+    EXPECT_EQ(rig->target(), target);
+    EXPECT_EQ(engine::log::Count(Level::Error, "Camera type not found"), 1);
+    engine.Step(kDt);
+    engine.Step(kDt);
+    EXPECT_EQ(engine::log::Count(Level::Error, "Camera type not found"), 3);
+    // A destroyed target counts as none: the goal stays where it was.
+    rig->UpdateCameraType(Type::game, target);
+    engine.Step(kDt);
+    const glm::vec3 goal = rig->goalPosition();
+    engine.Destroy(*target);
+    engine.Step(kDt);
+    EXPECT_EQ(rig->goalPosition(), goal);
+    EXPECT_EQ(rig->target(), nullptr);
+}
+
+TEST_F(CameraTest, ASecondRigRemovesItself) {
+    engine::GameObject& second = game::prefabs::BuildCameraRig(engine);
+    EXPECT_TRUE(second.destroyed());
+    EXPECT_EQ(CameraController::instance.get(), rig);
+}
+
+}  // namespace
