@@ -1,5 +1,7 @@
 #include "game/scenes/FlowPrefabs.h"
 
+#include "engine/render/render.h"
+
 #include "game/devtools/CheatController.h"
 #include "game/flow/DestroyTimer.h"
 #include "game/flow/DontDestroy.h"
@@ -11,18 +13,53 @@
 namespace game::prefabs {
 namespace {
 
-engine::Template EffectTemplate(const char* name, float lifetime) {
-    return engine::Template{name, [name, lifetime](engine::Engine& e) -> engine::GameObject& {
+// An effect that destroys itself after `lifetime`, with an optional particle burst.
+engine::Template EffectTemplate(const char* name, float lifetime, void (*look)(engine::ParticleEmitter::Settings&) = nullptr) {
+    return engine::Template{name, [name, lifetime, look](engine::Engine& e) -> engine::GameObject& {
                                 engine::GameObject& root = e.CreateObject(name);
                                 root.AddComponent<DestroyTimer>().timer = lifetime;
+                                if (look) look(root.AddComponent<engine::ParticleEmitter>().settings);
                                 return root;
                             }};
 }
 
+// A soft puff of dust at the runner's feet.
+void DustPuff(engine::ParticleEmitter::Settings& s) {
+    s.maxParticles = 8;
+    s.burst = 6;
+    s.duration = 0.1f;
+    s.lifetime = 0.45f;
+    s.lifetimeSpread = 0.1f;
+    s.speed = 1.6f;
+    s.speedSpread = 0.5f;
+    s.coneDegrees = 70.0f;
+    s.size = 0.35f;
+    s.endSize = 1.8f;
+    s.drag = 3.0f;
+    s.colors = {{0.95f, 0.94f, 0.98f, 0.8f}, {0.85f, 0.84f, 0.9f, 0.7f}};
+}
+
+// Confetti in the game's colours, thrown up and falling back.
+void ConfettiBurst(engine::ParticleEmitter::Settings& s) {
+    s.maxParticles = 80;
+    s.burst = 80;
+    s.duration = 0.1f;
+    s.lifetime = 2.2f;
+    s.lifetimeSpread = 0.5f;
+    s.speed = 9.0f;
+    s.speedSpread = 3.0f;
+    s.coneDegrees = 35.0f;
+    s.size = 0.22f;
+    s.endSize = 1.0f;
+    s.gravity = {0.0f, -9.0f, 0.0f};
+    s.drag = 1.2f;
+    s.colors = {{0.18f, 0.42f, 1.0f, 1.0f}, {1.0f, 0.23f, 0.31f, 1.0f}, {0.13f, 0.83f, 0.42f, 1.0f}, {1.0f, 0.85f, 0.25f, 1.0f}};
+}
+
 }  // namespace
 
-engine::Template CloudFx() { return EffectTemplate("FX Cloud", 1.0f); }
-engine::Template ConfettiBurstFx() { return EffectTemplate("FX Confetti Burst", 3.0f); }
+engine::Template CloudFx() { return EffectTemplate("FX Cloud", 1.0f, DustPuff); }
+engine::Template ConfettiBurstFx() { return EffectTemplate("FX Confetti Burst", 3.0f, ConfettiBurst); }
 engine::Template MultiplierFx() { return EffectTemplate("FX Multiplier", 1.5f); }
 
 engine::GameObject& BuildGameController(engine::Engine& e) {

@@ -1,0 +1,129 @@
+// The real runner in the game scene: a running frame in a generated level and in the
+// 40-section image level, and the frames of quarter turns with the runner on board.
+// Heap allocations are counted per frame (the goal in steady running is none).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "alloc_counter.h"
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/level/LevelController.h"
+#include "game/level/LevelData.h"
+#include "game/player/PlayerController.h"
+#include "game/scenes/Scenes.h"
+
+namespace {
+
+using game::GameData;
+using game::LevelController;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+void Quiet() {
+    engine::log::SetEcho(false);
+    engine::log::SetMemoryLimit(1000);
+    GameData::ResetToProcessStart();
+    engine::platform::App().dataPath = (std::filesystem::temp_directory_path() / "prismrun-bench").string();
+}
+
+std::shared_ptr<const game::LevelData> Levels() {
+    static auto data = std::make_shared<const game::LevelData>(game::LevelData::Load(game::LevelData::DefaultAssetsDir()));
+    return data;
+}
+
+int LongestImageLevel() {
+    const auto data = Levels();
+    int best = 0;
+    for (std::size_t i = 0; i < data->levels.size(); ++i) {
+        if (game::SectionCount(*data->levels[i]) > game::SectionCount(*data->levels[static_cast<std::size_t>(best)])) best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// The game scene built, the round started and the runner running.
+engine::GameObject& StartRound(engine::Engine& e, game::LevelMode mode, int level) {
+    GameData::level = level;
+    game::SceneSettings settings;
+    settings.levelMode = mode;
+    game::RegisterScenes(e, settings);
+    if (mode == game::LevelMode::Image) {
+        auto data = Levels();
+        e.sceneLoaded.Add([data](const std::string&) { LevelController::instance->levelData = data; });
+    }
+    e.LoadScene("LevelTexture");
+    e.Step(kDt);
+    e.Step(kDt);
+    game::GameController::instance->StartGame();
+    for (int i = 0; i < 30; ++i) e.Step(kDt);
+    return *e.FindObject("Player");
+}
+
+// Runs over the level's first, full stretch and is put back at its start when it gets to
+// the end of it (or would fall), outside the timing.
+void RunningFrames(benchmark::State& state, game::LevelMode mode, int level, float stretch) {
+    Quiet();
+    engine::Engine e;
+    engine::GameObject& runner = StartRound(e, mode, level);
+    const glm::vec3 start = runner.transform().position();
+    bench::AllocationScope allocations;
+    for (auto _ : state) {
+        e.Step(kDt);
+        const glm::vec3 p = runner.transform().position();
+        if (p.z > start.z + stretch || p.y < -0.3f) {
+            state.PauseTiming();
+            runner.transform().SetPosition(start);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
+}
+
+void BM_RunnerFrameGenerated(benchmark::State& state) { RunningFrames(state, game::LevelMode::Generator, 7, 75.0f); }
+BENCHMARK(BM_RunnerFrameGenerated);
+
+void BM_RunnerFrameImageLevel40(benchmark::State& state) { RunningFrames(state, game::LevelMode::Image, LongestImageLevel(), 40.0f); }
+BENCHMARK(BM_RunnerFrameImageLevel40);
+
+// Quarter turns one after another with the runner running in the 40-section level: the
+// worst frame, and allocations per turn.
+void BM_RunnerTurnsImageLevel40(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    engine::GameObject& runner = StartRound(e, game::LevelMode::Image, LongestImageLevel());
+    LevelController& level = *LevelController::instance;
+    const glm::vec3 start = runner.transform().position();
+    bool left = true;
+    double worst = 0.0;
+    int turns = 0;
+    bench::AllocationScope allocations;
+    for (auto _ : state) {
+        if (level.canRotateLevel()) {
+            left ? level.RotateLevelLeft() : level.RotateLevelRight();
+            left = !left;
+            ++turns;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        e.Step(kDt);
+        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        const glm::vec3 p = runner.transform().position();
+        if (p.z > start.z + 40.0f || p.y < -0.3f) {
+            state.PauseTiming();
+            runner.transform().SetPosition({p.x, 0.0f, start.z});
+            state.ResumeTiming();
+        }
+    }
+    state.counters["worst_frame_us"] = worst;
+    state.counters["turns"] = turns;
+    state.counters["allocs_per_turn"] = turns ? static_cast<double>(allocations.allocations()) / turns : 0.0;
+}
+BENCHMARK(BM_RunnerTurnsImageLevel40);
+
+}  // namespace
