@@ -523,11 +523,11 @@ TEST_F(LevelRunTest, AfterTheFinishTheRunnerFliesIntoTheRocket) {
     EXPECT_EQ(runnerObject->transform().parent(), &ship->transform());
     EXPECT_EQ(runnerObject->transform().localPosition(), glm::vec3(0.0f));
     for (const auto& m : runner->characters) EXPECT_FALSE(m->activeSelf());
-    EXPECT_EQ(ship->GetComponent<game::SpaceshipController>()->player(), runnerObject);
-    // Pending fuel changes of the run are never applied once boarding began.
-    const int fuel = gc->characterScore();
-    Run(1.0);
-    EXPECT_EQ(gc->characterScore(), fuel);
+    EXPECT_EQ(ship->GetComponent<game::SpaceshipController>()->player.get(), runnerObject);
+    // The rocket has taken over, and the camera follows it.
+    EXPECT_TRUE(ship->GetComponent<game::SpaceshipController>()->active);
+    EXPECT_EQ(game::CameraController::instance->cameraType(), GameData::CameraType::bonusSpaceship);
+    EXPECT_EQ(game::CameraController::instance->target(), ship);
 }
 
 TEST_F(LevelRunTest, CompletionShowsTheModelAndCelebrates) {

@@ -1,22 +1,33 @@
-// A landing planet of the bonus flight: a multiplier and a size. Its look and label come
-// with the bonus flight.
+// A multiplier planet of the bonus flight: the rocket that meets it ends its flight with
+// the planet's multiplier. Its size, look and label are set up once.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/core.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
 
 namespace game {
 
 class PlanetController : public engine::Component {
 public:
     PlanetController() { SkipFrameSteps(); }
-    void InitializePlanet(int newMultiplier, float newScale) {
-        multiplier_ = newMultiplier;
-        transform().SetLocalScale(glm::vec3(newScale));
-    }
+    engine::Ref<engine::Transform> planetMesh;
+    engine::Ref<engine::SphereCollider> colliderComp;
+    engine::Ref<engine::Renderer> rendererComp;
+    std::vector<engine::MaterialRef> planetMaterials;
+    engine::Ref<engine::Transform> canvasTransform;
+
     int multiplier() const { return multiplier_; }
+    void InitializePlanet(int newMultiplier, float newScale);
+    // The label's text, "2x" for multiplier 2.
+    const std::string& label() const { return label_; }
 
 private:
     int multiplier_ = 0;
+    std::string label_;
 };
 
 }  // namespace game

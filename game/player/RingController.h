@@ -1,4 +1,4 @@
-// A fuel ring of the bonus flight. Counting and pulsing come with the bonus flight.
+// A ring of the bonus flight: it counts once, when the rocket first passes it, then pulses.
 #pragma once
 
 #include "engine/core/core.h"
@@ -8,11 +8,16 @@ namespace game {
 class RingController : public engine::Component {
 public:
     RingController() { SkipFrameSteps(); }
-    void InitializeRing() { initialized_ = true; }
-    bool initialized() const { return initialized_; }
+    engine::Ref<engine::Transform> mesh;  // the ring's model; rests at scale 1
+
+    bool active() const { return active_; }
+    void InitializeRing() { active_ = true; }
+    // Stops counting and pulses the model: up to 1.5 in 0.5 s, a 0.5 s hold, back in 0.75 s.
+    void RingFX();
 
 private:
-    bool initialized_ = false;
+    void Shrink();
+    bool active_ = false;
 };
 
 }  // namespace game

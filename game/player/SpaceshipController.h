@@ -1,19 +1,51 @@
-// The rocket of the bonus flight. For now it takes the runner on board; the flight itself
-// (burning fuel, boosting through rings, coasting to a stop) comes with the bonus flight.
+// The rocket of the bonus flight: flies on at cruising speed, steered by a drag, burns
+// the runner's fuel, boosts and raises the multiplier at every ring, and when the fuel is
+// gone coasts to a stop and completes the round with the multiplied score.
 #pragma once
 
+#include <cstdint>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+
 #include "engine/core/core.h"
+#include "engine/physics/physics.h"
 
 namespace game {
 
 class SpaceshipController : public engine::Component {
 public:
-    SpaceshipController() { SkipFrameSteps(); }
-    void ActivateSpaceship(engine::GameObject* newPlayer) { player_ = newPlayer; }
-    engine::GameObject* player() const { return player_.get(); }
+    engine::Ref<engine::Transform> playerCelebratePos;  // set in the scene
+    engine::Ref<engine::GameObject> rocketExhaustFX;     // set in the scene
+    float flySpeed = 50.0f;
+    static constexpr float defaultFlySpeed = 50.0f;
+    static constexpr float boostFlySpeed = 75.0f;
+    glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    float rotationSpeed = 5.0f;
+    bool active = false;
+    glm::vec2 mousePosDown{0.0f};
+    static constexpr float dragSpeed = 0.2f;
+    static constexpr float dragDirectionX = -1.0f;
+    static constexpr float dragDirectionY = 1.0f;
+    float updateScoreTimer = 0.0f;
+    bool runOutFuel = false;
+    int32_t ringsCollected = 1;
+    engine::Ref<engine::GameObject> player;
+
+    // The runner is inside: the flight begins.
+    void ActivateSpaceship(engine::GameObject* newPlayer);
+
+protected:
+    void OnStarted() override;
+    void OnFrame() override;
+    void OnTriggerEnter(engine::Collider& other) override;
 
 private:
-    engine::Ref<engine::GameObject> player_;
+    void TurnAndMove(float dt);
+    void Boost();
+    void RunOutOfFuelRings(float dt);
+    void BonusSectionComplete(int newMultiplier);
+    void DeactivateExhaustFX();
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "game/flow/DontDestroy.h"
 #include "game/flow/GameController.h"
 #include "game/flow/MenuManager.h"
+#include "game/player/MultiplierFX.h"
 #include "game/presentation/tween/TweenManager.h"
 #include "game/scenes/Layers.h"
 
@@ -60,7 +61,14 @@ void ConfettiBurst(engine::ParticleEmitter::Settings& s) {
 
 engine::Template CloudFx() { return EffectTemplate("FX Cloud", 1.0f, DustPuff); }
 engine::Template ConfettiBurstFx() { return EffectTemplate("FX Confetti Burst", 3.0f, ConfettiBurst); }
-engine::Template MultiplierFx() { return EffectTemplate("FX Multiplier", 1.5f); }
+// It rises and times itself out: no destroy timer of its own.
+engine::Template MultiplierFx() {
+    return engine::Template{"FX Multiplier", [](engine::Engine& e) -> engine::GameObject& {
+                                engine::GameObject& root = e.CreateObject("FX Multiplier");
+                                root.AddComponent<MultiplierFX>();
+                                return root;
+                            }};
+}
 
 engine::GameObject& BuildGameController(engine::Engine& e) {
     engine::GameObject& root = e.CreateObject("GameController");

@@ -11,9 +11,6 @@
 #include "game/level/LevelSurface.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
-#include "game/player/PlanetController.h"
-#include "game/player/SpaceshipController.h"
-#include "game/player/RingController.h"
 #include "game/scenes/Layers.h"
 
 namespace game::prefabs {
@@ -44,8 +41,6 @@ const std::vector<engine::MaterialRef>& PadMaterials() {
     };
     return m;
 }
-
-engine::MaterialRef PlainMaterial(const char* name, glm::vec4 color) { return engine::MakeMaterial(name, color); }
 
 // ------------------------------------------------------------- pieces
 
@@ -285,59 +280,6 @@ Template ColorChangerGate() {
                             pad.transform().SetLocalPosition({x, 0.0f, 0.0f});
                             gate.colorChangers.push_back(pad.GetComponentInChildren<ColorChanger>());
                         }
-                        return root;
-                    }};
-}
-
-Template Spaceship() {
-    return Template{"Spaceship", [](engine::Engine& e) -> GameObject& {
-                        GameObject& root = e.CreateObject("Spaceship");
-                        root.SetLayer(layers::kCharacter);
-                        root.AddComponent<engine::KinematicBody>();
-                        auto& body = root.AddComponent<engine::MeshRenderer>();
-                        body.shape = engine::MeshShape::Cylinder;
-                        body.offset = {0.0f, 2.0f, 0.0f};
-                        body.size = {2.0f, 4.0f, 2.0f};
-                        body.SetMaterial(PlainMaterial("Rocket", {0.95f, 0.95f, 1.0f, 1.0f}));
-                        // The boarding volume sits on the object that holds the controller:
-                        // the runner boards whatever carries the tag.
-                        root.SetTag("Spaceship");
-                        auto& volume = root.AddComponent<engine::SphereCollider>();
-                        volume.SetTrigger(true);
-                        volume.SetCentre({0.0f, 2.0f, 0.0f});
-                        volume.SetRadius(2.0f);
-                        root.AddComponent<SpaceshipController>();
-                        return root;
-                    }};
-}
-
-Template Ring() {
-    return Template{"Ring", [](engine::Engine& e) -> GameObject& {
-                        GameObject& root = e.CreateObject("Ring");
-                        root.SetTag("Ring");
-                        auto& volume = root.AddComponent<engine::SphereCollider>();
-                        volume.SetTrigger(true);
-                        volume.SetRadius(2.5f);
-                        auto& mesh = root.AddComponent<engine::MeshRenderer>();
-                        mesh.shape = engine::MeshShape::Torus;
-                        mesh.size = {5.0f, 5.0f, 0.6f};
-                        mesh.SetMaterial(PlainMaterial("Ring", {1.0f, 0.85f, 0.2f, 1.0f}));
-                        root.AddComponent<RingController>();
-                        return root;
-                    }};
-}
-
-Template Planet() {
-    return Template{"Planet", [](engine::Engine& e) -> GameObject& {
-                        GameObject& root = e.CreateObject("Planet");
-                        root.SetTag("Planet");
-                        auto& volume = root.AddComponent<engine::SphereCollider>();
-                        volume.SetTrigger(true);
-                        volume.SetRadius(0.5f);
-                        auto& mesh = root.AddComponent<engine::MeshRenderer>();
-                        mesh.shape = engine::MeshShape::Sphere;
-                        mesh.SetMaterial(PlainMaterial("Planet", {0.6f, 0.4f, 0.9f, 1.0f}));
-                        root.AddComponent<PlanetController>();
                         return root;
                     }};
 }

@@ -1,11 +1,12 @@
-// Templates of the level: sections, wall pieces, gates and pads, the rocket, rings,
-// planets. Assembled like an editor's prefabs, from the tunnel's
-// dimensions in game/level/TunnelGeometry.h.
+// Templates of the tunnel: sections, wall pieces, gates and pads. Assembled like an
+// editor's prefabs, from the tunnel's dimensions in game/level/TunnelGeometry.h. The
+// rocket, rings and planets are in BonusPrefabs.h.
 #pragma once
 
 #include <vector>
 
 #include "engine/core/core.h"
+#include "game/scenes/BonusPrefabs.h"
 
 namespace game::prefabs {
 
@@ -27,8 +28,5 @@ const std::vector<std::vector<Rect>>& WallPieceShapes();
 
 engine::Template ColorChangerGate();  // two pads side by side across a side
 engine::Template ColorChangerPad();   // one pad, for image levels
-engine::Template Spaceship();
-engine::Template Ring();
-engine::Template Planet();
 
 }  // namespace game::prefabs

@@ -1,0 +1,156 @@
+#include "game/player/SpaceshipController.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render.h"
+#include "game/flow/GameController.h"
+#include "game/player/PlanetController.h"
+#include "game/player/RingController.h"
+#include "game/presentation/CameraController.h"
+
+namespace game {
+namespace {
+
+const glm::quat kLevel(1.0f, 0.0f, 0.0f, 0.0f);
+
+// Euler angles in degrees, applied as yaw, then pitch, then roll (the engine's order).
+glm::quat FromEuler(float pitch, float yaw) {
+    return glm::angleAxis(glm::radians(yaw), glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(glm::radians(pitch), glm::vec3(1.0f, 0.0f, 0.0f));
+}
+
+void UpdateFieldOfView(float p) {
+    if (CameraController* cam = CameraController::instance.get()) cam->UpdateFieldOfViewSpeedEffect(p);
+}
+
+}  // namespace
+
+void SpaceshipController::OnStarted() {
+    active = false;
+    flySpeed = defaultFlySpeed;
+    rotationSpeed = 5.0f;
+    updateScoreTimer = 0.0f;
+    runOutFuel = false;
+    ringsCollected = 1;
+    if (engine::GameObject* fx = rocketExhaustFX.get()) fx->SetActive(false);
+}
+
+void SpaceshipController::ActivateSpaceship(engine::GameObject* newPlayer) {
+    player = newPlayer;
+    active = true;
+    rotationDirection = transform().rotation();
+    if (engine::GameObject* fx = rocketExhaustFX.get()) fx->SetActive(true);
+    if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraType(GameData::CameraType::bonusSpaceship, &gameObject());
+}
+
+void SpaceshipController::TurnAndMove(float dt) {
+    engine::Transform& t = transform();
+    t.SetRotation(NlerpTowards(t.rotation(), rotationDirection, rotationSpeed * dt));
+    t.SetPosition(t.position() + t.forward() * flySpeed * dt);
+}
+
+void SpaceshipController::OnFrame() {
+    GameController* gc = GameController::instance.get();
+    if (!gc || !gc->gameStarted() || gc->gameOver() || !gc->bonusSectionActive() || !active) return;
+    const float dt = engine().clock().deltaTime();
+    if (gc->characterScore() <= 0) {
+        RunOutOfFuelRings(dt);
+        if (active) TurnAndMove(dt);
+        return;
+    }
+    if (updateScoreTimer > 0.0f) updateScoreTimer -= dt;
+    if (flySpeed > defaultFlySpeed) {
+        flySpeed = std::max(flySpeed - 15.0f * dt, defaultFlySpeed);
+        UpdateFieldOfView((flySpeed - boostFlySpeed + 25.0f) / 25.0f);
+    }
+    const engine::Input& input = engine().input();
+    if (input.PointerPressed()) mousePosDown = input.PointerPosition();
+    if (input.PointerHeld()) {
+        const glm::vec2 p = input.PointerPosition();
+        const float pitch = std::clamp((mousePosDown.y - p.y) * dragSpeed * dragDirectionY, -30.0f, 30.0f);
+        const float yaw = std::clamp((mousePosDown.x - p.x) * dragSpeed * dragDirectionX, -30.0f, 30.0f);
+        rotationDirection = FromEuler(pitch, yaw);
+    }
+    if (input.PointerReleased()) rotationDirection = kLevel;
+    TurnAndMove(dt);
+    engine::Transform& t = transform();
+    glm::vec3 local = t.localPosition();
+    local.x = std::clamp(local.x, -17.5f, 17.5f);
+    local.y = std::clamp(local.y, -17.5f, 17.5f);
+    t.SetLocalPosition(local);
+    if (updateScoreTimer <= 0.0f) {
+        updateScoreTimer = 0.125f;
+        gc->DecreaseFuel(gc->characterScore() - 1);
+    }
+}
+
+void SpaceshipController::Boost() {
+    flySpeed = boostFlySpeed;
+    UpdateFieldOfView(1.0f);
+    engine::audio::Play("boost");
+}
+
+void SpaceshipController::RunOutOfFuelRings(float dt) {
+    if (!runOutFuel) {
+        runOutFuel = true;
+        DeactivateExhaustFX();
+        rotationDirection = kLevel;
+        UpdateFieldOfView(0.0f);
+    }
+    if (flySpeed > 0.0f) {
+        flySpeed -= 20.0f * dt;
+    } else {
+        flySpeed = 0.0f;
+        DeactivateExhaustFX();
+        BonusSectionComplete(ringsCollected);
+    }
+}
+
+void SpaceshipController::BonusSectionComplete(int newMultiplier) {
+    active = false;
+    transform().SetRotation(kLevel);
+    engine::audio::Play("complete");
+    if (GameController* gc = GameController::instance.get()) {
+        gc->CallGameComplete(5.0f);
+        gc->BonusSectionComplete(newMultiplier);
+    }
+    engine::GameObject* runner = player.get();
+    const engine::Transform* seat = playerCelebratePos.get();
+    if (runner && seat) {
+        runner->transform().SetPosition(seat->position());
+        runner->transform().SetRotation(seat->rotation());
+    }
+}
+
+void SpaceshipController::DeactivateExhaustFX() {
+    engine::GameObject* fx = rocketExhaustFX.get();
+    if (!fx) return;
+    std::vector<engine::ParticleEmitter*> emitters;
+    fx->GetComponentsInChildren<engine::ParticleEmitter>(emitters);
+    for (engine::ParticleEmitter* e : emitters) e->SetLooping(false);
+}
+
+void SpaceshipController::OnTriggerEnter(engine::Collider& other) {
+    if (runOutFuel || !active) return;
+    engine::GameObject& o = other.gameObject();
+    if (o.CompareTag("Planet")) {
+        const PlanetController* planet = o.GetComponent<PlanetController>();
+        engine::audio::Play("planet");
+        BonusSectionComplete(planet ? planet->multiplier() : 1);
+    } else if (o.CompareTag("Ring")) {
+        RingController* ring = o.GetComponent<RingController>();
+        if (!ring || !ring->active()) return;
+        if (GameController* gc = GameController::instance.get()) gc->CreateMultiplierFX(transform().position());
+        ring->RingFX();
+        Boost();
+        ringsCollected += 1;
+        // A pitch that climbs with the multiplier, a semitone per ring.
+        engine::audio::Play("ring", 1.0f, std::min(2.0f, std::pow(1.059463f, static_cast<float>(ringsCollected - 2))));
+        engine::haptics::Pop();
+    }
+}
+
+}  // namespace game
