@@ -45,6 +45,9 @@ const char* Usage() {
            "                     (generator, image or placed)\n"
            "  --assets-dir DIR   where the level images are (default: the source tree's assets)\n"
            "  --dump-level       print the built level as JSON (the last line) and exit\n"
+           "  --bot              the autopilot plays (through the pointer, as a person would)\n"
+           "  --levels A-B       with --bot: play levels A to B in turn, one JSON line per level\n"
+           "  --record FILE      write the run's pointer events as an input script (replay with --input)\n"
            "  --help             this text\n"
            "At exit the last line of standard output is one JSON object describing the run.\n";
 }
@@ -106,6 +109,28 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
         } else if (arg == "--input") {
             if (!value(v)) return false;
             out.inputFile = v;
+        } else if (arg == "--bot") {
+            out.bot = true;
+        } else if (arg == "--levels") {
+            if (!value(v)) return false;
+            const std::string range = v;
+            const auto dash = range.find('-', 1);
+            long long a = 0, b = 0;
+            if (dash == std::string::npos || !ParseInt(range.substr(0, dash).c_str(), 0, INT_MAX, a) ||
+                !ParseInt(range.substr(dash + 1).c_str(), 0, INT_MAX, b) || b < a) {
+                error = "--levels expects a range A-B of level numbers with A <= B, got '" + range + "'";
+                return false;
+            }
+            out.hasLevels = true;
+            out.firstLevel = static_cast<int>(a);
+            out.lastLevel = static_cast<int>(b);
+        } else if (arg == "--record") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--record needs a file";
+                return false;
+            }
+            out.recordFile = v;
         } else if (arg == "--dump-level") {
             out.dumpLevel = true;
         } else if (arg == "--level-mode") {
@@ -134,8 +159,16 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
         error = "give either --frames or --seconds, not both";
         return false;
     }
+    if (out.hasLevels && !out.bot) {
+        error = "--levels needs --bot: someone has to play them";
+        return false;
+    }
+    if (out.hasLevels && out.hasLevel) {
+        error = "give either --level or --levels, not both";
+        return false;
+    }
     out.lengthGiven = out.frames > 0 || out.seconds > 0.0;
-    if (!out.lengthGiven) out.seconds = 10.0;
+    if (!out.lengthGiven) out.seconds = out.hasLevels ? 1e7 : 10.0;  // a range runs until its last level ends
     return true;
 }
 

@@ -20,6 +20,11 @@ struct SimOptions {
     std::string levelMode;  // empty: the scene's own (the generator)
     std::string assetsDir;  // empty: the folder the build points at
     bool dumpLevel = false;
+    bool bot = false;           // the autopilot plays
+    bool hasLevels = false;     // --levels A-B: play each in turn (with --bot)
+    int firstLevel = 0;
+    int lastLevel = 0;
+    std::string recordFile;     // write the pointer events of the run as an input script
     bool help = false;
 };
 

@@ -1,83 +1,54 @@
 // prismrun-sim: the game without a window. Boots from "Init", runs frames with a fixed
 // frame time as fast as the CPU allows, and prints one JSON object describing the run
-// as the last line of standard output. The log goes to standard error.
+// as the last line of standard output. The log goes to standard error. With --bot the
+// autopilot plays; with --levels it plays a range of levels, one JSON line per level.
 #include <cstdio>
 #include <string>
 
+#include "RoundTracker.h"
 #include "SimOptions.h"
+#include "SimReport.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "backends/headless/InputRecorder.h"
 #include "backends/headless/InputScript.h"
 #include "engine/core/core.h"
 #include "engine/json/json.h"
 #include "engine/platform/platform.h"
 #include "game/GameApp.h"
+#include "game/devtools/LevelDump.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
-#include "game/devtools/LevelDump.h"
-#include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
-#include "game/player/PlayerController.h"
 #include "game/scenes/Scenes.h"
+#include "tools/autopilot/Autopilot.h"
 
 namespace {
 
-void WriteRound(engine::json::Writer& w) {
-    const game::GameController* gc = game::GameController::instance.get();
-    w.Key("round").BeginObject();
-    w.Key("gameStarted").Bool(gc && gc->gameStarted());
-    w.Key("gameOver").Bool(gc && gc->gameOver());
-    w.Key("bonusSectionActive").Bool(gc && gc->bonusSectionActive());
-    w.Key("characterColor").Int(gc ? gc->characterColor() : 0);
-    w.Key("characterScore").Int(gc ? gc->characterScore() : 0);
-    w.Key("levelScore").Int(gc ? gc->levelScore() : 0);
-    w.EndObject();
-}
+using backends::headless::InputEvent;
 
-void WriteGameData(engine::json::Writer& w) {
-    using game::GameData;
-    w.Key("gameData").BeginObject();
-    w.Key("init").Bool(GameData::init);
-    w.Key("build").Int(GameData::build);
-    w.Key("saveFilePath").String(GameData::saveFilePath);
-    w.Key("gifNumber").Int(GameData::gifNumber);
-    w.Key("screenshotNumber").Int(GameData::screenshotNumber);
-    w.Key("screenshotResolution").Int(GameData::screenshotResolution);
-    w.Key("screenShake").Int(GameData::screenShake);
-    w.Key("vibrationsActive").Bool(GameData::vibrationsActive);
-    w.Key("soundsActive").Bool(GameData::soundsActive);
-    w.Key("musicVolume").Int(GameData::musicVolume);
-    w.Key("sfxVolume").Int(GameData::sfxVolume);
-    w.Key("playTime").Float(GameData::playTime);
-    w.Key("level").Int(GameData::level);
-    w.Key("noAdsPurchased").Bool(GameData::noAdsPurchased);
-    w.EndObject();
-}
+// The autopilot's pointer goes to the engine's input, and to the recording if one is kept.
+class BotInput final : public tools::InputSink {
+public:
+    BotInput(engine::Engine& e, backends::headless::InputRecorder* recorder) : engine_(e), recorder_(recorder) {}
+    void BeginFrame(float dt) { dt_ = dt; }
+    void Down(glm::vec2 p) override { Feed(InputEvent::Kind::Down, p); }
+    void Move(glm::vec2 p) override { Feed(InputEvent::Kind::Move, p); }
+    void Up(glm::vec2 p) override { Feed(InputEvent::Kind::Up, p); }
 
-void WriteRunner(engine::json::Writer& w) {
-    const game::LevelController* level = game::LevelController::instance.get();
-    const engine::Transform* t = level ? level->player.get() : nullptr;
-    const game::PlayerController* runner = t ? t->gameObject().GetComponent<game::PlayerController>() : nullptr;
-    w.Key("runner").BeginObject();
-    const glm::vec3 p = t ? t->position() : glm::vec3(0.0f);
-    w.Key("position").BeginArray().Float(p.x).Float(p.y).Float(p.z).EndArray();
-    w.Key("active").Bool(runner && runner->active);
-    w.Key("inAir").Bool(runner && runner->inAir);
-    w.Key("isInSpaceship").Bool(runner && runner->isInSpaceship);
-    float yaw = t ? t->eulerAngles().y : 0.0f;
-    if (yaw > 180.0f) yaw -= 360.0f;
-    w.Key("yaw").Float(yaw);
-    w.EndObject();
-    w.Key("level").BeginObject();
-    w.Key("turns").Int(level ? level->turnsCompleted() : 0);
-    w.Key("canRotateLevel").Bool(level && level->canRotateLevel());
-    w.EndObject();
-}
+private:
+    void Feed(InputEvent::Kind kind, glm::vec2 p) {
+        engine::Input& in = engine_.input();
+        if (kind == InputEvent::Kind::Down) in.PointerDown(p);
+        else if (kind == InputEvent::Kind::Move) in.PointerMove(p);
+        else in.PointerUp(p);
+        if (recorder_) recorder_->Record(kind, p, engine_.clock().time(), dt_);
+    }
+    engine::Engine& engine_;
+    backends::headless::InputRecorder* recorder_;
+    float dt_ = 1.0f / 60.0f;
+};
 
-bool StartScreenShows() {
-    const game::GameController* gc = game::GameController::instance.get();
-    const game::MenuManager* menus = gc ? gc->menuComp.get() : nullptr;
-    return menus && menus->menuMain && menus->menuMain->activeInHierarchy();
-}
+constexpr double kRoundTimeout = 180.0;  // game seconds: a round still going after this is stuck
 
 }  // namespace
 
@@ -116,14 +87,27 @@ int main(int argc, char** argv) {
     game::SceneSettings scenes;
     if (!options.levelMode.empty()) game::ParseLevelMode(options.levelMode, scenes.levelMode);
     scenes.assetsDir = options.assetsDir;
+    if (options.hasLevels) {
+        options.hasLevel = true;
+        options.level = options.firstLevel;
+    }
 
     engine::Engine engine;
     game::GameApp game(engine, scenes);
     game.Boot();
     std::string dump;
 
+    backends::headless::InputRecorder recorder;
+    BotInput botInput(engine, options.recordFile.empty() ? nullptr : &recorder);
+    tools::Autopilot bot(engine, botInput);
+    sim::RoundTracker rounds;
+    int level = options.level;
+    bool roundRunning = false;
+    int framesSinceEnd = 0;
+
     bool levelApplied = !options.hasLevel;
     bool started = false;
+    const bool pressStart = options.pressStart || options.bot;
     backends::headless::Options run;
     run.frameTime = options.dt;
     run.maxFrames = options.frames;
@@ -132,6 +116,10 @@ int main(int argc, char** argv) {
     if (options.dumpLevel && !options.lengthGiven) run.maxSeconds = 4.0;
     const long long frames = backends::headless::Run(run, [&](float dt) {
         script.FeedUntil(engine.clock().time() + dt, engine.input());
+        if (options.bot) {
+            botInput.BeginFrame(dt);
+            bot.BeforeFrame(dt);
+        }
         game.Frame(dt);
         // The developer menu's level choice: once the save is loaded, before the game scene builds.
         if (!levelApplied && !game::GameData::init) {
@@ -139,20 +127,49 @@ int main(int argc, char** argv) {
             levelApplied = true;
         }
         if (options.dumpLevel && engine.activeSceneName() == game::kSceneLevel) {
-            const game::LevelController* level = game::LevelController::instance.get();
-            if (level && level->started()) {
-                dump = game::DumpLevelJson(*level, game::LevelModeName(scenes.levelMode));
+            const game::LevelController* lc = game::LevelController::instance.get();
+            if (lc && lc->started()) {
+                dump = game::DumpLevelJson(*lc, game::LevelModeName(scenes.levelMode));
                 return false;
             }
         }
-        if (options.pressStart && !started && engine.activeSceneName() == game::kSceneLevel && StartScreenShows()) {
+        if (pressStart && !started && engine.activeSceneName() == game::kSceneLevel && sim::StartScreenShows()) {
             started = true;
-            game::GameController::instance->menuComp->menuMain->GetComponent<game::MenuMain>()->PressStart();
+            sim::PressStart();
+            rounds.Attach();
+            rounds.RoundStarted(engine.clock().time());
+            roundRunning = true;
+            return true;
         }
+        if (!options.hasLevels || !roundRunning) return true;
+
+        // A range of levels: report each round as it ends, then load the next level.
+        rounds.AfterFrame(engine.clock().time());
+        if (rounds.outcome() == sim::RoundTracker::Outcome::None && rounds.roundTime(engine.clock().time()) > kRoundTimeout) rounds.TimeOut();
+        // One frame after the end, so the multiplied score is in.
+        if (rounds.outcome() == sim::RoundTracker::Outcome::None) {
+            framesSinceEnd = 0;
+            return true;
+        }
+        if (++framesSinceEnd < 2) return true;
+        std::printf("%s\n", rounds.Json(level, game::LevelModeName(scenes.levelMode), engine.clock().time()).c_str());
+        std::fflush(stdout);
+        roundRunning = false;
+        if (level >= options.lastLevel) return false;
+        ++level;
+        game::GameData::level = level;
+        bot.Reset();
+        started = false;
+        game::GameController::instance->LoadNextLevel();
         return true;
     });
+    rounds.Detach();
     game.Quit();
     std::fflush(stderr);
+    if (!options.recordFile.empty() && !recorder.Save(options.recordFile, error)) {
+        std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
+        return 1;
+    }
     if (options.dumpLevel) {
         if (dump.empty()) {
             std::fprintf(stderr, "prismrun-sim: the level was not built within the run (give more --seconds)\n");
@@ -167,9 +184,9 @@ int main(int argc, char** argv) {
     w.Key("scene").String(engine.activeSceneName());
     w.Key("frames").Int(frames);
     w.Key("time").Double(engine.clock().time());
-    WriteRound(w);
-    WriteRunner(w);
-    WriteGameData(w);
+    sim::WriteRound(w);
+    sim::WriteRunner(w);
+    sim::WriteGameData(w);
     w.EndObject();
     std::fflush(stderr);
     std::printf("%s\n", w.str().c_str());

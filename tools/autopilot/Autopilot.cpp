@@ -1,0 +1,250 @@
+#include "tools/autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/physics/physics.h"
+#include "game/flow/GameController.h"
+#include "game/level/LevelController.h"
+#include "game/level/Wall.h"
+#include "game/player/PlayerController.h"
+#include "game/player/RingController.h"
+#include "game/player/SpaceshipController.h"
+#include "game/scenes/Layers.h"
+
+namespace tools {
+namespace {
+
+// The runner's numbers as a player learns them by playing: its speed, its jump, how far
+// a drag turns it.
+constexpr float kSpeed = 12.5f;
+constexpr float kJumpSpeed = 9.0f;
+constexpr float kGravity = 18.0f;
+constexpr float kPixelsPerDegree = 5.0f;  // 0.2 degrees per pixel
+constexpr float kMaxYaw = 40.0f;
+constexpr float kMaxRocketAngle = 30.0f;
+constexpr float kStep = 0.5f;       // sampling along the floor
+constexpr float kLookAhead = 24.0f;
+constexpr float kLaneReach = 6.5f;  // lanes from the centre line, clear of the side walls' turn zone
+
+float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
+
+}  // namespace
+
+void Autopilot::Reset() {
+    held_ = false;
+    targetOffset_ = 0.0f;
+    framesSinceRelease_ = 100;
+}
+
+void Autopilot::Hold(float yawDegrees) {
+    if (!held_) {
+        pressAt_ = {270.0f, 480.0f};
+        pointer_ = pressAt_;
+        sink_.Down(pressAt_);
+        held_ = true;
+        return;
+    }
+    const glm::vec2 to{pressAt_.x + std::clamp(yawDegrees, -kMaxYaw, kMaxYaw) * kPixelsPerDegree, pressAt_.y};
+    if (to != pointer_) {
+        pointer_ = to;
+        sink_.Move(to);
+    }
+}
+
+void Autopilot::Release() {
+    if (!held_) return;
+    sink_.Up(pointer_);
+    held_ = false;
+    framesSinceRelease_ = 0;
+}
+
+bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
+    engine::RaycastHit hit;
+    const uint32_t mask = game::layers::Mask(game::layers::kSolid);
+    if (!engine::PhysicsOf(engine_).Raycast(at + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.0f, mask, hit)) return false;
+    if (wallType) {
+        const game::Wall* w = hit.collider ? hit.collider->gameObject().GetComponent<game::Wall>() : nullptr;
+        *wallType = w ? w->wallType() : game::kWallNeutral;
+    }
+    return true;
+}
+
+float Autopilot::TunnelCentreX() const {
+    const game::LevelController* level = game::LevelController::instance.get();
+    const engine::Transform* sections = level ? level->levelSectionsParent.get() : nullptr;
+    // The tunnel's axis: the centre of its square cross-section, wherever the turns put it.
+    return sections ? sections->TransformPoint({0.0f, 8.0f, 0.0f}).x : 0.0f;
+}
+
+void Autopilot::BeforeFrame(float dt) {
+    ++framesSinceRelease_;
+    const game::GameController* gc = game::GameController::instance.get();
+    if (!gc || !gc->gameStarted() || gc->gameOver()) {
+        Release();
+        return;
+    }
+    if (gc->bonusSectionActive()) {
+        Fly(dt);
+        return;
+    }
+    Run(dt);
+}
+
+void Autopilot::Run(float dt) {
+    (void)dt;
+    const game::LevelController* level = game::LevelController::instance.get();
+    const engine::Transform* runnerT = level ? level->player.get() : nullptr;
+    const game::PlayerController* runner = runnerT ? runnerT->gameObject().GetComponent<game::PlayerController>() : nullptr;
+    const game::GameController* gc = game::GameController::instance.get();
+    if (!runner || !runner->active) return;
+    if (!level->canRotateLevel()) {
+        Hold(0.0f);  // the tunnel is turning: wait for the new floor
+        return;
+    }
+
+    const glm::vec3 p = runnerT->position();
+    const glm::vec3 f = runnerT->forward();
+    const float yaw = glm::degrees(std::atan2(f.x, f.z));
+    const float cx = TunnelCentreX();
+    const float offset = p.x - cx;
+    // The floor's height where the runner stands or will land.
+    const float floorY = runner->inAir ? std::floor(p.y) : p.y;
+    auto solidAt = [&](float x, float dz, int* type = nullptr) { return Solid({x, floorY, p.z + dz}, type); };
+
+    // Lanes: how far each runs ahead before its first gap, reachable from here on a
+    // straight line that stays on the floor.
+    lanes_.clear();
+    const int colour = gc->characterColor();
+    for (float o = -kLaneReach; o <= kLaneReach + 1e-3f; o += 1.0f) {
+        Lane lane;
+        lane.offset = o;
+        const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
+        bool ok = true;
+        for (float d = 0.0f; d <= reach && ok; d += kStep) {
+            const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
+            ok = solidAt(x, d);
+        }
+        if (!ok) {
+            lane.safe = 0.0f;
+        } else {
+            float d = reach;
+            for (; d <= kLookAhead; d += kStep) {
+                int type = 0;
+                if (!solidAt(cx + o, d, &type)) break;
+                if (type == colour) ++lane.ownColour;
+            }
+            lane.safe = d;
+        }
+        lanes_.push_back(lane);
+    }
+    // The best lane: the longest safe stretch, then own colour, then the least steering.
+    const Lane* best = nullptr;
+    float bestScore = -1e9f;
+    for (const Lane& l : lanes_) {
+        const float score = std::min(l.safe, kLookAhead) + 0.05f * static_cast<float>(l.ownColour) - 0.08f * std::fabs(l.offset - targetOffset_) -
+                            0.03f * std::fabs(l.offset);
+        if (score > bestScore) {
+            bestScore = score;
+            best = &l;
+        }
+    }
+    if (best) targetOffset_ = best->offset;
+
+    // Steering: a lateral speed towards the lane, as a yaw.
+    const float lateral = std::clamp(3.0f * (targetOffset_ - offset), -0.95f * kSpeed * std::sin(glm::radians(kMaxYaw)),
+                                     0.95f * kSpeed * std::sin(glm::radians(kMaxYaw)));
+    const float wantYaw = glm::degrees(std::asin(std::clamp(lateral / kSpeed, -1.0f, 1.0f)));
+
+    // Jumps, along the way the runner is heading now.
+    const float step = kStep;
+    auto aheadSolid = [&](float d) { return solidAt(p.x + f.x / std::max(f.z, 0.2f) * d, d); };
+    float gap = -1.0f;
+    for (float d = 0.0f; d <= kLookAhead; d += step) {
+        if (!aheadSolid(d)) {
+            gap = d;
+            break;
+        }
+    }
+    const float jump = JumpLength(yaw);
+    auto landsWell = [&](float from) { return aheadSolid(from + jump) && aheadSolid(from + jump + 0.5f) && aheadSolid(from + jump - 0.5f); };
+
+    const engine::CharacterMover* mover = runner->charComp.get();
+    const bool grounded = mover && mover->isGrounded() && !runner->inAir;
+    if (grounded && gap >= 0.0f) {
+        const float lastMoment = std::max(0.0f, gap - 0.4f);
+        const bool mustGoNow = gap <= 0.7f;
+        const bool earlyIsBetter = !landsWell(lastMoment) && landsWell(0.0f);
+        if ((mustGoNow || earlyIsBetter) && framesSinceRelease_ > 2) {
+            if (held_) {
+                Release();
+            } else {
+                // A release needs a press first: press now, release next frame.
+                Hold(wantYaw);
+            }
+            return;
+        }
+    }
+    if (runner->inAir && runner->ySpeed < 0.0f) {
+        // Landing soon on a short piece with a gap right after it: buffer the next jump.
+        const float fall = p.y - floorY;
+        const float tLand = (runner->ySpeed + std::sqrt(runner->ySpeed * runner->ySpeed + 2.0f * kGravity * std::max(0.0f, fall))) / kGravity;
+        const float land = kSpeed * std::cos(glm::radians(yaw)) * tLand;
+        if (tLand < 0.08f && aheadSolid(land) && !aheadSolid(land + 1.5f) && framesSinceRelease_ > 2 && held_) {
+            Release();
+            return;
+        }
+    }
+    Hold(wantYaw);
+}
+
+void Autopilot::Fly(float dt) {
+    (void)dt;
+    const game::LevelController* level = game::LevelController::instance.get();
+    engine::GameObject* shipObject = level ? level->spaceship.get() : nullptr;
+    const game::SpaceshipController* ship = shipObject ? shipObject->GetComponent<game::SpaceshipController>() : nullptr;
+    if (!ship || !ship->active || ship->runOutFuel) {
+        // Boarding (or coasting): let go, so the flight starts from a fresh press.
+        Release();
+        return;
+    }
+    const glm::vec3 at = shipObject->transform().position();
+    const engine::GameObject* next = nullptr;
+    float nearest = 1e9f;
+    for (const auto& r : level->builtRings()) {
+        const engine::GameObject* ring = r.get();
+        const game::RingController* rc = ring ? ring->GetComponentInChildren<game::RingController>() : nullptr;
+        if (!rc || !rc->active()) continue;
+        const float dz = ring->transform().position().z - at.z;
+        if (dz > 2.0f && dz < nearest) {
+            nearest = dz;
+            next = ring;
+        }
+    }
+    if (!held_) {
+        pressAt_ = {270.0f, 480.0f};
+        pointer_ = pressAt_;
+        sink_.Down(pressAt_);
+        held_ = true;
+        return;
+    }
+    float yaw = 0.0f, pitch = 0.0f;
+    if (next) {
+        const glm::vec3 d = next->transform().position() - at;
+        // Aim past the ring's centre a little more than it lies off the axis, so the turn's lag closes the gap.
+        yaw = glm::degrees(std::atan2(d.x * 1.6f, d.z));
+        pitch = -glm::degrees(std::atan2(d.y * 1.6f, std::sqrt(d.x * d.x + d.z * d.z)));
+    }
+    yaw = std::clamp(yaw, -kMaxRocketAngle, kMaxRocketAngle);
+    pitch = std::clamp(pitch, -kMaxRocketAngle, kMaxRocketAngle);
+    // Dragging right turns right; dragging up raises the nose.
+    const glm::vec2 to{pressAt_.x + yaw * kPixelsPerDegree, pressAt_.y - pitch * kPixelsPerDegree};
+    if (to != pointer_) {
+        pointer_ = to;
+        sink_.Move(to);
+    }
+}
+
+}  // namespace tools

@@ -1,0 +1,61 @@
+// The autopilot: plays the game through the pointer alone (press, drag, release), as a
+// person would, deciding from what a player sees: the floor and walls ahead with their
+// gaps and colours, its own colour and fuel, and in the bonus flight the rings ahead.
+// It reads the scene and never writes game state; every input it makes goes through an
+// InputSink, so a run can be recorded as an input script and replayed exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/core.h"
+
+namespace tools {
+
+// Where the autopilot's pointer events go (the engine's input, and a recorder).
+class InputSink {
+public:
+    virtual ~InputSink() = default;
+    virtual void Down(glm::vec2 p) = 0;
+    virtual void Move(glm::vec2 p) = 0;
+    virtual void Up(glm::vec2 p) = 0;
+};
+
+class Autopilot {
+public:
+    explicit Autopilot(engine::Engine& engine, InputSink& sink) : engine_(engine), sink_(sink) {}
+    // Call before each frame step; it looks at the scene and feeds the pointer.
+    void BeforeFrame(float dt);
+    // A new round: forget what was planned.
+    void Reset();
+
+    // What it decided last, for tools and tests.
+    float targetOffset() const { return targetOffset_; }
+
+private:
+    struct Lane {
+        float offset = 0.0f;   // lateral offset from the tunnel's centre line
+        float safe = 0.0f;     // solid floor ahead before the first gap
+        int ownColour = 0;     // own-colour cells along that stretch
+    };
+    void Run(float dt);
+    void Fly(float dt);
+    bool Solid(glm::vec3 at, int* wallType) const;
+    float TunnelCentreX() const;
+    void Hold(float yawDegrees);
+    void Release();
+
+    engine::Engine& engine_;
+    InputSink& sink_;
+    bool held_ = false;
+    glm::vec2 pressAt_{270.0f, 480.0f};
+    glm::vec2 pointer_{270.0f, 480.0f};
+    float targetOffset_ = 0.0f;
+    int framesSinceRelease_ = 100;
+    std::vector<Lane> lanes_;
+};
+
+}  // namespace tools
