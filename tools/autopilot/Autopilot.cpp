@@ -28,6 +28,7 @@ constexpr float kMaxRocketAngle = 30.0f;
 constexpr float kStep = 0.5f;       // sampling along the floor
 constexpr float kLookAhead = 24.0f;
 constexpr float kLaneReach = 6.5f;  // lanes from the centre line, clear of the side walls' turn zone
+constexpr float kWallSeek = 7.4f;   // heading into a side wall: close enough that it turns the tunnel
 
 float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
 
@@ -35,6 +36,8 @@ float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDe
 
 void Autopilot::Reset() {
     held_ = false;
+    seekSide_ = 0.0f;
+    floorY_ = 0.0f;
     targetOffset_ = 0.0f;
     framesSinceRelease_ = 100;
 }
@@ -72,6 +75,13 @@ bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
     return true;
 }
 
+bool Autopilot::WallAt(float centreX, float side, float floorY, float z) const {
+    engine::RaycastHit hit;
+    const uint32_t mask = game::layers::Mask(game::layers::kSolid);
+    const glm::vec3 from{centreX + side * 6.0f, floorY + 1.0f, z};
+    return engine::PhysicsOf(engine_).Raycast(from, {side, 0.0f, 0.0f}, 3.0f, mask, hit);
+}
+
 float Autopilot::TunnelCentreX() const {
     const game::LevelController* level = game::LevelController::instance.get();
     const engine::Transform* sections = level ? level->levelSectionsParent.get() : nullptr;
@@ -101,6 +111,7 @@ void Autopilot::Run(float dt) {
     const game::GameController* gc = game::GameController::instance.get();
     if (!runner || !runner->active) return;
     if (!level->canRotateLevel()) {
+        seekSide_ = 0.0f;
         Hold(0.0f);  // the tunnel is turning: wait for the new floor
         return;
     }
@@ -110,8 +121,11 @@ void Autopilot::Run(float dt) {
     const float yaw = glm::degrees(std::atan2(f.x, f.z));
     const float cx = TunnelCentreX();
     const float offset = p.x - cx;
-    // The floor's height where the runner stands or will land.
-    const float floorY = runner->inAir ? std::floor(p.y) : p.y;
+    // The floor's height: where the runner last stood (a turn may lift it a little).
+    const engine::CharacterMover* mover = runner->charComp.get();
+    const bool grounded = mover && mover->isGrounded() && !runner->inAir;
+    if (grounded) floorY_ = p.y;
+    const float floorY = floorY_;
     auto solidAt = [&](float x, float dz, int* type = nullptr) { return Solid({x, floorY, p.z + dz}, type); };
 
     // Lanes: how far each runs ahead before its first gap, reachable from here on a
@@ -153,8 +167,36 @@ void Autopilot::Run(float dt) {
     }
     if (best) targetOffset_ = best->offset;
 
+    // No lane runs on and its gap is too long to jump: a side wall that goes on becomes the
+    // floor if the runner heads into it. Once chosen, keep heading there until it turns.
+    if (seekSide_ != 0.0f && !WallAt(cx, seekSide_, floorY, p.z + 2.0f) && !WallAt(cx, seekSide_, floorY, p.z + 4.0f)) seekSide_ = 0.0f;
+    if (seekSide_ == 0.0f && best && best->safe < kLookAhead) {
+        float resumes = best->safe;
+        while (resumes < kLookAhead + 14.0f && !solidAt(cx + best->offset, resumes)) resumes += kStep;
+        const bool jumpable = resumes - best->safe <= JumpLength(0.0f) - 0.4f && solidAt(cx + best->offset, resumes + 1.0f);
+        if (!jumpable) {
+            float bestRun = 0.0f;
+            for (float side : {-1.0f, 1.0f}) {
+                const float arrive = std::fabs(side * kWallSeek - offset) * 1.3f + 1.0f;
+                float run = 0.0f;
+                for (float d = arrive - 1.0f; d <= arrive + 8.0f; d += kStep) {
+                    if (!WallAt(cx, side, floorY, p.z + d)) break;
+                    run += kStep;
+                }
+                // Only when the gap is near enough that it is time to go, and the floor (or a
+                // jump) carries the runner there.
+                if (run >= 6.0f && arrive <= best->safe + JumpLength(0.0f) * 0.5f && best->safe <= arrive + 4.0f && run > bestRun) {
+                    bestRun = run;
+                    seekSide_ = side;
+                }
+            }
+        }
+    }
+    if (seekSide_ != 0.0f) targetOffset_ = seekSide_ * kWallSeek;
+
     // Steering: a lateral speed towards the lane, as a yaw.
-    const float lateral = std::clamp(3.0f * (targetOffset_ - offset), -0.95f * kSpeed * std::sin(glm::radians(kMaxYaw)),
+    const float gain = seekSide_ != 0.0f ? 12.0f : 3.0f;  // into a wall at full tilt
+    const float lateral = std::clamp(gain * (targetOffset_ - offset), -0.95f * kSpeed * std::sin(glm::radians(kMaxYaw)),
                                      0.95f * kSpeed * std::sin(glm::radians(kMaxYaw)));
     const float wantYaw = glm::degrees(std::asin(std::clamp(lateral / kSpeed, -1.0f, 1.0f)));
 
@@ -170,13 +212,11 @@ void Autopilot::Run(float dt) {
     }
     const float jump = JumpLength(yaw);
     auto landsWell = [&](float from) { return aheadSolid(from + jump) && aheadSolid(from + jump + 0.5f) && aheadSolid(from + jump - 0.5f); };
-
-    const engine::CharacterMover* mover = runner->charComp.get();
-    const bool grounded = mover && mover->isGrounded() && !runner->inAir;
     if (grounded && gap >= 0.0f) {
-        const float lastMoment = std::max(0.0f, gap - 0.4f);
-        const bool mustGoNow = gap <= 0.7f;
-        const bool earlyIsBetter = !landsWell(lastMoment) && landsWell(0.0f);
+        // The later the take-off the further it carries: go on the last frame before the edge.
+        const float lastMoment = std::max(0.0f, gap - 0.2f);
+        const bool mustGoNow = gap <= 0.35f;
+        const bool earlyIsBetter = gap < jump && !landsWell(lastMoment) && landsWell(0.0f);
         if ((mustGoNow || earlyIsBetter) && framesSinceRelease_ > 2) {
             if (held_) {
                 Release();

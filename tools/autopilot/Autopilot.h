@@ -45,6 +45,8 @@ private:
     void Fly(float dt);
     bool Solid(glm::vec3 at, int* wallType) const;
     float TunnelCentreX() const;
+    // A side wall (side -1 left, +1 right) stands at this point along the tunnel.
+    bool WallAt(float centreX, float side, float floorY, float z) const;
     void Hold(float yawDegrees);
     void Release();
 
@@ -54,6 +56,8 @@ private:
     glm::vec2 pressAt_{270.0f, 480.0f};
     glm::vec2 pointer_{270.0f, 480.0f};
     float targetOffset_ = 0.0f;
+    float floorY_ = 0.0f;
+    float seekSide_ = 0.0f;  // heading into the left (-1) or right (+1) wall to turn onto it
     int framesSinceRelease_ = 100;
     std::vector<Lane> lanes_;
 };
