@@ -19,17 +19,6 @@ void EnsureFolder(const std::string& path) {
     if (!platform::CreateDirectory(path)) engine::log::Warning("Folder cannot be created: " + path);
 }
 
-// The first free name among file.bad, file.bad.1, file.bad.2, ...; empty if all are taken.
-std::string FreeAsideName(const std::string& file) {
-    const std::string base = file + ".bad";
-    if (!platform::PathExists(base)) return base;
-    for (int i = 1; i < 10000; ++i) {
-        std::string candidate = base + "." + std::to_string(i);
-        if (!platform::PathExists(candidate)) return candidate;
-    }
-    return {};
-}
-
 // A non-finite time prints as zero; huge ones are held where the integer parts stay exact.
 double SaneSeconds(float t) {
     if (!std::isfinite(t)) return 0.0;
@@ -149,8 +138,8 @@ void GameData::LoadGameData() {
             noAdsPurchased = record.noAdsPurchased;
         } else {
             // Keep the unreadable file for inspection or recovery instead of saving over it.
-            const std::string aside = FreeAsideName(saveFilePath);
-            if (!aside.empty() && platform::RenameFile(saveFilePath, aside)) {
+            const std::string aside = platform::MoveAside(saveFilePath);
+            if (!aside.empty()) {
                 engine::log::Warning("Save file " + saveFilePath + " is unusable (" + problem + "); moved to " + aside +
                                      ", starting a new game");
             } else {
