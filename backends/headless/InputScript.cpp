@@ -43,7 +43,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         }
         last = e.time;
         if (w.size() < 2) {
-            error = where + "missing event (down, move, up, drag or key)";
+            error = where + "missing event (down, move, up, drag, key or press)";
             return false;
         }
         const std::string& kind = w[1];
@@ -73,8 +73,15 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             }
             e.kind = InputEvent::Kind::Key;
             e.key = w[2] == "R" ? engine::Key::R : engine::Key::S;
+        } else if (kind == "press") {
+            if (w.size() != 3) {
+                error = where + "expected 'press <element name>'";
+                return false;
+            }
+            e.kind = InputEvent::Kind::Press;
+            e.element = w[2];
         } else {
-            error = where + "unknown event '" + kind + "' (down, move, up, drag or key)";
+            error = where + "unknown event '" + kind + "' (down, move, up, drag, key or press)";
             return false;
         }
         events_.push_back(e);
@@ -106,7 +113,7 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
         // due to be by then; a key leaves it going.
         if (dragging_) {
             dragTo(e.time);
-            if (e.kind != InputEvent::Kind::Key) dragging_ = false;
+            if (e.kind != InputEvent::Kind::Key && e.kind != InputEvent::Kind::Press) dragging_ = false;
         }
         switch (e.kind) {
             case InputEvent::Kind::Drag:
@@ -120,6 +127,7 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
             case InputEvent::Kind::Move: input.PointerMove({e.x, e.y}); break;
             case InputEvent::Kind::Up: input.PointerUp({e.x, e.y}); break;
             case InputEvent::Kind::Key: input.PressKey(e.key); break;
+            case InputEvent::Kind::Press: input.QueueUiAction({engine::NamedUiAction::Kind::Press, e.element, 0.0f, {}}); break;
         }
     }
     if (dragging_) dragTo(time);

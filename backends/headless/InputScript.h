@@ -7,6 +7,7 @@
 //   <seconds> drag <dx> <dy> <duration>   the pointer moves by (dx, dy) pixels from where
 //                              it is, evenly over duration seconds (0: at once); a
 //                              later pointer event ends it where it was due by then
+//   <seconds> press NAME       a tap on the interface element NAME (see engine/ui)
 // Blank lines and lines starting with '#' are ignored. Times must not decrease.
 #pragma once
 
@@ -18,13 +19,14 @@
 namespace backends::headless {
 
 struct InputEvent {
-    enum class Kind { Down, Move, Up, Key, Drag };
+    enum class Kind { Down, Move, Up, Key, Drag, Press };
     double time = 0.0;
     Kind kind = Kind::Down;
     float x = 0.0f;
     float y = 0.0f;
     engine::Key key = engine::Key::R;
     float duration = 0.0f;  // drag
+    std::string element;  // Press
 };
 
 class InputScript {

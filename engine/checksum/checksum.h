@@ -19,5 +19,11 @@ uint32_t Crc32(const void* data, std::size_t size);
 std::array<uint8_t, 32> Sha256(std::string_view bytes);
 // The same as 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::string_view bytes);
+// A salted, stretched hash of a secret, as hex: h = Sha256Hex(salt + ":" + secret), then
+// rounds - 1 times h = Sha256Hex(h + salt). cmake/CheatPassword.cmake computes the same
+// at configure time, so only the hash is built into the program.
+std::string SaltedHashHex(std::string_view salt, std::string_view secret, int rounds);
+// Compares two texts in time that depends on their length only.
+bool ConstantTimeEquals(std::string_view a, std::string_view b);
 
 }  // namespace engine

@@ -78,4 +78,26 @@ std::string Sha256Hex(std::string_view bytes) {
     return out;
 }
 
+std::string SaltedHashHex(std::string_view salt, std::string_view secret, int rounds) {
+    std::string input;
+    input.reserve(salt.size() + 1 + secret.size());
+    input.append(salt).append(":").append(secret);
+    std::string h = Sha256Hex(input);
+    // Wipe the copy of the secret; the caller owns the original.
+    for (char& c : input) c = '\0';
+    std::string next;
+    for (int i = 1; i < rounds; ++i) {
+        next.assign(h).append(salt);
+        h = Sha256Hex(next);
+    }
+    return h;
+}
+
+bool ConstantTimeEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
 }  // namespace engine

@@ -16,7 +16,8 @@
 //   size        = the anchor box's size + size * s (so stretched anchors with size 0 fill P);
 //   pivot point = the point of the anchor box at `pivot`, moved by position * s;
 //   rectangle   = the box of that size that has its own `pivot` fraction at the pivot point.
-// Pixels have the origin bottom-left and y up, like engine::Input.
+// Pixels have the origin bottom-left and y up, like engine::Input. An element outside any
+// canvas is plain data: it is neither laid out, listed for drawing nor hit-tested.
 //
 // DRAWING (for a backend)
 // Canvas::Layout(screen) computes every active element's rect() and opacity() (the
