@@ -175,7 +175,14 @@ std::string GameData::ReturnTime(float newTime) {
     const double t = SaneSeconds(newTime);
     const auto minutes = static_cast<long long>(std::trunc(t / 60.0));
     const auto seconds = static_cast<long long>(std::trunc(std::fmod(t, 60.0)));
-    const long long milliseconds = static_cast<long long>(std::trunc(t * 1000.0)) % 1000;  // sign of the dividend
+    // The milliseconds come from the float product: 0.7f is not exactly 0.7, but 0.7f * 1000
+    // rounds to exactly 700 in single precision, where the double product gives 699.99...
+    // From 2^24 ms (4.6 hours) on, a float's steps are whole milliseconds or more, so the
+    // product would only add rounding: there the float's exact value in double serves, which
+    // keeps the 64-bit range of long play times.
+    const float product = newTime * 1000.0f;
+    const double ms = std::fabs(product) < 16777216.0f ? static_cast<double>(product) : t * 1000.0;
+    const long long milliseconds = static_cast<long long>(std::trunc(ms)) % 1000;  // sign of the dividend
     return Padded(minutes, 2) + " : " + Padded(seconds, 2) + "." + Padded(milliseconds, 3);
 }
 
