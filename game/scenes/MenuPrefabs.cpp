@@ -103,7 +103,7 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     Image& next = Decor(e, t, "NextLevelBadge", colors::kTrack, kTop, {370, -135}, {110, 110});
     hud.nextLevel = Label(e, next.gameObject(), "NextLevel", "2", 60, kCenter, {0, 0}, {110, 110});
 
-    Group& score = MakeGroup(e, screen, "Score");
+    Group& score = MakeGroup(e, screen, "ScoreBar");
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
 
     // Bottom: the fuel gauge in the runner's colour.
