@@ -207,7 +207,7 @@ void ActiveCanvases(Engine& engine, std::vector<Canvas*>& out) {
 
 void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& out) {
     out.clear();
-    std::vector<Canvas*> canvases;
+    static std::vector<Canvas*> canvases;  // reused: a backend asks every frame (main thread only)
     ActiveCanvases(engine, canvases);
     for (Canvas* canvas : canvases) {
         canvas->Layout(screen);
@@ -221,7 +221,8 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
                 item.kind = DrawItem::Kind::Image;
                 item.color = image->color();
                 item.fillAmount = image->fillAmount();
-                item.rounded = image->rounded;
+                const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
+                item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
             } else if (const auto* text = dynamic_cast<const Text*>(e)) {
                 if (text->text().empty()) continue;
                 item.kind = DrawItem::Kind::Text;

@@ -24,7 +24,8 @@
 // product of the opacities of the Groups on it and its ancestors) and lists them in draw
 // order: depth first in child order, so a later sibling is drawn over an earlier one.
 // CollectDrawList lays out all active canvases (lowest sortOrder first) and returns one
-// item per visible Image (a rectangle: colour with opacity applied, fill amount) and Text
+// item per visible Image (a rectangle: colour with opacity applied, fill amount, corner
+// radius; a partly filled image draws its full shape clipped at the fill line) and Text
 // (content, pixel font size, alignment, colour). Items point into the elements: they are
 // valid until the next frame step. Nothing else is needed to draw the interface.
 //
@@ -118,8 +119,9 @@ public:
     void SetColor(glm::vec4 c) { color_ = c; }
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float f) { fillAmount_ = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : (f == f ? f : 0.0f)); }
-    // Drawn with round ends (buttons, bars); a backend may ignore it.
-    bool rounded = false;
+    // Corner radius in reference units; 0 is square, half the shorter side or more is a
+    // pill (or a circle). The draw list gives it in pixels, capped at half the shorter side.
+    float cornerRadius = 0.0f;
 
 private:
     glm::vec4 color_{1.0f};
@@ -308,7 +310,7 @@ struct DrawItem {
     Rect rect;                      // pixels
     glm::vec4 color{1.0f};          // opacity applied to alpha
     float fillAmount = 1.0f;        // images: share filled from the left
-    bool rounded = false;           // images
+    float cornerRadius = 0.0f;      // images, pixels
     const std::string* text = nullptr;  // texts
     float fontSize = 0.0f;          // texts, pixels
     Align alignment = Align::Center;

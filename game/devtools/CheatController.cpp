@@ -1,7 +1,7 @@
 #include "game/devtools/CheatController.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/checksum/checksum.h"
 #include "engine/log/log.h"
@@ -24,10 +24,13 @@ int Truncate(float value) {
 
 // A decimal number with no trailing zeros and no point for whole numbers ("3", "3.5").
 std::string PlainNumber(float value) {
+    if (!std::isfinite(value)) return "0";
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    if (result.ec != std::errc()) return "0";
-    return std::string(text, result.ptr);
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value));
+    std::string out = text;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
 }
 
 const char* CharacterLabel(int character) {

@@ -33,7 +33,7 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     Backdrop(e, panel, "Shade", colors::kShade);
     Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1300});
     card.SetColor(colors::kCard);
-    card.rounded = true;
+    card.cornerRadius = kCardCorner;
     GameObject& c = card.gameObject();
     Label(e, c, "Title", "SETTINGS", 80, kTop, {0, -60}, {800, 110});
 
@@ -81,7 +81,7 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
     Group& hint = MakeGroup(e, screen, "Hint");
     Label(e, hint.gameObject(), "HintText", "Drag to steer, release to jump", 44, kBottom, {0, 300}, {1000, 70});
     // Top right: clear of the start button and of the developer menu's corners (left side).
-    MakeButton(e, screen, "ButtonSettings", "\xE2\x9A\x99", colors::kButton, kTopRight, {-70, -70}, {140, 140})
+    MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140)
         .onClick.Add(Bind(menu, &MenuMain::OpenSettings));
 
     menu.guiItemsToHideWithCheats = {title, hint};
@@ -135,7 +135,7 @@ GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameComplete");
     MenuGameComplete& menu = screen.AddComponent<MenuGameComplete>();
     Backdrop(e, screen, "Shade", colors::kShade);
-    Label(e, screen, "Title", "LEVEL COMPLETE", 110, kCenter, {0, 360}, {1000, 160});
+    Label(e, screen, "Title", "LEVEL COMPLETE", 96, kCenter, {0, 360}, {1000, 160});
     Label(e, screen, "ScoreLabel", "SCORE", 50, kCenter, {0, 190}, {600, 70});
     menu.score = Label(e, screen, "Score", "0", 140, kCenter, {0, 60}, {900, 170});
     MakeButton(e, screen, "ButtonContinue", "CONTINUE", colors::kAccent, kCenter, {0, -240}, {640, 200})

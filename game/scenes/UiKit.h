@@ -24,6 +24,9 @@ inline constexpr glm::vec4 kOn{0.13f, 0.83f, 0.42f, 1.0f};       // a toggle tha
 inline constexpr glm::vec4 kInvisible{1.0f, 1.0f, 1.0f, 0.0f};
 }  // namespace colors
 
+inline constexpr float kPill = 1000.0f;  // a corner radius that rounds any button fully
+inline constexpr float kCardCorner = 56.0f;
+
 // Reference layout points (the canvas is 1080 x 1920 units, a phone held upright).
 inline constexpr glm::vec2 kTop{0.5f, 1.0f};
 inline constexpr glm::vec2 kCenter{0.5f, 0.5f};
@@ -55,7 +58,7 @@ engine::ui::Text& Label(engine::Engine& e, engine::GameObject& parent, const cha
 // An image that shows but takes no presses (bars, badges).
 engine::ui::Image& Decor(engine::Engine& e, engine::GameObject& parent, const char* name, glm::vec4 color, glm::vec2 anchor,
                          glm::vec2 position, glm::vec2 size);
-// A rounded button with a centred label; silent when `sound` is false.
+// A pill-shaped button with a centred label sized to fit; silent when `sound` is false.
 engine::ui::Button& MakeButton(engine::Engine& e, engine::GameObject& parent, const char* name, std::string label,
                                glm::vec4 color, glm::vec2 anchor, glm::vec2 position, glm::vec2 size, bool sound = true);
 engine::ui::Toggle& MakeToggle(engine::Engine& e, engine::GameObject& parent, const char* name, glm::vec2 anchor,
@@ -64,6 +67,9 @@ engine::ui::Slider& MakeSlider(engine::Engine& e, engine::GameObject& parent, co
                                glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
 engine::ui::TextField& MakeTextField(engine::Engine& e, engine::GameObject& parent, const char* name, bool password,
                                      glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
+// A round button with a cog drawn from circles: no glyph a font might lack.
+engine::ui::Button& MakeGearButton(engine::Engine& e, engine::GameObject& parent, const char* name, glm::vec4 color,
+                                   glm::vec2 anchor, glm::vec2 position, float diameter);
 // A group with an opacity around a new container.
 engine::ui::Group& MakeGroup(engine::Engine& e, engine::GameObject& parent, const char* name);
 
