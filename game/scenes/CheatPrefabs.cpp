@@ -93,6 +93,9 @@ CheatController& BuildCheatMenu(engine::Engine& e, GameObject& root) {
     cheat.cheatPasswordField = field;
     confirm.onClick.Add(Bind(cheat, &CheatController::CheatCheckPassword));
     closePassword.onClick.Add(Bind(cheat, &CheatController::CloseCheatMenu));
+    // Closed as authored, also where the object is built outside a scene load.
+    password.SetActive(false);
+    main.SetActive(false);
     return cheat;
 }
 
