@@ -179,21 +179,17 @@ void CheatController::ShowAdBanner() {
     SetLabel(bannerStatus, "Not set up");
 }
 
-void CheatController::ShowAdInterstitial() {
-    if (showInterstitial_) return;
-    SetLabel(interstitialStatus, "Showing...");
-    showInterstitial_ = true;
-    // No advertising service is connected to this menu.
-    SetLabel(interstitialStatus, "Not set up");
-    showInterstitial_ = false;
-}
+void CheatController::ShowAdInterstitial() { RunAdTest(showInterstitial_, interstitialStatus); }
 
-void CheatController::ShowAdRewarded() {
-    if (showRewarded_) return;
-    SetLabel(rewardedStatus, "Showing...");
-    showRewarded_ = true;
-    SetLabel(rewardedStatus, "Not set up");
-    showRewarded_ = false;
+void CheatController::ShowAdRewarded() { RunAdTest(showRewarded_, rewardedStatus); }
+
+void CheatController::RunAdTest(bool& underWay, const engine::Ref<engine::ui::Text>& status) {
+    if (underWay) return;
+    SetLabel(status, "Showing...");
+    underWay = true;
+    // No advertising service is connected to this menu.
+    SetLabel(status, "Not set up");
+    underWay = false;
 }
 
 }  // namespace game

@@ -85,6 +85,7 @@ protected:
 private:
     void ShowPasswordScreen();
     void OpenMenu();
+    void RunAdTest(bool& underWay, const engine::Ref<engine::ui::Text>& status);
     static void Show(const engine::Ref<engine::GameObject>& panel, bool on) {
         if (panel) panel->SetActive(on);
     }
