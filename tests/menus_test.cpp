@@ -10,6 +10,8 @@
 #include "game/flow/MenuGameplay.h"
 #include "game/flow/MenuMain.h"
 #include "game/flow/MenuSettings.h"
+#include "game/level/LevelController.h"
+#include "game/player/PlayerController.h"
 #include "flow_fixture.h"
 
 using game::GameData;
@@ -147,6 +149,40 @@ TEST_F(MenusTest, ATapOnAButtonDoesNotReachTheRunner) {
     engine.input().PointerUp({600, 700});
     Step();
     EXPECT_EQ(runner.seen, 3);  // pressed and held, then released
+}
+
+// The real runner in the booted game: a tap on the developer corner does not make it jump,
+// the same tap on the open tunnel does.
+TEST(RunnerAndInterface, ATapOnAnInterfaceElementNeverJumpsTheRunner) {
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine engine;
+    game::GameApp app(engine);
+    app.Boot();
+    for (int i = 0; i < 182; ++i) app.Frame(1.0f / 60.0f);
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Press, "ButtonStart", 0, {}});
+    for (int i = 0; i < 60; ++i) app.Frame(1.0f / 60.0f);  // running, on the floor
+    const game::LevelController* level = game::LevelController::instance.get();
+    ASSERT_TRUE(level && level->player);
+    const game::PlayerController* runner = level->player->gameObject().GetComponent<game::PlayerController>();
+    ASSERT_TRUE(runner && runner->active && !runner->inAir);
+
+    auto tapAt = [&](glm::vec2 p) {
+        bool jumped = false;
+        engine.input().PointerDown(p);
+        app.Frame(1.0f / 60.0f);
+        engine.input().PointerUp(p);
+        for (int i = 0; i < 20; ++i) {
+            app.Frame(1.0f / 60.0f);
+            jumped = jumped || runner->inAir;
+        }
+        for (int i = 0; i < 90; ++i) app.Frame(1.0f / 60.0f);  // land again
+        return jumped;
+    };
+    const engine::ui::Element* corner = engine::ui::FindElement(engine, "CheatUnlock0");
+    ASSERT_NE(corner, nullptr);
+    EXPECT_FALSE(tapAt(corner->rect().center()));
+    EXPECT_TRUE(tapAt({540, 700}));
 }
 
 TEST_F(MenusTest, SettingsPanelOpensFromTheGearAndSavesAtOnce) {
