@@ -38,7 +38,7 @@ const char* Usage() {
            "  --dt S             fixed frame time in seconds (default 1/60, at most 1)\n"
            "  --level N          set the level number once the save file is loaded\n"
            "  --input FILE       script of pointer and key events ('<seconds> down|move|up <x> <y>', '<seconds> key R|S',\n"
-           "                     '<seconds> press NAME')\n"
+           "                     '<seconds> press NAME', '<seconds> slide NAME <value>', '<seconds> type NAME <text>')\n"
            "  --press-start      start the round as soon as the start screen shows (--press ButtonStart)\n"
            "  --press NAME       press the interface element NAME once it shows; repeat for more, in order\n"
            "                     (input scripts press at a time: '<seconds> press NAME')\n"
