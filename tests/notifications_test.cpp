@@ -65,6 +65,16 @@ TEST_F(KeyValueTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(ReadAll(path + ".bad"), text);
 }
 
+TEST_F(KeyValueTest, ALinkIsNotFollowed) {
+    const std::string outside = dir.path() + "/outside.txt";
+    std::ofstream(outside) << engine::platform::records::Format("keyvalue", {{"a", "5"}});
+    std::filesystem::create_symlink(outside, kv::FilePath());
+    EXPECT_EQ(kv::GetInt("a", -1), -1);
+    EXPECT_TRUE(std::filesystem::is_symlink(kv::FilePath() + ".bad"));
+    kv::SetInt("a", 6);
+    EXPECT_EQ(ReadAll(outside), engine::platform::records::Format("keyvalue", {{"a", "5"}}));
+}
+
 TEST(RecordFiles, RoundTripAndMutationsNeverHalfParse) {
     using engine::platform::records::Format;
     using engine::platform::records::Parse;

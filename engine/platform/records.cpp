@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "engine/checksum/checksum.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
@@ -98,7 +100,10 @@ LoadResult Load(const std::string& path, std::string_view kind, std::string_view
     std::string problem;
     std::size_t size = 0;
     std::string text;
-    if (!FileExists(path) || !FileSize(path, size)) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        problem = "a link, not followed";  // it could point anywhere outside the data folder
+    } else if (!FileExists(path) || !FileSize(path, size)) {
         problem = "not a readable file";
     } else if (size > kMaxFileBytes) {
         problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
