@@ -10,6 +10,8 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/flow/Init.h"
+#include "game/flow/MenuGameplay.h"
+#include "game/flow/MenuMain.h"
 #include "game/flow/MenuManager.h"
 #include "game/flow/RemoteConfig.h"
 #include "game/scenes/Scenes.h"
@@ -37,7 +39,8 @@ TEST_F(BootTest, RunsItsStepsInOrderAndEntersTheGameAt2point9Seconds) {
         while (engine.clock().time() < t) engine.Step(1.0f / 60.0f);
     };
     engine.Step(1.0f / 60.0f);  // the boot starts here, 1/60 s in
-    EXPECT_TRUE(engine::log::Contains(Level::Warning, "Notification manager not found"));
+    EXPECT_FALSE(engine::log::Contains(Level::Warning, "Notification manager not found"));
+    EXPECT_EQ(engine::notifications::List().size(), 2u);  // the reminders, planned first
     EXPECT_TRUE(engine::attribution::Connected());  // before the first wait
     EXPECT_EQ(engine.activeSceneName(), "Init");
 

@@ -8,6 +8,8 @@
 #include "game/flow/DestroyTimer.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/flow/MenuGameplay.h"
+#include "game/flow/MenuMain.h"
 #include "game/flow/MenuManager.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/Scenes.h"
@@ -119,15 +121,15 @@ TEST_F(GameControllerTest, ScoreAndFuel) {
     EXPECT_EQ(gc->levelScore(), 15);
     gc->UpdateScore(0);
     EXPECT_EQ(gc->levelScore(), 15);
-    EXPECT_EQ(menus->levelScoreShown(), 15);
+    EXPECT_EQ(menus->guiGameplayComp->levelScore->text(), "15");
     gc->DecreaseFuel(-1);
     EXPECT_EQ(gc->characterScore(), 0);
-    EXPECT_EQ(menus->fuelShown(), 0);
+    EXPECT_EQ(menus->guiGameplayComp->fuel->fillAmount(), 0.0f);
     gc->UpdateScore(105);
     gc->BonusSectionComplete(3);
     EXPECT_EQ(gc->levelScore(), 360);
     gc->UpdateCharacterColor(2);
-    EXPECT_EQ(menus->colorShown(), 2);
+    EXPECT_EQ(menus->guiGameplayComp->fuel->color(), glm::vec4(0, 1, 0, 1));
 }
 
 TEST_F(GameControllerTest, GuardsAbsorbOutOfOrderCalls) {
@@ -190,7 +192,7 @@ TEST_F(GameControllerTest, SceneLoadInInitKeepsStateAndShowsNothing) {
     EXPECT_EQ(gc->levelScore(), 4);
     EXPECT_EQ(engine.clock().timeScale(), 1.0f);
     Run(2.0);
-    EXPECT_EQ(menus->debugText(), "hello");  // its hide call was cancelled
+    EXPECT_EQ(menus->debugText->text(), "hello");  // its hide call was cancelled
     EXPECT_EQ(menus->ActiveScreen(), "MenuGameplay");
     const auto before = AnalyticsLines().size();
     int started = 0;
@@ -222,9 +224,9 @@ TEST_F(GameControllerTest, NewerDebugMessageRestartsTheHideTimer) {
     Run(1.0);
     gc->ActivateDebugMessage("second", 2.0f);
     Run(1.5);
-    EXPECT_EQ(menus->debugText(), "second");
+    EXPECT_EQ(menus->debugText->text(), "second");
     Run(0.6);
-    EXPECT_EQ(menus->debugText(), "");
+    EXPECT_EQ(menus->debugText->text(), "");
 }
 
 TEST_F(GameControllerTest, HapticsOnlyWhileVibrationsAreOn) {

@@ -28,6 +28,9 @@ void ResetProcessState(const std::string& dataDir) {
     engine::analytics::Reset();
     engine::attribution::Reset();
     engine::haptics::Reset();
+    engine::keyvalue::Reset();
+    engine::notifications::Reset();
+    engine::platform::ClearClockOverride();
     auto& app = engine::platform::App();
     app.platform = engine::platform::Platform::DesktopPlayer;
     app.isEditor = false;

@@ -220,6 +220,12 @@ TEST(GameDataText, ReturnTime) {
         {std::numeric_limits<float>::quiet_NaN(), "00 : 00.000"},
         {std::numeric_limits<float>::infinity(), "00 : 00.000"},
         {1e9f, "16666666 : 40.000"},  // past the range of 32-bit milliseconds
+        // Floats just under the decimal value: the milliseconds are those of the float product.
+        {0.7f, "00 : 00.700"},
+        {2.3f, "00 : 02.300"},
+        {4.35f, "00 : 04.350"},
+        {12.7f, "00 : 12.700"},
+        {1e20f, "16666666666666 : 40.000"},  // held at 1e15 s, product past the float range
     };
     for (const auto& row : table) {
         EXPECT_EQ(game::GameData::ReturnTime(row.seconds), row.text) << row.seconds;

@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/flow/MenuGameplay.h"
 #include "game/flow/MenuManager.h"
 #include "game/level/ColorChanger.h"
 #include "game/level/LevelController.h"
@@ -432,15 +433,15 @@ TEST_F(LevelRunTest, ProgressFeedsTheDisplay) {
     Load(0);
     const game::MenuManager& menus = *gc->menuComp;
     gc->StartGame();
-    EXPECT_EQ(menus.levelProgress(), 0.0f);
+    EXPECT_EQ(menus.guiGameplayComp->levelProgress->fillAmount(), 0.0f);
     Run(1.0);
     // The runner's share of the way from its start to the finish, every frame.
     const float start = -26.0f;
     const float share = (runnerObject->transform().position().z - start) / (lc->levelFinishPos.z - start);
-    EXPECT_NEAR(menus.levelProgress(), share, 0.01f);
-    EXPECT_GT(menus.levelProgress(), 0.0f);
+    EXPECT_NEAR(menus.guiGameplayComp->levelProgress->fillAmount(), share, 0.01f);
+    EXPECT_GT(menus.guiGameplayComp->levelProgress->fillAmount(), 0.0f);
     gc->CallGameComplete(5.0f);
-    EXPECT_EQ(menus.levelProgress(), 1.0f);
+    EXPECT_EQ(menus.guiGameplayComp->levelProgress->fillAmount(), 1.0f);
 }
 
 TEST_F(LevelRunTest, NoProbesBelowHeightZero) {

@@ -131,7 +131,8 @@ TEST(InputScriptTest, BadLinesAreNamed) {
     };
     const Case cases[] = {{"x down 1 2", "line 1"},        {"0.1 down 1", "line 1"}, {"0.1 hop", "unknown event"},
                           {"0.2 up 1 1\n0.1 up 1 1", "line 2"}, {"0.1 key Q", "key R"},   {"-1 up 1 1", "line 1"},
-                          {"0.1 drag 1 2", "drag <dx>"}, {"0.1 drag 1 2 -1", "seconds >= 0"}};
+                          {"0.1 drag 1 2", "drag <dx>"}, {"0.1 drag 1 2 -1", "seconds >= 0"},
+                          {"0.1 press", "press <element>"}, {"0.1 press A B", "line 1"}, {"0.1 slide S x", "slide <element> <value>"}};
     for (const Case& c : cases) {
         backends::headless::InputScript script;
         std::string error;

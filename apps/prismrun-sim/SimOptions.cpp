@@ -37,8 +37,12 @@ const char* Usage() {
            "  --seconds S        run S seconds of frame time (default 10)\n"
            "  --dt S             fixed frame time in seconds (default 1/60, at most 1)\n"
            "  --level N          set the level number once the save file is loaded\n"
-           "  --input FILE       script of pointer and key events ('<seconds> down|move|up <x> <y>', '<seconds> key R|S')\n"
-           "  --press-start      start the round as soon as the start screen shows\n"
+           "  --input FILE       script of pointer and key events ('<seconds> down|move|up <x> <y>', '<seconds> key R|S',\n"
+           "                     '<seconds> press NAME', '<seconds> slide NAME <value>', '<seconds> type NAME <text>')\n"
+           "  --press-start      start the round as soon as the start screen shows (--press ButtonStart)\n"
+           "  --press NAME       press the interface element NAME once it shows; repeat for more, in order\n"
+           "                     (input scripts press at a time: '<seconds> press NAME')\n"
+           "  --notifications    close with the scheduled notifications as the JSON line instead\n"
            "  --editor           run as the desktop editor (developer tools on)\n"
            "  --platform NAME    desktop, desktop-editor, browser, android, ios or unknown\n"
            "  --level-mode MODE  build levels with the generator, from level images, or from placed sections\n"
@@ -68,6 +72,15 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
             out.help = true;
         } else if (arg == "--press-start") {
             out.pressStart = true;
+        } else if (arg == "--press") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--press needs an element name";
+                return false;
+            }
+            out.presses.emplace_back(v);
+        } else if (arg == "--notifications") {
+            out.notifications = true;
         } else if (arg == "--editor") {
             out.editor = true;
         } else if (arg == "--data-dir") {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -15,6 +16,8 @@ struct SimOptions {
     int level = 0;
     std::string inputFile;
     bool pressStart = false;
+    std::vector<std::string> presses;  // --press NAME, in order
+    bool notifications = false;        // close with the notification schedule
     bool editor = false;
     std::string platform;  // empty: the desktop program
     std::string levelMode;  // empty: the scene's own (the generator)

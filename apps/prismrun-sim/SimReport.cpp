@@ -2,6 +2,8 @@
 
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "engine/ui/ui.h"
+#include "game/flow/MenuMain.h"
 #include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
 #include "game/player/PlayerController.h"
@@ -66,6 +68,14 @@ bool StartScreenShows() {
     return menus && menus->menuMain && menus->menuMain->activeInHierarchy();
 }
 
-void PressStart() { game::GameController::instance->menuComp->menuMain->GetComponent<game::MenuMain>()->PressStart(); }
+// A tap on the start button through the interface's dispatcher, as a finger would; the
+// direct call only if the dispatcher refused (it has said why in the log).
+void PressStart() {
+    const game::MenuManager* menus = game::GameController::instance->menuComp.get();
+    engine::GameObject* dispatcher = menus->eventSystem.get();
+    auto* system = dispatcher ? dispatcher->GetComponent<engine::ui::EventSystem>() : nullptr;
+    if (system && system->Press("ButtonStart")) return;
+    menus->menuMain->GetComponent<game::MenuMain>()->PressStart();
+}
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RoundTracker.h"
+#include "SimInterface.h"
 #include "SimOptions.h"
 #include "SimReport.h"
 #include "backends/headless/HeadlessBackend.h"
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
     bool roundRunning = false;
     int framesSinceEnd = 0;
 
+    // --press NAME: taps through the interface, each once its element shows.
+    sim::PressQueue presses;
+    for (const std::string& name : options.presses) presses.Add(name);
     bool levelApplied = !options.hasLevel;
     bool started = false;
     const bool pressStart = options.pressStart || options.bot;
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
                 return false;
             }
         }
+        presses.Feed(engine);
         if (pressStart && !started && engine.activeSceneName() == game::kSceneLevel && sim::StartScreenShows()) {
             started = true;
             sim::PressStart();
@@ -176,6 +181,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("%s\n", dump.c_str());
+        return 0;
+    }
+
+    if (options.notifications) {
+        std::printf("%s\n", sim::NotificationsJson().c_str());
         return 0;
     }
 

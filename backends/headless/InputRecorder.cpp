@@ -35,6 +35,8 @@ std::string InputRecorder::Text() const {
                 break;
             case InputEvent::Kind::Drag:
                 continue;  // never recorded: a drag is replayed as the moves it made
+            case InputEvent::Kind::Ui:
+                continue;  // only the pointer is recorded, never taps by element name
         }
         out += line;
     }

@@ -16,6 +16,27 @@ bool ParseNumber(const std::string& text, double& out) {
     return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
+// "press NAME", "slide NAME VALUE", "type NAME TEXT..." (words after the time).
+bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out) {
+    if (w.size() < 3) return false;
+    out.element = w[2];
+    if (w[1] == "press") {
+        out.kind = engine::NamedUiAction::Kind::Press;
+        return w.size() == 3;
+    }
+    if (w[1] == "slide") {
+        double v = 0;
+        out.kind = engine::NamedUiAction::Kind::Slide;
+        if (w.size() != 4 || !ParseNumber(w[3], v)) return false;
+        out.value = static_cast<float>(v);
+        return true;
+    }
+    out.kind = engine::NamedUiAction::Kind::Type;
+    out.text.clear();
+    for (std::size_t i = 3; i < w.size(); ++i) out.text += (i > 3 ? " " : "") + w[i];
+    return true;
+}
+
 }  // namespace
 
 bool InputScript::Parse(const std::string& text, std::string& error) {
@@ -43,7 +64,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         }
         last = e.time;
         if (w.size() < 2) {
-            error = where + "missing event (down, move, up, drag or key)";
+            error = where + "missing event (down, move, up, drag, key, press, slide or type)";
             return false;
         }
         const std::string& kind = w[1];
@@ -73,8 +94,14 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             }
             e.kind = InputEvent::Kind::Key;
             e.key = w[2] == "R" ? engine::Key::R : engine::Key::S;
+        } else if (kind == "press" || kind == "slide" || kind == "type") {
+            if (!ParseUiAction(w, e.ui)) {
+                error = where + "expected 'press <element>', 'slide <element> <value>' or 'type <element> <text>'";
+                return false;
+            }
+            e.kind = InputEvent::Kind::Ui;
         } else {
-            error = where + "unknown event '" + kind + "' (down, move, up, drag or key)";
+            error = where + "unknown event '" + kind + "' (down, move, up, drag, key, press, slide or type)";
             return false;
         }
         events_.push_back(e);
@@ -106,7 +133,7 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
         // due to be by then; a key leaves it going.
         if (dragging_) {
             dragTo(e.time);
-            if (e.kind != InputEvent::Kind::Key) dragging_ = false;
+            if (e.kind != InputEvent::Kind::Key && e.kind != InputEvent::Kind::Ui) dragging_ = false;
         }
         switch (e.kind) {
             case InputEvent::Kind::Drag:
@@ -120,6 +147,7 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
             case InputEvent::Kind::Move: input.PointerMove({e.x, e.y}); break;
             case InputEvent::Kind::Up: input.PointerUp({e.x, e.y}); break;
             case InputEvent::Kind::Key: input.PressKey(e.key); break;
+            case InputEvent::Kind::Ui: input.QueueUiAction(e.ui); break;
         }
     }
     if (dragging_) dragTo(time);

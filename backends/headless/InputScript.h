@@ -7,6 +7,9 @@
 //   <seconds> drag <dx> <dy> <duration>   the pointer moves by (dx, dy) pixels from where
 //                              it is, evenly over duration seconds (0: at once); a
 //                              later pointer event ends it where it was due by then
+//   <seconds> press NAME       a tap on the interface element NAME (see engine/ui)
+//   <seconds> slide NAME <v>   the slider NAME set to v
+//   <seconds> type NAME TEXT   the text field NAME set to TEXT (the rest of the line)
 // Blank lines and lines starting with '#' are ignored. Times must not decrease.
 #pragma once
 
@@ -18,13 +21,14 @@
 namespace backends::headless {
 
 struct InputEvent {
-    enum class Kind { Down, Move, Up, Key, Drag };
+    enum class Kind { Down, Move, Up, Key, Drag, Ui };
     double time = 0.0;
     Kind kind = Kind::Down;
     float x = 0.0f;
     float y = 0.0f;
     engine::Key key = engine::Key::R;
     float duration = 0.0f;  // drag
+    engine::NamedUiAction ui;  // Ui
 };
 
 class InputScript {

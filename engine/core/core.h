@@ -25,7 +25,8 @@
 //      loads) are deactivated, then destroyed; sceneUnloaded(old name) is raised; the new
 //      scene is built and its components created and activated; sceneLoaded(new name);
 //   3. start phase: OnStarted for every component activated since the last one;
-//   4. services (physics: trigger enter and stay);
+//   4. services: the interface's dispatch (engine/ui: presses reach buttons and are claimed
+//      from the game), physics (trigger enter and stay);
 //   5. OnFrame of every active, started component, in creation order (components created
 //      during this pass are first stepped next frame);
 //   6. delayed calls and sequence steps whose time has come, by due time;

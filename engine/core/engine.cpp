@@ -406,7 +406,8 @@ void Engine::Step(float dt) {
     clock_.Advance(dt);
     if (hasPendingScene_) PerformSceneLoad();
     StartPhase();
-    for (auto& s : services_) s->BeforeFrame();
+    // By index: a service's work (the interface's button handlers) may create another service.
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->BeforeFrame();
     const std::size_t n = frameComponents_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = frameComponents_[i];

@@ -234,8 +234,52 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+bool clockOverridden = false;
+int64_t clockOverride = 0;
+}  // namespace
+
+int64_t UnixTimeNow() { return clockOverridden ? clockOverride : static_cast<int64_t>(std::time(nullptr)); }
+void SetClockOverride(int64_t unixSeconds) {
+    clockOverridden = true;
+    clockOverride = unixSeconds;
+}
+void ClearClockOverride() { clockOverridden = false; }
+
+std::string FormatLocalTime(int64_t unixSeconds) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    if (::localtime_r(&t, &tm) == nullptr) return "1970-01-01T00:00:00";
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+bool FileSize(const std::string& path, std::size_t& out) {
+    struct stat st;
+    if (!StatPath(path, st) || !S_ISREG(st.st_mode)) return false;
+    out = static_cast<std::size_t>(st.st_size);
+    return true;
+}
+
+std::string MoveAside(const std::string& file) {
+    const std::string base = file + ".bad";
+    std::string target;
+    if (!PathExists(base)) {
+        target = base;
+    } else {
+        for (int i = 1; i < 10000 && target.empty(); ++i) {
+            std::string candidate = base + "." + std::to_string(i);
+            if (!PathExists(candidate)) target = std::move(candidate);
+        }
+    }
+    if (target.empty() || !RenameFile(file, target)) return {};
+    return target;
+}
+
 LocalDateTime Now() {
-    const std::time_t t = std::time(nullptr);
+    const std::time_t t = static_cast<std::time_t>(UnixTimeNow());
     std::tm tm{};
     if (::localtime_r(&t, &tm) == nullptr) return LocalDateTime{1970, 1, 1, 0, 0, 0};
     return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};

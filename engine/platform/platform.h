@@ -3,11 +3,14 @@
 // services (analytics with remote configuration, marketing attribution, haptics).
 //
 // The services are local stand-ins for now: analytics writes JSON lines into the data
-// folder, attribution and haptics only record what was asked. Nothing here throws,
-// blocks or waits for a network; every failure is a false return or a log line.
+// folder, attribution and haptics only record what was asked, local notifications keep
+// their schedule in the persistent data folder and show nothing. The key-value store is
+// a small file in the persistent data folder. Nothing here throws, blocks or waits for a
+// network; every failure is a false return or a log line.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -67,11 +70,24 @@ bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size
 bool AppendTextFile(const std::string& path, std::string_view text);
 // Replaces an existing target (POSIX rename); callers that must not lose one check first.
 bool RenameFile(const std::string& from, const std::string& to);
+// The size of a regular file, so a caller can refuse a huge one before reading it.
+bool FileSize(const std::string& path, std::size_t& out);
+// Keeps an unreadable file for inspection instead of letting it be overwritten: renames it
+// to the first free name among file.bad, file.bad.1, ... Returns the new name, or empty
+// when it could not be moved.
+std::string MoveAside(const std::string& file);
 
 struct LocalDateTime {
     int year, month, day, hour, minute, second;
 };
 LocalDateTime Now();
+// Seconds since 1970 (UTC), from the machine's clock or the test override.
+int64_t UnixTimeNow();
+// Tests and tools fix the clock at a time; Now() follows it too.
+void SetClockOverride(int64_t unixSeconds);
+void ClearClockOverride();
+// "YYYY-MM-DDTHH:MM:SS" in local time.
+std::string FormatLocalTime(int64_t unixSeconds);
 
 // The attribution API key build setting (PRISM_ATTRIBUTION_KEY). Never log it.
 const char* AttributionApiKey();
@@ -143,3 +159,63 @@ int LastVibrationMilliseconds();
 void Reset();
 
 }  // namespace engine::haptics
+
+namespace engine::keyvalue {
+
+// Integers under text keys, kept in <persistentDataPath>/keyvalue.txt. The file is read on
+// first use (and again when the persistent data folder changes) and written atomically on
+// every change. A damaged file gives a warning and an empty store and is moved aside;
+// one that cannot be moved aside is left alone and the store lives in memory only.
+// Without a persistent data folder the store lives in memory only.
+int32_t GetInt(std::string_view key, int32_t defaultValue);
+void SetInt(std::string_view key, int32_t value);
+bool HasKey(std::string_view key);
+// The file behind the store, empty without a persistent data folder.
+std::string FilePath();
+// Forgets what is in memory, as in a new process: the next call reads the file again.
+void Reset();
+
+}  // namespace engine::keyvalue
+
+namespace engine::notifications {
+
+// Local reminders. Channels are registered per run; the schedule (identifiers, titles,
+// texts, fire times) is kept in <persistentDataPath>/notifications.txt like the key-value
+// store, so a second run sees the first run's notifications. Nothing is shown on this
+// build: a notification counts as delivered once its fire time has passed.
+enum class Importance { Low, Default, High };
+struct Channel {
+    std::string id;
+    std::string name;
+    std::string description;
+    Importance importance = Importance::Default;
+    bool canBypassDnd = false;
+    bool canShowBadge = false;
+    bool enableLights = false;
+    bool enableVibration = false;
+    std::vector<int64_t> vibrationPattern;
+    bool lockScreenPublic = false;  // false: private
+};
+enum class Status : int { Unavailable = -1, Unknown = 0, Scheduled = 1, Delivered = 2 };
+struct Scheduled {
+    int32_t id = 0;
+    std::string channel;
+    std::string title;
+    std::string text;
+    int64_t fireTime = 0;  // Unix seconds
+};
+
+void RegisterChannel(const Channel& channel);
+const Channel* FindChannel(std::string_view id);
+// Schedules a notification; returns its identifier (positive, never reused in the file's life).
+int32_t Send(std::string_view channel, std::string_view title, std::string_view text, int64_t fireTime);
+// Scheduled before the fire time, delivered after, unknown when never sent or cancelled.
+Status CheckStatus(int32_t id);
+void Cancel(int32_t id);
+// The schedule, oldest identifier first.
+const std::vector<Scheduled>& List();
+std::string FilePath();
+// Forgets memory and channels, as in a new process.
+void Reset();
+
+}  // namespace engine::notifications

@@ -1,29 +1,327 @@
-// engine/ui — the screen-space interface: elements as data that a backend draws and the
-// input dispatcher hit-tests.
+// engine/ui — the screen-space interface, the one layer every screen of the game is made
+// of: elements as plain data that a backend draws, and the dispatcher that hit-tests
+// presses against them.
 //
-// IMAGES
-// An Image is a tinted rectangle. Its fill amount (0..1, clamped on every write) shows
-// that share of it, filled horizontally from the left: a gauge.
+// CANVAS AND LAYOUT
+// A Canvas is the root of one interface tree: every scene object below it that carries an
+// Element is laid out inside the element of its nearest ancestor (or the whole screen).
+// Elements are authored in reference units of a phone held upright (referenceSize,
+// 1080 x 1920 by default). The scale is the smaller of the two ratios screen / reference,
+// so on a 9:16 phone one unit is one pixel, on a taller phone the width decides, and on a
+// 16:9 desktop window the height does: nothing authored for the phone leaves the screen,
+// while elements anchored to the edges stay on the edges.
+//
+// An element's rectangle, from its parent's rectangle P (pixels) and the scale s:
+//   anchor box  = P spanned between anchorMin and anchorMax (fractions of P);
+//   size        = the anchor box's size + size * s (so stretched anchors with size 0 fill P);
+//   pivot point = the point of the anchor box at `pivot`, moved by position * s;
+//   rectangle   = the box of that size that has its own `pivot` fraction at the pivot point.
+// Pixels have the origin bottom-left and y up, like engine::Input. An element outside any
+// canvas is plain data: it is neither laid out, listed for drawing nor hit-tested.
+//
+// DRAWING (for a backend)
+// Canvas::Layout(screen) computes every active element's rect() and opacity() (the
+// product of the opacities of the Groups on it and its ancestors) and lists them in draw
+// order: depth first in child order, so a later sibling is drawn over an earlier one.
+// CollectDrawList lays out all active canvases (lowest sortOrder first) and returns one
+// item per visible Image (a rectangle: colour with opacity applied, fill amount, corner
+// radius; a partly filled image draws its full shape clipped at the fill line) and Text
+// (content, pixel font size, alignment, colour). Items point into the elements: they are
+// valid until the next frame step. Nothing else is needed to draw the interface.
+//
+// INPUT
+// An active EventSystem component is the dispatcher. At the start of every frame step,
+// after the start phase and before any component's frame step, it lays out the canvases
+// for Input::screenSize(), then routes the frame's pointer input:
+//   - a press goes to the topmost element under the pointer that receives presses
+//     (Element::receivesPresses, Images by default) on the topmost canvas; the press is
+//     then claimed (engine/input), so the game never sees it, its drags or its release;
+//   - the control (Button, Toggle, Slider, TextField) on that element's object, or on the
+//     nearest ancestor that has one, handles it; a press on an element with no control is
+//     claimed all the same (a panel shields what is under it);
+//   - a button clicks and a toggle flips on release, if the release is still over the same
+//     control; a slider follows the pointer from the press on; a text field takes the focus.
+//     A press that began on the game stays the game's, even if released over a button.
+//   - a Group with interactable false keeps its controls from acting (still shielding); a
+//     Group with blocksPresses false lets presses through its elements.
+// Named actions queued on the Input (NamedUiAction: press, slide, type) are carried out by
+// the same rules at the element's centre: a named press reaches the element only if it is
+// the topmost one there, as a finger's would. Unknown or covered names log a warning.
+//
+// Handlers run inside the dispatch, on the main thread. Nothing here allocates per frame
+// once the interface is built, except a handler's own work.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/core/engine.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 namespace engine::ui {
 
-class Image : public Component {
+struct Rect {
+    glm::vec2 min{0.0f};
+    glm::vec2 size{0.0f};
+    glm::vec2 max() const { return min + size; }
+    glm::vec2 center() const { return min + size * 0.5f; }
+    bool Contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+};
+
+enum class Align { Left, Center, Right };
+
+// A rectangle of the interface. On its own it draws nothing: a container or a press area.
+class Element : public Component {
 public:
-    Image() { SkipFrameSteps(); }
+    Element() { SkipFrameSteps(); }
+
+    // Authored layout, in reference units (see above).
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+    glm::vec2 position{0.0f};
+    glm::vec2 size{100.0f};
+    bool receivesPresses = false;
+
+    // Anchors and pivot at one point of the parent (0,0 bottom-left .. 1,1 top-right).
+    void AnchorAt(glm::vec2 point) { anchorMin = anchorMax = pivot = point; }
+    // Fills the parent, inset by `inset` reference units on every side.
+    void Stretch(float inset = 0.0f) {
+        anchorMin = glm::vec2(0.0f);
+        anchorMax = glm::vec2(1.0f);
+        pivot = glm::vec2(0.5f);
+        position = glm::vec2(0.0f);
+        size = glm::vec2(-2.0f * inset);
+    }
+
+    // From the last layout.
+    const Rect& rect() const { return rect_; }
+    float opacity() const { return opacity_; }
+
+private:
+    friend class Canvas;
+    Rect rect_;
+    float opacity_ = 1.0f;
+};
+
+// A tinted rectangle. Its fill amount (0..1, clamped on every write) shows that share of
+// it, filled horizontally from the left: a gauge.
+class Image : public Element {
+public:
+    Image() { receivesPresses = true; }
 
     glm::vec4 color() const { return color_; }
     void SetColor(glm::vec4 c) { color_ = c; }
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float f) { fillAmount_ = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : (f == f ? f : 0.0f)); }
+    // Corner radius in reference units; 0 is square, half the shorter side or more is a
+    // pill (or a circle). The draw list gives it in pixels, capped at half the shorter side.
+    float cornerRadius = 0.0f;
 
 private:
     glm::vec4 color_{1.0f};
     float fillAmount_ = 1.0f;
 };
+
+// A line of text in its rectangle. fontSize is in reference units.
+class Text : public Element {
+public:
+    const std::string& text() const { return text_; }
+    void SetText(std::string t) { text_ = std::move(t); }
+    glm::vec4 color() const { return color_; }
+    void SetColor(glm::vec4 c) { color_ = c; }
+    float fontSize = 48.0f;
+    Align alignment = Align::Center;
+
+private:
+    std::string text_;
+    glm::vec4 color_{1.0f};
+};
+
+// An opacity for an object and everything below it; also switches its controls.
+class Group : public Component {
+public:
+    Group() { SkipFrameSteps(); }
+    float opacity() const { return opacity_; }
+    void SetOpacity(float a) { opacity_ = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : (a == a ? a : 0.0f)); }
+    bool interactable = true;
+    bool blocksPresses = true;
+
+private:
+    float opacity_ = 1.0f;
+};
+
+// The base of the controls. The object (or one below it) carries the Element that is hit.
+class Control : public Component {
+public:
+    Control() { SkipFrameSteps(); }
+    bool interactable = true;
+    // Played through engine/audio when the control acts; empty: silent.
+    std::string pressSound;
+
+protected:
+    friend class EventSystem;
+    virtual void PointerDown(glm::vec2 /*position*/, const Rect& /*area*/) {}
+    virtual void PointerDrag(glm::vec2 /*position*/, const Rect& /*area*/) {}
+    virtual void Click() {}
+    void PlayPressSound() const;
+};
+
+class Button : public Control {
+public:
+    Event<> onClick;
+
+protected:
+    void Click() override;
+};
+
+class Toggle : public Control {
+public:
+    Event<bool> onValueChanged;
+    // Shown while on (a check mark, a knob); optional.
+    Ref<GameObject> graphicOn;
+
+    bool isOn() const { return isOn_; }
+    void SetIsOn(bool on);
+    void SetIsOnWithoutNotify(bool on);
+
+protected:
+    void Click() override;
+
+private:
+    bool isOn_ = false;
+};
+
+class Slider : public Control {
+public:
+    float minValue = 0.0f;
+    float maxValue = 1.0f;
+    bool wholeNumbers = false;
+    Event<float> onValueChanged;
+    // Filled up to the value; optional.
+    Ref<Image> fill;
+
+    float value() const { return value_; }
+    float normalizedValue() const;
+    // Clamped to the range and, with wholeNumbers, rounded; handlers run only on a change.
+    void SetValue(float v);
+    void SetValueWithoutNotify(float v);
+
+protected:
+    void PointerDown(glm::vec2 position, const Rect& area) override { PointerDrag(position, area); }
+    void PointerDrag(glm::vec2 position, const Rect& area) override;
+
+private:
+    float Sanitize(float v) const;
+    void Apply(float v, bool notify);
+    float value_ = 0.0f;
+};
+
+// A single line of text input. A password field shows one dot per character, never the
+// text; the text itself is only handed to onValueChanged.
+class TextField : public Control {
+public:
+    Event<const std::string&> onValueChanged;
+    // Shows the content (or the dots); optional.
+    Ref<Text> textComponent;
+    bool password = false;
+    std::size_t characterLimit = 32;
+
+    const std::string& text() const { return text_; }
+    void SetText(std::string_view t);  // clipped to the limit; handlers run on a change
+    void SetTextWithoutNotify(std::string_view t);
+    bool focused() const { return focused_; }
+    // What the field shows.
+    std::string DisplayText() const;
+
+protected:
+    friend class EventSystem;
+    void OnDeactivated() override { focused_ = false; }
+
+private:
+    void Refresh();
+    std::string text_;
+    bool focused_ = false;
+};
+
+class Canvas : public Component {
+public:
+    Canvas() { SkipFrameSteps(); }
+    glm::vec2 referenceSize{1080.0f, 1920.0f};
+    int sortOrder = 0;  // higher canvases are drawn over and hit before lower ones
+
+    float ScaleFor(glm::vec2 screen) const;
+    // Lays out every active element below the canvas for a screen of this many pixels.
+    void Layout(glm::vec2 screen);
+    // The active elements in draw order, from the last layout.
+    const std::vector<Element*>& elements() const { return elements_; }
+
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    void LayoutBranch(Transform& t, const Rect& parent, float opacity, float scale);
+    std::vector<Element*> elements_;
+};
+
+// The dispatcher (see INPUT above).
+class EventSystem : public Component {
+public:
+    EventSystem() { SkipFrameSteps(); }
+
+    // The topmost element receiving presses at a pixel, or null.
+    Element* HitTest(glm::vec2 pixel) const;
+    // Carries out a named action now (the queued ones come here too). False, with a
+    // warning, when the element is missing, hidden, covered or does not take the action.
+    bool Press(std::string_view element);
+    bool Slide(std::string_view element, float value);
+    bool Type(std::string_view element, std::string_view text);
+    TextField* focusedField() const { return focused_.get(); }
+
+    // Engine only: one frame's dispatch.
+    void Dispatch(Input& input);
+
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    Element* Reachable(std::string_view name) const;
+    void Focus(TextField* field);
+    void TypeInto(TextField& field, const std::string& typed);
+
+    Ref<Element> pressedElement_;
+    Ref<Control> pressedControl_;
+    Ref<TextField> focused_;
+    mutable std::vector<Canvas*> scratch_;  // reused every frame
+};
+
+// --- for backends, tools and tests ---
+
+struct DrawItem {
+    enum class Kind { Image, Text };
+    Kind kind = Kind::Image;
+    Rect rect;                      // pixels
+    glm::vec4 color{1.0f};          // opacity applied to alpha
+    float fillAmount = 1.0f;        // images: share filled from the left
+    float cornerRadius = 0.0f;      // images, pixels
+    const std::string* text = nullptr;  // texts
+    float fontSize = 0.0f;          // texts, pixels
+    Align alignment = Align::Center;
+    const Element* element = nullptr;
+};
+
+// Lays out every active canvas for the screen and lists what to draw, bottom to top.
+void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& out);
+// The active canvases, lowest sortOrder first.
+void ActiveCanvases(Engine& engine, std::vector<Canvas*>& out);
+// The first element of that name that is active, or null (after the last layout).
+Element* FindElement(Engine& engine, std::string_view name);
 
 }  // namespace engine::ui

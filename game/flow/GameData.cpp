@@ -19,17 +19,6 @@ void EnsureFolder(const std::string& path) {
     if (!platform::CreateDirectory(path)) engine::log::Warning("Folder cannot be created: " + path);
 }
 
-// The first free name among file.bad, file.bad.1, file.bad.2, ...; empty if all are taken.
-std::string FreeAsideName(const std::string& file) {
-    const std::string base = file + ".bad";
-    if (!platform::PathExists(base)) return base;
-    for (int i = 1; i < 10000; ++i) {
-        std::string candidate = base + "." + std::to_string(i);
-        if (!platform::PathExists(candidate)) return candidate;
-    }
-    return {};
-}
-
 // A non-finite time prints as zero; huge ones are held where the integer parts stay exact.
 double SaneSeconds(float t) {
     if (!std::isfinite(t)) return 0.0;
@@ -149,8 +138,8 @@ void GameData::LoadGameData() {
             noAdsPurchased = record.noAdsPurchased;
         } else {
             // Keep the unreadable file for inspection or recovery instead of saving over it.
-            const std::string aside = FreeAsideName(saveFilePath);
-            if (!aside.empty() && platform::RenameFile(saveFilePath, aside)) {
+            const std::string aside = platform::MoveAside(saveFilePath);
+            if (!aside.empty()) {
                 engine::log::Warning("Save file " + saveFilePath + " is unusable (" + problem + "); moved to " + aside +
                                      ", starting a new game");
             } else {
@@ -186,7 +175,14 @@ std::string GameData::ReturnTime(float newTime) {
     const double t = SaneSeconds(newTime);
     const auto minutes = static_cast<long long>(std::trunc(t / 60.0));
     const auto seconds = static_cast<long long>(std::trunc(std::fmod(t, 60.0)));
-    const long long milliseconds = static_cast<long long>(std::trunc(t * 1000.0)) % 1000;  // sign of the dividend
+    // The milliseconds come from the float product: 0.7f is not exactly 0.7, but 0.7f * 1000
+    // rounds to exactly 700 in single precision, where the double product gives 699.99...
+    // From 2^24 ms (4.6 hours) on, a float's steps are whole milliseconds or more, so the
+    // product would only add rounding: there the float's exact value in double serves, which
+    // keeps the 64-bit range of long play times.
+    const float product = newTime * 1000.0f;
+    const double ms = std::fabs(product) < 16777216.0f ? static_cast<double>(product) : t * 1000.0;
+    const long long milliseconds = static_cast<long long>(std::trunc(ms)) % 1000;  // sign of the dividend
     return Padded(minutes, 2) + " : " + Padded(seconds, 2) + "." + Padded(milliseconds, 3);
 }
 

@@ -1,8 +1,12 @@
 #include "game/flow/MenuManager.h"
 
-#include "game/flow/GameController.h"
+#include "game/flow/MenuGameplay.h"
 
 namespace game {
+
+void MenuManager::OnStarted() {
+    if (eventSystem) eventSystem->SetActive(true);
+}
 
 void MenuManager::DisableGUI() {
     for (const auto* screen : {&menuMain, &menuGameplay, &menuGameOver, &menuGameComplete}) {
@@ -10,16 +14,24 @@ void MenuManager::DisableGUI() {
     }
 }
 
+void MenuManager::SetDebugMessage(const std::string& newMessage) {
+    if (debugText) debugText->SetText(newMessage);
+}
+
+void MenuManager::SetLevelProgress(float newProgress) {
+    if (guiGameplayComp) guiGameplayComp->UpdateLevelProgress(newProgress);
+}
+
 void MenuManager::SetLevelScore() {
-    if (GameController* gc = GameController::instance.get()) levelScoreShown_ = gc->levelScore();
+    if (guiGameplayComp) guiGameplayComp->UpdateLevelScore();
 }
 
 void MenuManager::SetCharacterScore() {
-    if (GameController* gc = GameController::instance.get()) fuelShown_ = gc->characterScore();
+    if (guiGameplayComp) guiGameplayComp->UpdateFuel();
 }
 
 void MenuManager::SetColor() {
-    if (GameController* gc = GameController::instance.get()) colorShown_ = gc->characterColor();
+    if (guiGameplayComp) guiGameplayComp->SetColor();
 }
 
 std::string MenuManager::ActiveScreen() const {
@@ -27,10 +39,6 @@ std::string MenuManager::ActiveScreen() const {
         if (*screen && (*screen)->activeInHierarchy()) return (*screen)->name();
     }
     return "";
-}
-
-void MenuMain::PressStart() {
-    if (GameController* gc = GameController::instance.get()) gc->StartGame();
 }
 
 }  // namespace game

@@ -1,13 +1,16 @@
-// Switches the four screens on and off and forwards the in-round display's updates.
-// The screens' own components (texts, bars, colours) arrive with the user interface;
-// until then the display values are kept here so tools and tests can read them.
+// Switches the four screens on and off and forwards the in-round display's updates; also
+// owns the one-line debug text. The screens decide nothing about the round: the round
+// controller says which screen to show, and the screens' buttons call back into it.
 #pragma once
 
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/ui/ui.h"
 
 namespace game {
+
+class MenuGameplay;
 
 class MenuManager : public engine::Component {
 public:
@@ -15,44 +18,33 @@ public:
     engine::Ref<engine::GameObject> menuGameplay;
     engine::Ref<engine::GameObject> menuGameOver;
     engine::Ref<engine::GameObject> menuGameComplete;
+    engine::Ref<engine::ui::Text> debugText;
+    engine::Ref<MenuGameplay> guiGameplayComp;
+    engine::Ref<engine::GameObject> eventSystem;
 
+    // None of these hides the other screens: the round controller calls DisableGUI first.
     void LoadMenuMain() { Show(menuMain); }
     void LoadMenuGameplay() { Show(menuGameplay); }
     void LoadMenuGameOver() { Show(menuGameOver); }
     void LoadMenuGameComplete() { Show(menuGameComplete); }
     void DisableGUI();
 
-    void SetDebugMessage(const std::string& newMessage) { debugText_ = newMessage; }
-    void SetLevelProgress(float newProgress) { levelProgress_ = newProgress; }
+    void SetDebugMessage(const std::string& newMessage);
+    void SetLevelProgress(float newProgress);
     void SetLevelScore();
     void SetCharacterScore();
     void SetColor();
 
-    // What the screens show now.
-    const std::string& debugText() const { return debugText_; }
-    float levelProgress() const { return levelProgress_; }
-    int levelScoreShown() const { return levelScoreShown_; }
-    int fuelShown() const { return fuelShown_; }
-    int colorShown() const { return colorShown_; }
-    // The name of the one active screen, or "" when none is.
+    // The name of the first active screen, or "" when none is (tools and tests).
     std::string ActiveScreen() const;
+
+protected:
+    void OnStarted() override;
 
 private:
     static void Show(const engine::Ref<engine::GameObject>& screen) {
         if (screen) screen->SetActive(true);
     }
-
-    std::string debugText_;
-    float levelProgress_ = 0.0f;
-    int levelScoreShown_ = 0;
-    int fuelShown_ = 0;
-    int colorShown_ = 0;
-};
-
-// The start screen; its button starts the round.
-class MenuMain : public engine::Component {
-public:
-    void PressStart();
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/player/MultiplierFX.h"
 #include "game/presentation/tween/TweenManager.h"
 #include "game/scenes/Layers.h"
+#include "game/scenes/MenuPrefabs.h"
 
 namespace game::prefabs {
 namespace {
@@ -74,23 +75,9 @@ engine::GameObject& BuildGameController(engine::Engine& e) {
     engine::GameObject& root = e.CreateObject("GameController");
     root.AddComponent<DontDestroy>();
 
-    // Screens: all start hidden; the controller shows the right one.
-    engine::GameObject& canvas = e.CreateObject("Canvas", &root.transform());
-    engine::GameObject& menuMain = e.CreateObject("MenuMain", &canvas.transform());
-    menuMain.AddComponent<MenuMain>();
-    engine::GameObject& menuGameplay = e.CreateObject("MenuGameplay", &canvas.transform());
-    engine::GameObject& menuGameOver = e.CreateObject("MenuGameOver", &canvas.transform());
-    engine::GameObject& menuGameComplete = e.CreateObject("MenuGameComplete", &canvas.transform());
-    for (engine::GameObject* screen : {&menuMain, &menuGameplay, &menuGameOver, &menuGameComplete}) screen->SetActive(false);
-
-    MenuManager& menus = canvas.AddComponent<MenuManager>();
-    menus.menuMain = menuMain;
-    menus.menuGameplay = menuGameplay;
-    menus.menuGameOver = menuGameOver;
-    menus.menuGameComplete = menuGameComplete;
-
-    engine::GameObject& cheats = e.CreateObject("CheatMenu", &root.transform());
-    CheatController& cheat = cheats.AddComponent<CheatController>();
+    // The screens and the developer menu: engine/ui objects built in MenuPrefabs.
+    MenuManager& menus = BuildScreens(e, root);
+    CheatController& cheat = BuildCheatMenu(e, root);
 
     GameController& gc = root.AddComponent<GameController>();
     gc.cheatComp = cheat;

@@ -10,6 +10,7 @@
 #include "game/player/PlayerController.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
+#include "game/scenes/MenuPrefabs.h"
 #include "game/scenes/PlayerPrefabs.h"
 
 #ifndef PRISM_ASSETS_DIR
@@ -26,6 +27,7 @@ const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 void BuildInitScene(engine::Engine& e) {
     prefabs::BuildTweenManager(e);
     prefabs::BuildGameController(e);
+    prefabs::BuildNotificationManager(e);
     e.CreateObject("Init").AddComponent<Init>();
 }
 

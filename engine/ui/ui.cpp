@@ -1,0 +1,422 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/log/log.h"
+
+namespace engine::ui {
+namespace {
+
+// Keeps the live canvases and dispatchers of one engine, and runs the dispatch before the
+// frame steps.
+class UiService final : public EngineService {
+public:
+    explicit UiService(Engine& engine) : engine_(engine) {}
+
+    void BeforeFrame() override {
+        for (const Ref<EventSystem>& e : eventSystems) {
+            if (EventSystem* system = e.get()) {
+                system->Dispatch(engine_.input());
+                return;
+            }
+        }
+    }
+
+    std::vector<Ref<Canvas>> canvases;
+    std::vector<Ref<EventSystem>> eventSystems;
+
+    static void Add(auto& list, auto* item) { list.emplace_back(item); }
+    static void Remove(auto& list, auto* item) {
+        list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& r) { return !r || r.get() == item; }), list.end());
+    }
+
+private:
+    Engine& engine_;
+};
+
+UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
+
+// The control that handles a press on this element: its own object's, or the nearest ancestor's.
+Control* ControlOf(const Element& element) {
+    for (Transform* t = &element.transform(); t; t = t->parent()) {
+        GameObject& o = t->gameObject();
+        if (auto* c = o.GetComponent<Control>(); c && c->enabled()) return c;
+        if (o.GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+// False when the control or a Group above it is switched off.
+bool CanAct(const Control& control) {
+    if (!control.interactable || !control.isActiveAndEnabled()) return false;
+    for (Transform* t = &control.transform(); t; t = t->parent()) {
+        if (const auto* g = t->gameObject().GetComponent<Group>(); g && !g->interactable) return false;
+    }
+    return true;
+}
+
+bool BlocksPresses(const Element& element) {
+    for (Transform* t = &element.transform(); t; t = t->parent()) {
+        if (const auto* g = t->gameObject().GetComponent<Group>(); g && !g->blocksPresses) return false;
+    }
+    return true;
+}
+
+// Highest sort order first; among equals, the later one.
+void CanvasesTopFirst(Engine& engine, std::vector<Canvas*>& out) {
+    ActiveCanvases(engine, out);
+    std::reverse(out.begin(), out.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controls
+
+void Control::PlayPressSound() const {
+    if (!pressSound.empty()) audio::Play(pressSound);
+}
+
+void Button::Click() {
+    PlayPressSound();
+    onClick.Raise();
+}
+
+void Toggle::SetIsOn(bool on) {
+    if (on == isOn_) return;
+    SetIsOnWithoutNotify(on);
+    onValueChanged.Raise(isOn_);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    isOn_ = on;
+    if (graphicOn) graphicOn->SetActive(on);
+}
+
+void Toggle::Click() {
+    PlayPressSound();
+    SetIsOn(!isOn_);
+}
+
+float Slider::normalizedValue() const {
+    const float span = maxValue - minValue;
+    return span > 0.0f ? (value_ - minValue) / span : 0.0f;
+}
+
+float Slider::Sanitize(float v) const {
+    if (!std::isfinite(v)) v = minValue;
+    v = std::clamp(v, minValue, std::max(minValue, maxValue));
+    if (wholeNumbers) v = std::round(v);
+    return v;
+}
+
+void Slider::Apply(float v, bool notify) {
+    const float next = Sanitize(v);
+    const bool changed = next != value_;
+    value_ = next;
+    if (fill) fill->SetFillAmount(normalizedValue());
+    if (changed && notify) onValueChanged.Raise(value_);
+}
+
+void Slider::SetValue(float v) { Apply(v, true); }
+void Slider::SetValueWithoutNotify(float v) { Apply(v, false); }
+
+void Slider::PointerDrag(glm::vec2 position, const Rect& area) {
+    if (area.size.x <= 0.0f) return;
+    const float t = std::clamp((position.x - area.min.x) / area.size.x, 0.0f, 1.0f);
+    SetValue(minValue + t * (maxValue - minValue));
+}
+
+void TextField::SetText(std::string_view t) {
+    const std::string before = text_;
+    SetTextWithoutNotify(t);
+    if (text_ != before) onValueChanged.Raise(text_);
+}
+
+void TextField::SetTextWithoutNotify(std::string_view t) {
+    text_.assign(t.substr(0, std::min(t.size(), characterLimit)));
+    Refresh();
+}
+
+std::string TextField::DisplayText() const {
+    if (!password) return text_;
+    std::string dots;
+    for (unsigned char c : text_) {
+        if ((c & 0xC0) != 0x80) dots += "\xE2\x80\xA2";  // one bullet per character, not per byte
+    }
+    return dots;
+}
+
+void TextField::Refresh() {
+    if (textComponent) textComponent->SetText(DisplayText());
+}
+
+// ---------------------------------------------------------------- canvas and layout
+
+float Canvas::ScaleFor(glm::vec2 screen) const {
+    if (referenceSize.x <= 0.0f || referenceSize.y <= 0.0f) return 1.0f;
+    return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
+}
+
+void Canvas::Layout(glm::vec2 screen) {
+    elements_.clear();
+    if (!isActiveAndEnabled()) return;
+    const float scale = ScaleFor(screen);
+    Rect full{{0.0f, 0.0f}, screen};
+    float opacity = 1.0f;
+    for (Transform* t = &transform(); t; t = t->parent()) {
+        if (const auto* g = t->gameObject().GetComponent<Group>()) opacity *= g->opacity();
+    }
+    LayoutBranch(transform(), full, opacity, scale);
+}
+
+void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float scale) {
+    GameObject& o = t.gameObject();
+    if (!o.activeInHierarchy()) return;
+    Rect inner = parent;
+    if (&t != &transform()) {
+        if (const auto* g = o.GetComponent<Group>()) opacity *= g->opacity();
+        if (Element* e = o.GetComponent<Element>(); e && e->enabled()) {
+            const glm::vec2 a0 = parent.min + parent.size * e->anchorMin;
+            const glm::vec2 a1 = parent.min + parent.size * e->anchorMax;
+            const glm::vec2 size = glm::max(a1 - a0 + e->size * scale, glm::vec2(0.0f));
+            const glm::vec2 pivotPoint = a0 + (a1 - a0) * e->pivot + e->position * scale;
+            e->rect_ = Rect{pivotPoint - e->pivot * size, size};
+            e->opacity_ = opacity;
+            elements_.push_back(e);
+            inner = e->rect_;
+        }
+    }
+    for (Transform* child : t.children()) LayoutBranch(*child, inner, opacity, scale);
+}
+
+void Canvas::OnActivated() { UiService::Add(Service(engine()).canvases, this); }
+void Canvas::OnDeactivated() { UiService::Remove(Service(engine()).canvases, this); }
+
+void ActiveCanvases(Engine& engine, std::vector<Canvas*>& out) {
+    out.clear();
+    for (const Ref<Canvas>& c : Service(engine).canvases) {
+        if (Canvas* canvas = c.get(); canvas && canvas->isActiveAndEnabled()) out.push_back(canvas);
+    }
+    // Insertion sort: stable, and no buffer to allocate for the handful of canvases.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        for (std::size_t j = i; j > 0 && out[j - 1]->sortOrder > out[j]->sortOrder; --j) std::swap(out[j - 1], out[j]);
+    }
+}
+
+void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& out) {
+    out.clear();
+    static std::vector<Canvas*> canvases;  // reused: a backend asks every frame (main thread only)
+    ActiveCanvases(engine, canvases);
+    for (Canvas* canvas : canvases) {
+        canvas->Layout(screen);
+        const float scale = canvas->ScaleFor(screen);
+        for (const Element* e : canvas->elements()) {
+            if (e->opacity() <= 0.0f) continue;
+            DrawItem item;
+            item.rect = e->rect();
+            item.element = e;
+            if (const auto* image = dynamic_cast<const Image*>(e)) {
+                item.kind = DrawItem::Kind::Image;
+                item.color = image->color();
+                item.fillAmount = image->fillAmount();
+                const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
+                item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
+            } else if (const auto* text = dynamic_cast<const Text*>(e)) {
+                if (text->text().empty()) continue;
+                item.kind = DrawItem::Kind::Text;
+                item.color = text->color();
+                item.text = &text->text();
+                item.fontSize = text->fontSize * scale;
+                item.alignment = text->alignment;
+            } else {
+                continue;
+            }
+            item.color.a *= e->opacity();
+            if (item.color.a <= 0.0f) continue;
+            out.push_back(item);
+        }
+    }
+}
+
+Element* FindElement(Engine& engine, std::string_view name) {
+    std::vector<Canvas*> canvases;
+    CanvasesTopFirst(engine, canvases);
+    for (Canvas* canvas : canvases) {
+        for (Element* e : canvas->elements()) {
+            if (e->gameObject().name() == name && e->gameObject().activeInHierarchy()) return e;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+void EventSystem::OnActivated() { UiService::Add(Service(engine()).eventSystems, this); }
+
+void EventSystem::OnDeactivated() {
+    UiService::Remove(Service(engine()).eventSystems, this);
+    pressedElement_.Reset();
+    pressedControl_.Reset();
+    Focus(nullptr);
+}
+
+Element* EventSystem::HitTest(glm::vec2 pixel) const {
+    CanvasesTopFirst(engine(), scratch_);
+    for (Canvas* canvas : scratch_) {
+        const auto& list = canvas->elements();
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            Element* e = *it;
+            if (!e->receivesPresses || !e->isActiveAndEnabled() || !e->rect().Contains(pixel)) continue;
+            if (BlocksPresses(*e)) return e;
+        }
+    }
+    return nullptr;
+}
+
+void EventSystem::Focus(TextField* field) {
+    if (TextField* old = focused_.get(); old && old != field) old->focused_ = false;
+    focused_ = field;
+    if (field) field->focused_ = true;
+}
+
+void EventSystem::TypeInto(TextField& field, const std::string& typed) {
+    std::string next = field.text();
+    for (char c : typed) {
+        if (c == '\b') {
+            // Erase one whole character, continuation bytes included.
+            while (!next.empty() && (static_cast<unsigned char>(next.back()) & 0xC0) == 0x80) next.pop_back();
+            if (!next.empty()) next.pop_back();
+        } else if (c == '\n' || c == '\r') {
+            Focus(nullptr);
+            break;
+        } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+            next += c;
+        }
+    }
+    field.SetText(next);
+}
+
+void EventSystem::Dispatch(Input& input) {
+    ActiveCanvases(engine(), scratch_);
+    for (Canvas* c : scratch_) c->Layout(input.screenSize());
+
+    // Actions by name first: they stand for taps made before this frame's pointer input.
+    // Moved out, since a handler may queue more (those wait for the next frame).
+    if (!input.uiActions().empty()) {
+        std::vector<NamedUiAction> actions;
+        actions.swap(input.uiActions());
+        for (const NamedUiAction& a : actions) {
+            switch (a.kind) {
+                case NamedUiAction::Kind::Press: Press(a.element); break;
+                case NamedUiAction::Kind::Slide: Slide(a.element, a.value); break;
+                case NamedUiAction::Kind::Type: Type(a.element, a.text); break;
+            }
+            // A handler may have switched screens: lay out again for the next action.
+            ActiveCanvases(engine(), scratch_);
+            for (Canvas* c : scratch_) c->Layout(input.screenSize());
+        }
+        if (!isActiveAndEnabled()) return;  // a handler switched the dispatcher off
+    }
+
+    const glm::vec2 p = input.PointerPosition();
+    if (input.RawPointerPressed()) {
+        pressedElement_.Reset();
+        pressedControl_.Reset();
+        if (Element* hit = HitTest(p)) {
+            input.ClaimPointer();
+            pressedElement_ = hit;
+            Control* control = ControlOf(*hit);
+            if (control && CanAct(*control)) {
+                pressedControl_ = control;
+                Focus(dynamic_cast<TextField*>(control));
+                control->PointerDown(p, hit->rect());
+            } else {
+                Focus(nullptr);
+            }
+        } else {
+            Focus(nullptr);
+        }
+    }
+    if (input.pointerClaimed()) {
+        Element* area = pressedElement_.get();
+        Control* control = pressedControl_.get();
+        if (control && area && input.RawPointerHeld() && !input.RawPointerPressed()) control->PointerDrag(p, area->rect());
+        if (input.RawPointerReleased()) {
+            if (control && area && CanAct(*control)) {
+                Element* over = HitTest(p);
+                if (over && ControlOf(*over) == control) control->Click();
+            }
+            pressedElement_.Reset();
+            pressedControl_.Reset();
+        }
+    }
+
+    if (TextField* field = focused_.get()) {
+        if (!field->isActiveAndEnabled()) {
+            Focus(nullptr);
+        } else {
+            input.ClaimKeys();
+            if (!input.typedText().empty()) TypeInto(*field, input.typedText());
+        }
+    }
+}
+
+Element* EventSystem::Reachable(std::string_view name) const {
+    Element* target = FindElement(engine(), name);
+    if (!target) {
+        log::Warning("No interface element to press: " + std::string(name));
+        return nullptr;
+    }
+    Element* top = HitTest(target->rect().center());
+    Control* want = ControlOf(*target);
+    if (top != target && !(top && want && ControlOf(*top) == want)) {
+        log::Warning("Interface element " + std::string(name) + " is covered" +
+                     (top ? " by " + top->gameObject().name() : std::string(" or takes no presses")));
+        return nullptr;
+    }
+    return target;
+}
+
+bool EventSystem::Press(std::string_view name) {
+    Element* target = Reachable(name);
+    if (!target) return false;
+    Control* control = ControlOf(*target);
+    if (!control || !CanAct(*control)) {
+        Focus(nullptr);
+        return false;
+    }
+    const glm::vec2 c = target->rect().center();
+    Focus(dynamic_cast<TextField*>(control));
+    control->PointerDown(c, target->rect());
+    control->Click();
+    return true;
+}
+
+bool EventSystem::Slide(std::string_view name, float value) {
+    Element* target = Reachable(name);
+    if (!target) return false;
+    auto* slider = dynamic_cast<Slider*>(ControlOf(*target));
+    if (!slider || !CanAct(*slider)) {
+        log::Warning("Interface element " + std::string(name) + " is no slider that can move");
+        return false;
+    }
+    slider->SetValue(value);
+    return true;
+}
+
+bool EventSystem::Type(std::string_view name, std::string_view text) {
+    Element* target = Reachable(name);
+    if (!target) return false;
+    auto* field = dynamic_cast<TextField*>(ControlOf(*target));
+    if (!field || !CanAct(*field)) {
+        log::Warning("Interface element " + std::string(name) + " is no text field that takes typing");
+        return false;
+    }
+    Focus(field);
+    field->SetText(text);
+    return true;
+}
+
+}  // namespace engine::ui

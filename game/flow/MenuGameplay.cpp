@@ -1,0 +1,67 @@
+#include "game/flow/MenuGameplay.h"
+
+#include <string>
+
+#include "engine/log/log.h"
+#include "game/devtools/CheatController.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+
+namespace game {
+
+bool GameplayGuiShown() {
+    const GameController* gc = GameController::instance.get();
+    const CheatController* cheats = gc ? gc->GetCheatController() : nullptr;
+    return !cheats || cheats->cheatShowGameplayGUI();
+}
+
+void ApplyHiddenWithCheats(const std::vector<engine::Ref<engine::ui::Group>>& groups) {
+    const float opacity = GameplayGuiShown() ? 1.0f : 0.0f;
+    for (const auto& g : groups) {
+        if (g) g->SetOpacity(opacity);
+    }
+}
+
+glm::vec4 MenuGameplay::ColorOf(int characterColor) {
+    switch (characterColor) {
+        case 0: return {0.0f, 0.0f, 1.0f, 1.0f};
+        case 1: return {1.0f, 0.0f, 0.0f, 1.0f};
+        case 2: return {0.0f, 1.0f, 0.0f, 1.0f};
+        default: break;
+    }
+    engine::log::Error("Character color not found");
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void MenuGameplay::OnActivated() {
+    if (currentLevel) currentLevel->SetText(std::to_string(GameData::level + 1));
+    if (nextLevel) nextLevel->SetText(std::to_string(GameData::level + 2));
+    UpdateLevelProgress(0.0f);
+    UpdateLevelScore();
+    ApplyHiddenWithCheats(guiItemsToHideWithCheats);
+}
+
+void MenuGameplay::UpdateLevelProgress(float progressAmount) {
+    if (levelProgress) levelProgress->SetFillAmount(progressAmount);
+}
+
+void MenuGameplay::UpdateLevelScore() {
+    const GameController* gc = GameController::instance.get();
+    if (levelScore && gc) levelScore->SetText(std::to_string(gc->levelScore()));
+}
+
+void MenuGameplay::UpdateFuel() {
+    const GameController* gc = GameController::instance.get();
+    if (fuel && gc) fuel->SetFillAmount(static_cast<float>(gc->characterScore()) / static_cast<float>(gc->GetMaxFuelGUI()));
+}
+
+void MenuGameplay::SetColor() {
+    const GameController* gc = GameController::instance.get();
+    if (!gc) return;
+    const glm::vec4 color = ColorOf(gc->characterColor());
+    for (const auto& image : fuelColors) {
+        if (image) image->SetColor(color);
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+// The start screen: its button starts the round; a gear opens the settings.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+class MenuMain : public engine::Component {
+public:
+    std::vector<engine::Ref<engine::ui::Group>> guiItemsToHideWithCheats;
+    engine::Ref<engine::GameObject> settingsPanel;
+
+    void PressStart();
+    void OpenSettings();
+
+protected:
+    void OnActivated() override;
+};
+
+}  // namespace game

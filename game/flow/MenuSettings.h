@@ -1,0 +1,37 @@
+// The settings panel of the start screen: vibration and sound on or off, music and
+// effects volume. Every change is saved at once.
+#pragma once
+
+#include "engine/core/core.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+class MenuSettings : public engine::Component {
+public:
+    MenuSettings() { SkipFrameSteps(); }
+
+    // Volumes are whole steps from 0 (silent) to kMaxVolume (full).
+    static constexpr int kMaxVolume = 10;
+
+    engine::Ref<engine::ui::Toggle> vibrationToggle;
+    engine::Ref<engine::ui::Toggle> soundToggle;
+    engine::Ref<engine::ui::Slider> musicSlider;
+    engine::Ref<engine::ui::Slider> sfxSlider;
+    engine::Ref<engine::ui::Text> musicValueText;
+    engine::Ref<engine::ui::Text> sfxValueText;
+
+    void SetVibrations(bool on);
+    void SetSounds(bool on);
+    void SetMusicVolume(float value);
+    void SetSfxVolume(float value);
+    void Close();
+
+protected:
+    void OnActivated() override;
+
+private:
+    void RefreshLabels();
+};
+
+}  // namespace game

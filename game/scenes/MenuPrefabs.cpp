@@ -1,0 +1,186 @@
+#include "game/scenes/MenuPrefabs.h"
+
+#include "game/flow/MenuGameComplete.h"
+#include "game/flow/MenuGameOver.h"
+#include "game/flow/MenuGameplay.h"
+#include "game/flow/MenuMain.h"
+#include "game/flow/MenuManager.h"
+#include "game/flow/MenuSettings.h"
+#include "game/flow/NotificationManager.h"
+#include "game/scenes/UiKit.h"
+
+namespace game::prefabs {
+namespace {
+
+using namespace uikit;
+using engine::GameObject;
+using engine::ui::Align;
+using engine::ui::Group;
+using engine::ui::Image;
+using engine::ui::Text;
+
+// A centred bar with a fill child that is the gauge itself.
+Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
+             glm::vec2 position, glm::vec2 size) {
+    Image& track = Decor(e, parent, name, colors::kTrack, anchor, position, size);
+    Image& fill = Decor(e, track.gameObject(), fillName, fillColor, kCenter, {0, 0}, {0, 0});
+    fill.Stretch();
+    return fill;
+}
+
+GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
+    GameObject& panel = Panel(e, parent, "MenuSettings");
+    Backdrop(e, panel, "Shade", colors::kShade);
+    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1300});
+    card.SetColor(colors::kCard);
+    card.cornerRadius = kCardCorner;
+    GameObject& c = card.gameObject();
+    Label(e, c, "Title", "SETTINGS", 80, kTop, {0, -60}, {800, 110});
+
+    MenuSettings& settings = panel.AddComponent<MenuSettings>();
+    auto rowLabel = [&](const char* name, const char* text, float y) -> Text& {
+        Text& t = Label(e, c, name, text, 54, kTopLeft, {60, y}, {460, 100});
+        t.alignment = Align::Left;
+        return t;
+    };
+    rowLabel("VibrationLabel", "VIBRATION", -240);
+    settings.vibrationToggle = MakeToggle(e, c, "ToggleVibration", kTopRight, {-60, -242});
+    rowLabel("SoundLabel", "SOUND", -400);
+    settings.soundToggle = MakeToggle(e, c, "ToggleSound", kTopRight, {-60, -402});
+
+    auto volumeRow = [&](const char* labelName, const char* text, const char* valueName, const char* sliderName, float y,
+                         engine::Ref<Text>& value, engine::Ref<engine::ui::Slider>& slider) {
+        rowLabel(labelName, text, y);
+        Text& v = Label(e, c, valueName, "0%", 54, kTopRight, {-60, y}, {300, 100});
+        v.alignment = Align::Right;
+        value = v;
+        slider = MakeSlider(e, c, sliderName, 0.0f, static_cast<float>(MenuSettings::kMaxVolume), kTop, {0, y - 120}, {780, 64});
+    };
+    volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -560, settings.musicValueText, settings.musicSlider);
+    volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -800, settings.sfxValueText, settings.sfxSlider);
+    MakeButton(e, c, "ButtonSettingsClose", "DONE", colors::kAccent, kBottom, {0, 60}, {420, 150})
+        .onClick.Add(Bind(settings, &MenuSettings::Close));
+
+    settings.vibrationToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetVibrations));
+    settings.soundToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetSounds));
+    settings.musicSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetMusicVolume));
+    settings.sfxSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetSfxVolume));
+    panel.SetActive(false);
+    return panel;
+}
+
+GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
+    GameObject& screen = Panel(e, canvas, "MenuMain");
+    MenuMain& menu = screen.AddComponent<MenuMain>();
+
+    Group& title = MakeGroup(e, screen, "Title");
+    Label(e, title.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -300}, {1000, 200});
+    Label(e, title.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 46, kTop, {0, -510}, {1000, 80});
+    MakeButton(e, screen, "ButtonStart", "PLAY", colors::kAccent, kBottom, {0, 420}, {600, 200})
+        .onClick.Add(Bind(menu, &MenuMain::PressStart));
+    Group& hint = MakeGroup(e, screen, "Hint");
+    Label(e, hint.gameObject(), "HintText", "Drag to steer, release to jump", 44, kBottom, {0, 300}, {1000, 70});
+    // Top right: clear of the start button and of the developer menu's corners (left side).
+    MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140)
+        .onClick.Add(Bind(menu, &MenuMain::OpenSettings));
+
+    menu.guiItemsToHideWithCheats = {title, hint};
+    menu.settingsPanel = BuildSettings(e, screen);
+    return screen;
+}
+
+GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGameplay*& out) {
+    GameObject& screen = Panel(e, canvas, "MenuGameplay");
+    MenuGameplay& hud = screen.AddComponent<MenuGameplay>();
+
+    // Top: level now, progress, level next.
+    Group& top = MakeGroup(e, screen, "TopBar");
+    GameObject& t = top.gameObject();
+    hud.levelProgress = Gauge(e, t, "ProgressTrack", "LevelProgress", colors::kText, kTop, {0, -170}, {560, 40});
+    hud.levelProgress->SetFillAmount(0.0f);
+    Image& current = Decor(e, t, "CurrentLevelBadge", MenuGameplay::ColorOf(0), kTop, {-370, -135}, {110, 110});
+    hud.currentLevel = Label(e, current.gameObject(), "CurrentLevel", "1", 60, kCenter, {0, 0}, {110, 110});
+    Image& next = Decor(e, t, "NextLevelBadge", colors::kTrack, kTop, {370, -135}, {110, 110});
+    hud.nextLevel = Label(e, next.gameObject(), "NextLevel", "2", 60, kCenter, {0, 0}, {110, 110});
+
+    Group& score = MakeGroup(e, screen, "ScoreBar");
+    hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
+
+    // Bottom: the fuel gauge in the runner's colour.
+    Group& fuelBar = MakeGroup(e, screen, "FuelBar");
+    GameObject& f = fuelBar.gameObject();
+    Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 240}, {720, 60});
+    fuelLabel.alignment = Align::Left;
+    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 170}, {720, 60});
+    hud.fuel->SetFillAmount(0.0f);
+
+    hud.fuelColors = {hud.fuel, engine::Ref<Image>(current)};
+    hud.guiItemsToHideWithCheats = {top, score, fuelBar};
+    out = &hud;
+    return screen;
+}
+
+GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
+    GameObject& screen = Panel(e, canvas, "MenuGameOver");
+    MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
+    Backdrop(e, screen, "Shade", colors::kShade);
+    Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 260}, {1000, 180});
+    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 44, kCenter, {0, 120}, {1000, 70});
+    MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -200}, {600, 200})
+        .onClick.Add(Bind(menu, &MenuGameOver::Restart));
+    return screen;
+}
+
+GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
+    GameObject& screen = Panel(e, canvas, "MenuGameComplete");
+    MenuGameComplete& menu = screen.AddComponent<MenuGameComplete>();
+    Backdrop(e, screen, "Shade", colors::kShade);
+    Label(e, screen, "Title", "LEVEL COMPLETE", 96, kCenter, {0, 360}, {1000, 160});
+    Label(e, screen, "ScoreLabel", "SCORE", 50, kCenter, {0, 190}, {600, 70});
+    menu.score = Label(e, screen, "Score", "0", 140, kCenter, {0, 60}, {900, 170});
+    MakeButton(e, screen, "ButtonContinue", "CONTINUE", colors::kAccent, kCenter, {0, -240}, {640, 200})
+        .onClick.Add(Bind(menu, &MenuGameComplete::Continue));
+    return screen;
+}
+
+}  // namespace
+
+MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
+    GameObject& canvas = e.CreateObject("Canvas", &root.transform());
+    canvas.AddComponent<engine::ui::Canvas>();
+    MenuGameplay* hud = nullptr;
+    GameObject& menuMain = BuildMenuMain(e, canvas);
+    GameObject& menuGameplay = BuildMenuGameplay(e, canvas, hud);
+    GameObject& menuGameOver = BuildMenuGameOver(e, canvas);
+    GameObject& menuGameComplete = BuildMenuGameComplete(e, canvas);
+    Text& debug = Label(e, canvas, "DebugText", "", 44, kCenter, {0, 520}, {1000, 80});
+    debug.SetColor({1.0f, 0.9f, 0.3f, 1.0f});
+    for (GameObject* screen : {&menuMain, &menuGameplay, &menuGameOver, &menuGameComplete}) screen->SetActive(false);
+
+    GameObject& eventSystem = e.CreateObject("EventSystem", &root.transform());
+    eventSystem.AddComponent<engine::ui::EventSystem>();
+    eventSystem.SetActive(false);
+
+    MenuManager& menus = canvas.AddComponent<MenuManager>();
+    menus.menuMain = menuMain;
+    menus.menuGameplay = menuGameplay;
+    menus.menuGameOver = menuGameOver;
+    menus.menuGameComplete = menuGameComplete;
+    menus.debugText = debug;
+    menus.guiGameplayComp = hud;
+    menus.eventSystem = eventSystem;
+    return menus;
+}
+
+NotificationManager& BuildNotificationManager(engine::Engine& e) {
+    NotificationManager& n = e.CreateObject("NotificationManager").AddComponent<NotificationManager>();
+    n.automaticInitialization = false;  // the boot plans them
+    n.notificationId = {"reminder_day", "reminder_three_days"};
+    n.notificationTitle = {"Your runner is fuelled up", "The tunnel is turning without you"};
+    n.notificationText = {"A new level is lined up. Tap in and keep your colour!",
+                          "Blue, red or green: jump back in and see how far your fuel takes you."};
+    n.notificationHours = {24, 72};
+    return n;
+}
+
+}  // namespace game::prefabs

@@ -1,0 +1,322 @@
+// engine/ui: layout across screen shapes, opacity, the draw list, and the dispatcher:
+// topmost element first, presses claimed from the game, controls, named actions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+#include "engine/ui/ui.h"
+
+namespace {
+
+using namespace engine::ui;
+
+// A probe that records the pointer as game code sees it.
+class PointerProbe : public engine::Component {
+public:
+    int presses = 0, releases = 0, heldFrames = 0;
+
+protected:
+    void OnFrame() override {
+        const engine::Input& in = engine().input();
+        presses += in.PointerPressed();
+        releases += in.PointerReleased();
+        heldFrames += in.PointerHeld();
+    }
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() {
+        engine::log::SetEcho(false);
+        engine::log::Clear();
+        canvasObject = &engine.CreateObject("Canvas");
+        canvas = &canvasObject->AddComponent<Canvas>();
+        system = &engine.CreateObject("EventSystem").AddComponent<EventSystem>();
+        probe = &engine.CreateObject("Runner").AddComponent<PointerProbe>();
+    }
+    template <class T>
+    T& Add(const char* name, glm::vec2 anchor, glm::vec2 position, glm::vec2 size, engine::GameObject* parent = nullptr) {
+        engine::GameObject& o = engine.CreateObject(name, &(parent ? parent : canvasObject)->transform());
+        T& e = o.AddComponent<T>();
+        e.AnchorAt(anchor);
+        e.position = position;
+        e.size = size;
+        return e;
+    }
+    Button& AddButton(const char* name, glm::vec2 anchor, glm::vec2 position, glm::vec2 size, int& clicks) {
+        Image& face = Add<Image>(name, anchor, position, size);
+        Button& b = face.gameObject().AddComponent<Button>();
+        b.onClick.Add([&clicks] { ++clicks; });
+        return b;
+    }
+    void Step() { engine.Step(1.0f / 60.0f); }
+    void Tap(glm::vec2 p) {
+        engine.input().PointerDown(p);
+        Step();
+        engine.input().PointerUp(p);
+        Step();
+    }
+
+    engine::Engine engine;
+    engine::GameObject* canvasObject = nullptr;
+    Canvas* canvas = nullptr;
+    EventSystem* system = nullptr;
+    PointerProbe* probe = nullptr;
+};
+
+TEST_F(UiTest, AnchoredElementsKeepToTheirEdgesOnPhoneAndDesktopScreens) {
+    Element& corner = Add<Element>("Corner", {1, 1}, {-70, -70}, {140, 140});
+    Element& center = Add<Element>("Center", {0.5f, 0.5f}, {0, 100}, {600, 200});
+    Element& bar = Add<Element>("Bar", {0.5f, 0}, {0, 170}, {720, 60});
+    Element& child = Add<Element>("Child", {0, 0}, {10, 0}, {50, 50}, &center.gameObject());
+    Element& full = Add<Element>("Full", {0, 0}, {0, 0}, {0, 0});
+    full.Stretch(20);
+
+    struct Case {
+        glm::vec2 screen;
+        float scale;
+    } cases[] = {{{1080, 1920}, 1.0f}, {{540, 960}, 0.5f}, {{1080, 2340}, 1.0f}, {{1920, 1080}, 0.5625f}};
+    for (const Case& c : cases) {
+        canvas->Layout(c.screen);
+        const float s = c.scale;
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        EXPECT_FLOAT_EQ(canvas->ScaleFor(c.screen), s);
+        // The corner button stays in the corner, inset by the same scaled amount.
+        EXPECT_FLOAT_EQ(corner.rect().max().x, c.screen.x - 70 * s);
+        EXPECT_FLOAT_EQ(corner.rect().max().y, c.screen.y - 70 * s);
+        EXPECT_FLOAT_EQ(corner.rect().size.x, 140 * s);
+        EXPECT_FLOAT_EQ(center.rect().center().x, c.screen.x / 2);
+        EXPECT_FLOAT_EQ(center.rect().center().y, c.screen.y / 2 + 100 * s);
+        EXPECT_FLOAT_EQ(bar.rect().min.y, 170 * s);
+        EXPECT_FLOAT_EQ(child.rect().min.x, center.rect().min.x + 10 * s);
+        EXPECT_FLOAT_EQ(full.rect().size.x, c.screen.x - 40 * s);
+        EXPECT_FLOAT_EQ(full.rect().size.y, c.screen.y - 40 * s);
+        // Nothing authored for the phone leaves the screen.
+        for (const Element* e : canvas->elements()) {
+            EXPECT_GE(e->rect().min.x, 0.0f);
+            EXPECT_LE(e->rect().max().x, c.screen.x + 1e-3f);
+        }
+    }
+}
+
+TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {
+    engine::GameObject& groupObject = engine.CreateObject("Group", &canvasObject->transform());
+    groupObject.AddComponent<Element>().Stretch();
+    Group& group = groupObject.AddComponent<Group>();
+    Image& back = Add<Image>("Back", {0.5f, 0.5f}, {0, 0}, {400, 400}, &groupObject);
+    back.SetColor({1, 0, 0, 1});
+    back.SetFillAmount(0.25f);
+    Text& label = Add<Text>("Label", {0.5f, 0.5f}, {0, 0}, {400, 100}, &groupObject);
+    label.SetText("HELLO");
+    label.fontSize = 80;
+    Add<Text>("Empty", {0.5f, 0.5f}, {0, 0}, {10, 10});
+    Image& invisible = Add<Image>("Invisible", {0, 0}, {0, 0}, {10, 10});
+    invisible.SetColor({1, 1, 1, 0});
+
+    group.SetOpacity(0.5f);
+    std::vector<DrawItem> items;
+    CollectDrawList(engine, {540, 960}, items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, DrawItem::Kind::Image);
+    EXPECT_EQ(items[0].color, glm::vec4(1, 0, 0, 0.5f));
+    EXPECT_FLOAT_EQ(items[0].fillAmount, 0.25f);
+    EXPECT_FLOAT_EQ(items[0].rect.size.x, 200.0f);
+    EXPECT_EQ(items[1].kind, DrawItem::Kind::Text);
+    EXPECT_EQ(*items[1].text, "HELLO");
+    EXPECT_FLOAT_EQ(items[1].fontSize, 40.0f);
+
+    group.SetOpacity(0.0f);  // hidden, and so are its descendants
+    CollectDrawList(engine, {540, 960}, items);
+    EXPECT_TRUE(items.empty());
+    groupObject.SetActive(false);
+    group.SetOpacity(1.0f);
+    CollectDrawList(engine, {540, 960}, items);
+    EXPECT_TRUE(items.empty());
+}
+
+TEST_F(UiTest, PressOnAButtonNeverReachesTheGameAndPressElsewhereDoes) {
+    int clicks = 0;
+    AddButton("Button", {0.5f, 0.5f}, {0, 0}, {200, 200}, clicks);
+    const glm::vec2 onButton{540, 960}, offButton{100, 100};
+
+    // Down, drag off and back, up: the whole press is the interface's.
+    engine.input().PointerDown(onButton);
+    Step();
+    engine.input().PointerMove(offButton);
+    Step();
+    engine.input().PointerMove(onButton);
+    engine.input().PointerUp(onButton);
+    Step();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(probe->presses + probe->releases + probe->heldFrames, 0);
+
+    // A tap within one frame is claimed too.
+    engine.input().PointerDown(onButton);
+    engine.input().PointerUp(onButton);
+    Step();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(probe->presses, 0);
+
+    // Elsewhere the game gets the press, even when released over the button.
+    engine.input().PointerDown(offButton);
+    Step();
+    engine.input().PointerMove(onButton);
+    engine.input().PointerUp(onButton);
+    Step();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(probe->releases, 1);
+
+    // Pressed on the button, released off it: no click, still claimed.
+    engine.input().PointerDown(onButton);
+    Step();
+    engine.input().PointerUp(offButton);
+    Step();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(probe->releases, 1);
+}
+
+TEST_F(UiTest, TheTopmostElementTakesThePressAndGroupsSwitchControls) {
+    int lower = 0, upper = 0;
+    AddButton("Lower", {0.5f, 0.5f}, {0, 0}, {400, 400}, lower);
+    Button& top = AddButton("Upper", {0.5f, 0.5f}, {0, 0}, {200, 200}, upper);
+    Tap({540, 960});
+    EXPECT_EQ(upper, 1);
+    EXPECT_EQ(lower, 0);
+    Tap({540 + 150, 960});  // only the lower one is there
+    EXPECT_EQ(lower, 1);
+
+    // A higher canvas wins over a later element of a lower one.
+    engine::GameObject& overlay = engine.CreateObject("Overlay");
+    overlay.AddComponent<Canvas>().sortOrder = 5;
+    engine::GameObject& shieldObject = engine.CreateObject("Shield", &overlay.transform());
+    shieldObject.AddComponent<Image>().Stretch();
+    Tap({540, 960});
+    EXPECT_EQ(upper, 1);
+    EXPECT_EQ(probe->presses, 0);  // the shield claims it
+    EXPECT_FALSE(system->Press("Upper"));
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Warning, "Interface element Upper is covered by Shield"));
+    shieldObject.AddComponent<Group>().blocksPresses = false;
+    Tap({540, 960});
+    EXPECT_EQ(upper, 2);
+
+    // A non-interactable group keeps its controls still, yet shields the game.
+    top.gameObject().AddComponent<Group>().interactable = false;
+    Tap({540, 960});
+    EXPECT_EQ(upper, 2);
+    EXPECT_EQ(lower, 1);
+    EXPECT_EQ(probe->presses, 0);
+}
+
+TEST_F(UiTest, NamedActionsGoThroughTheDispatcher) {
+    int clicks = 0;
+    Button& button = AddButton("ButtonStart", {0.5f, 0.5f}, {0, 0}, {200, 200}, clicks);
+    Image& track = Add<Image>("Slider", {0.5f, 0}, {0, 200}, {800, 60});
+    Slider& slider = track.gameObject().AddComponent<Slider>();
+    slider.minValue = 0;
+    slider.maxValue = 10;
+    slider.wholeNumbers = true;
+    std::vector<float> values;
+    slider.onValueChanged.Add([&](float v) { values.push_back(v); });
+    Image& box = Add<Image>("Field", {0.5f, 1}, {0, -200}, {600, 100});
+    TextField& field = box.gameObject().AddComponent<TextField>();
+    Text& shown = Add<Text>("Shown", {0.5f, 0.5f}, {0, 0}, {600, 100}, &box.gameObject());
+    field.textComponent = shown;
+    field.password = true;
+    field.characterLimit = 8;
+    std::string typed;
+    field.onValueChanged.Add([&](const std::string& t) { typed = t; });
+
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Press, "ButtonStart", 0, {}});
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Slide, "Slider", 6.6f, {}});
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Slide, "Slider", 42.0f, {}});
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Type, "Field", 0, "abcd123456"});
+    Step();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(values, (std::vector<float>{7, 10}));  // rounded, then clamped
+    EXPECT_EQ(typed, "abcd1234");                     // clipped to the limit
+    EXPECT_EQ(shown.text(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    EXPECT_EQ(system->focusedField(), &field);
+    EXPECT_EQ(probe->presses, 0);
+
+    // Typing goes to the focused field.
+    engine.input().TypeText("\b\bX");
+    Step();
+    EXPECT_EQ(typed, "abcd12X");
+
+    // Missing or hidden elements are refused with a warning.
+    button.gameObject().SetActive(false);
+    Step();
+    EXPECT_FALSE(system->Press("ButtonStart"));
+    EXPECT_FALSE(system->Press("Nothing"));
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Warning, "No interface element to press: Nothing"));
+
+    // A real drag moves the slider from the press on.
+    const Rect r = track.rect();
+    engine.input().PointerDown({r.min.x, r.center().y});
+    Step();
+    EXPECT_EQ(slider.value(), 0.0f);
+    engine.input().PointerMove({r.min.x + r.size.x * 0.31f, r.center().y});
+    Step();
+    EXPECT_EQ(slider.value(), 3.0f);
+    engine.input().PointerUp({r.min.x + r.size.x * 0.31f, r.center().y});
+    Step();
+    EXPECT_EQ(probe->presses, 0);
+    EXPECT_EQ(system->focusedField(), nullptr);  // a press elsewhere takes the focus away
+}
+
+// Keys reach the game unless a text field has the focus.
+class KeyProbe : public engine::Component {
+public:
+    int resets = 0;
+
+protected:
+    void OnFrame() override { resets += engine().input().KeyDown(engine::Key::R); }
+};
+
+TEST_F(UiTest, AFocusedTextFieldKeepsKeysFromTheGame) {
+    KeyProbe& keys = engine.CreateObject("Keys").AddComponent<KeyProbe>();
+    Image& box = Add<Image>("Field", {0.5f, 0.5f}, {0, 0}, {600, 100});
+    box.gameObject().AddComponent<TextField>();
+    engine.input().PressKey(engine::Key::R);
+    Step();
+    EXPECT_EQ(keys.resets, 1);
+    Tap({540, 960});
+    engine.input().PressKey(engine::Key::R);
+    engine.input().TypeText("r");
+    Step();
+    EXPECT_EQ(keys.resets, 1);
+    EXPECT_EQ(box.gameObject().GetComponent<TextField>()->text(), "r");
+}
+
+TEST_F(UiTest, TogglesFlipAndSlidersFillQuietlyWhenSetWithoutNotify) {
+    Image& track = Add<Image>("Toggle", {0.5f, 0.5f}, {0, 0}, {200, 100});
+    Toggle& toggle = track.gameObject().AddComponent<Toggle>();
+    engine::GameObject& knob = engine.CreateObject("Knob", &track.transform());
+    knob.AddComponent<Image>().receivesPresses = false;
+    toggle.graphicOn = knob;
+    toggle.SetIsOnWithoutNotify(false);
+    std::vector<bool> changes;
+    toggle.onValueChanged.Add([&](bool on) { changes.push_back(on); });
+    Tap({540, 960});
+    Tap({540, 960});
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(knob.activeSelf());
+
+    Image& sliderTrack = Add<Image>("Slider", {0.5f, 0}, {0, 100}, {800, 60});
+    Slider& slider = sliderTrack.gameObject().AddComponent<Slider>();
+    engine::GameObject& fillObject = engine.CreateObject("Fill", &sliderTrack.transform());
+    slider.fill = fillObject.AddComponent<Image>();
+    slider.maxValue = 4;
+    int notified = 0;
+    slider.onValueChanged.Add([&](float) { ++notified; });
+    slider.SetValueWithoutNotify(3);
+    EXPECT_FLOAT_EQ(slider.fill->fillAmount(), 0.75f);
+    slider.SetValue(3);  // no change, no handler
+    EXPECT_EQ(notified, 0);
+}
+
+}  // namespace
