@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/backend.h"
@@ -59,8 +60,9 @@ public:
                 return false;
             }
             device_ = openLoopback(nullptr);
-            // Without the limiter a rendered run shows the mix as it is, clipping included.
-            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+            // Floats, without the limiter: a rendered run shows the mix as it is, clipping
+            // included, and silence as exact zeros (16-bit output would be dithered).
+            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                          ALC_FREQUENCY, kSampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
             if (device_) context_ = alcCreateContext(device_, attributes);
 #endif
@@ -154,8 +156,16 @@ public:
         (void)frames;
         return 0;
 #else
-        if (!render_ || frames == 0) return 0;
-        render_(device_, out, static_cast<ALCsizei>(frames));
+        if (!render_) return 0;
+        for (std::size_t done = 0; done < frames;) {
+            const std::size_t n = std::min(frames - done, kRenderBlock);
+            render_(device_, scratch_.data(), static_cast<ALCsizei>(n));
+            for (std::size_t i = 0; i < n * 2; ++i) {
+                const float v = std::clamp(scratch_[i], -1.0f, 1.0f);
+                out[done * 2 + i] = static_cast<int16_t>(std::lround(v * 32767.0f));
+            }
+            done += n;
+        }
         return frames;
 #endif
     }
@@ -211,7 +221,9 @@ private:
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
 #ifndef __EMSCRIPTEN__
+    static constexpr std::size_t kRenderBlock = 1024;  // frames
     LPALCRENDERSAMPLESSOFT render_ = nullptr;
+    std::array<float, kRenderBlock * 2> scratch_{};
 #endif
     std::array<Voice, kVoices> voices_{};
     ALuint music_ = 0;

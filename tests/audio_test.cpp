@@ -1,0 +1,395 @@
+// Sound: the mixer's rules (what plays, what is recorded, gains, mute and pause), the real
+// mix rendered through OpenAL's loopback, the game's synthesised sounds, the settings and
+// round events applied by the game, and prismrun-sim --audio-out.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/synth/synth.h"
+#include "game/GameApp.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/flow/MenuManager.h"
+#include "game/presentation/AudioController.h"
+#include "game/presentation/GameSounds.h"
+#include "game/scenes/Scenes.h"
+#include "game_fixture.h"
+
+namespace audio = engine::audio;
+using game::GameData;
+using testing_support::GameTest;
+
+namespace {
+
+// A short clean tone as a test sound: 0.1 s at 440 Hz, peak 0.5.
+std::vector<float> Beep(float seconds = 0.1f) {
+    std::vector<float> s;
+    engine::synth::Tone t;
+    t.duration = seconds;
+    engine::synth::AddTone(s, 0.0f, t, audio::kSampleRate);
+    engine::synth::NormalizePeak(s, 0.5f);
+    return s;
+}
+
+int PeakOf(const std::vector<int16_t>& pcm) {
+    int peak = 0;
+    for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+class AudioLayer : public GameTest {
+protected:
+    void SetUp() override {
+        audio::Register("beep", Beep(), {0.06f});
+        audio::Register("boop", Beep(0.2f), {0.0f});
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& r : audio::Played()) names.emplace_back(r.name);
+        return names;
+    }
+};
+
+TEST_F(AudioLayer, RecordsWhatPlaysInOrderWithTimeVolumeAndPitch) {
+    audio::Play("beep", 0.5f, 1.5f);
+    Run(0.1);
+    audio::Play("nobody-registered-this");
+    audio::Play("boop", 9.0f, 0.01f);  // clamped to 2 and 0.25
+    audio::Play("boop", 1.0f, NAN);   // a bad pitch plays at 1
+    ASSERT_EQ(audio::Played().size(), 3u);
+    const auto& r = audio::Played();
+    EXPECT_EQ(r[0].name, "beep");
+    EXPECT_DOUBLE_EQ(r[0].time, 0.0);
+    EXPECT_FLOAT_EQ(r[0].volume, 0.5f);
+    EXPECT_FLOAT_EQ(r[0].pitch, 1.5f);
+    EXPECT_EQ(r[1].name, "boop");
+    EXPECT_NEAR(r[1].time, 0.1, 1e-4);
+    EXPECT_FLOAT_EQ(r[1].volume, 2.0f);
+    EXPECT_FLOAT_EQ(r[1].pitch, 0.25f);
+    EXPECT_FLOAT_EQ(r[2].pitch, 1.0f);
+}
+
+TEST_F(AudioLayer, ARetriggerWithinTheSoundsIntervalIsDropped) {
+    for (int frame = 0; frame < 12; ++frame) {  // a caller playing "beep" every frame for 0.2 s
+        audio::Play("beep");
+        Frames(1);
+    }
+    // 60 frames a second against a 0.06 s interval: every fourth frame.
+    EXPECT_EQ(Names(), std::vector<std::string>({"beep", "beep", "beep"}));
+}
+
+TEST_F(AudioLayer, NothingPlaysWhileItCannotBeHeard) {
+    audio::SetMusic(Beep(1.0f));
+    audio::PlayMusic();
+    struct Case {
+        const char* what;
+        audio::Mix mix;
+        bool paused;
+        bool effectsHeard, musicHeard;
+    };
+    const Case cases[] = {
+        {"default mix", {}, false, true, true},
+        {"muted", {1, 1, 1, true}, false, false, false},
+        {"paused by focus loss", {}, true, false, false},
+        {"effects at 0", {1, 0, 1, false}, false, false, true},
+        {"music at 0", {1, 1, 0, false}, false, true, false},
+        {"master at 0", {0, 1, 1, false}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        audio::ClearPlayed();
+        audio::SetMix(c.mix);
+        audio::SetPaused(c.paused);
+        audio::Play("boop");
+        EXPECT_EQ(audio::Played().size(), c.effectsHeard ? 1u : 0u) << c.what;
+        EXPECT_EQ(audio::MusicAudible(), c.musicHeard) << c.what;
+        EXPECT_TRUE(audio::MusicStarted()) << c.what;
+    }
+    audio::StopMusic();
+    EXPECT_FALSE(audio::MusicStarted());
+}
+
+TEST_F(AudioLayer, WithoutAnOutputNothingIsRecorded) {
+    audio::Close();
+    audio::Play("beep");
+    EXPECT_TRUE(audio::Played().empty());
+    EXPECT_EQ(audio::CurrentOutput(), audio::Output::None);
+}
+
+// The real OpenAL mixer, rendered on demand.
+class Loopback : public AudioLayer {
+protected:
+    void SetUp() override {
+        AudioLayer::SetUp();
+        if (audio::Open(audio::Output::Loopback) != audio::Output::Loopback) GTEST_SKIP() << "no OpenAL loopback";
+    }
+    void TearDown() override { audio::Open(audio::Output::Null); }
+    // Renders `seconds` of the mix (stereo) and returns its peak.
+    int RenderPeak(double seconds) {
+        std::vector<int16_t> pcm(static_cast<std::size_t>(seconds * audio::kSampleRate) * 2);
+        EXPECT_EQ(audio::Render(pcm.data(), pcm.size() / 2), pcm.size() / 2);
+        return PeakOf(pcm);
+    }
+};
+
+TEST_F(Loopback, MixesEffectsAndMusicUnderTheirGains) {
+    EXPECT_EQ(RenderPeak(0.05), 0) << "silence before anything plays";
+    // Each render outlasts the 0.2 s sound, so one play is measured at a time.
+    audio::Play("boop");
+    const int full = RenderPeak(0.3);
+    EXPECT_GT(full, 3000);
+    EXPECT_LT(full, 32767);
+    audio::Play("boop", 0.5f);
+    EXPECT_NEAR(RenderPeak(0.3), full / 2, full / 20);
+    audio::SetMix({1.0f, 0.25f, 1.0f, false});
+    audio::Play("boop");
+    EXPECT_NEAR(RenderPeak(0.3), full / 4, full / 20);
+    audio::SetMix({0.5f, 1.0f, 1.0f, false});
+    audio::Play("boop");
+    EXPECT_NEAR(RenderPeak(0.3), full / 2, full / 20);
+    audio::SetMix({});
+
+    audio::SetMusic(Beep(1.0f));
+    audio::PlayMusic();
+    EXPECT_GT(RenderPeak(2.5), 3000) << "the music loops past its own length";
+}
+
+TEST_F(Loopback, MutePauseAndFocusLossSilenceAtOnce) {
+    audio::SetMusic(Beep(1.0f));
+    audio::PlayMusic();
+    audio::Play("boop");
+    RenderPeak(0.02);
+    audio::SetMix({1, 1, 1, true});
+    EXPECT_EQ(RenderPeak(0.2), 0) << "muted";
+    audio::SetMix({});
+    EXPECT_GT(RenderPeak(0.2), 0) << "the music goes on";
+    audio::Play("boop");
+    RenderPeak(0.02);
+    audio::SetPaused(true);
+    audio::Play("boop");
+    EXPECT_EQ(RenderPeak(0.3), 0) << "paused: music held, effects dropped";
+    audio::SetPaused(false);
+    EXPECT_GT(RenderPeak(0.3), 0);
+}
+
+TEST_F(Loopback, ReplacingASoundWhileItPlaysIsSafe) {
+    for (int i = 0; i < 40; ++i) audio::Play("boop");  // more than there are voices
+    RenderPeak(0.02);
+    audio::Register("boop", Beep(0.3f), {0.0f});
+    audio::Play("boop");
+    EXPECT_GT(RenderPeak(0.1), 0);
+    EXPECT_EQ(audio::GetStats().deviceBytes, audio::GetStats().sampleBytes);
+}
+
+// ---------------------------------------------------------------- the game's sounds
+
+TEST(GameSounds, EveryNameIsShortCleanAndBelowFullScale) {
+    for (std::string_view name : game::sounds::kAll) {
+        const std::vector<float> s = game::sounds::Synthesise(name);
+        ASSERT_FALSE(s.empty()) << name;
+        const double seconds = static_cast<double>(s.size()) / audio::kSampleRate;
+        EXPECT_LE(seconds, 1.6) << name;
+        // Starts and ends at rest, so no start or stop clicks.
+        EXPECT_EQ(s.front(), 0.0f) << name;
+        EXPECT_NEAR(s.back(), 0.0f, 1e-6) << name;
+        const float peak = engine::synth::Peak(s);
+        EXPECT_GT(peak, 0.05f) << name;
+        EXPECT_LE(peak, 0.5f) << name;
+    }
+    EXPECT_TRUE(game::sounds::Synthesise("no-such-sound").empty());
+}
+
+TEST(GameSounds, TheMusicLoopsWithoutASeam) {
+    const std::vector<float> m = game::sounds::MusicLoop();
+    const double seconds = static_cast<double>(m.size()) / audio::kSampleRate;
+    EXPECT_NEAR(seconds, 4 * 4 * 60.0 / 112.0, 0.01) << "four bars";
+    EXPECT_LE(engine::synth::Peak(m), 0.3f);
+    // The step from the last sample to the first is no larger than steps inside the loop.
+    float largestStep = 0.0f;
+    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::fabs(m[i] - m[i - 1]));
+    EXPECT_LE(std::fabs(m.front() - m.back()), largestStep);
+}
+
+TEST(GameSounds, TheRingRisesUpAMajorScaleAndHoldsAtTwoOctaves) {
+    const float expected[] = {1.0f, std::pow(2.0f, 2 / 12.0f), std::pow(2.0f, 4 / 12.0f), std::pow(2.0f, 5 / 12.0f)};
+    for (int m = 1; m <= 4; ++m) EXPECT_FLOAT_EQ(game::sounds::RingPitch(m), expected[m - 1]) << m;
+    EXPECT_FLOAT_EQ(game::sounds::RingPitch(8), 2.0f);
+    EXPECT_FLOAT_EQ(game::sounds::RingPitch(15), 4.0f);
+    EXPECT_FLOAT_EQ(game::sounds::RingPitch(40), 4.0f);
+    EXPECT_FLOAT_EQ(game::sounds::RingPitch(0), 1.0f);
+}
+
+// ---------------------------------------------------------------- settings and rounds
+
+class GameAudio : public GameTest {
+protected:
+    void SetUp() override {
+        app = std::make_unique<game::GameApp>(engine);
+        app->Boot();
+        while (engine.activeSceneName() != game::kSceneLevel && engine.clock().time() < 5.0) Frames(1);
+        ASSERT_EQ(engine.activeSceneName(), game::kSceneLevel);
+        Frames(1);
+        gc = game::GameController::instance.get();
+        ASSERT_NE(gc, nullptr);
+    }
+    void PressStart() { gc->menuComp->menuMain->GetComponent<game::MenuMain>()->PressStart(); }
+    std::unique_ptr<game::GameApp> app;
+    game::GameController* gc = nullptr;
+};
+
+TEST_F(GameAudio, RegistersEverySoundAndPlaysMusicAtBoot) {
+    for (std::string_view name : game::sounds::kAll) EXPECT_TRUE(audio::IsRegistered(name)) << name;
+    EXPECT_TRUE(audio::HasMusic());
+    EXPECT_TRUE(audio::MusicAudible());
+    const audio::Stats stats = audio::GetStats();
+    EXPECT_LT(stats.sampleBytes, 2u << 20) << "all buffers in under 2 MiB";
+}
+
+TEST_F(GameAudio, TheSavedSettingsSetTheMixEveryFrame) {
+    struct Case {
+        bool soundsActive;
+        int32_t music, sfx;
+        audio::Mix expected;
+    };
+    const Case cases[] = {
+        {true, 0, 0, {1.0f, 1.0f, 1.0f, false}},
+        {true, -6, -20, {1.0f, 0.1f, 0.501187f, false}},
+        {true, -80, -200, {1.0f, 0.0f, 0.0f, false}},
+        {true, 15, 3, {1.0f, 1.0f, 1.0f, false}},  // above 0 dB counts as full
+        {false, 0, 0, {1.0f, 1.0f, 1.0f, true}},
+    };
+    for (const Case& c : cases) {
+        GameData::soundsActive = c.soundsActive;
+        GameData::musicVolume = c.music;
+        GameData::sfxVolume = c.sfx;
+        Frames(1);
+        const audio::Mix mix = audio::CurrentMix();
+        EXPECT_EQ(mix.muted, c.expected.muted) << c.music << " " << c.sfx;
+        EXPECT_NEAR(mix.effects, c.expected.effects, 1e-4) << c.sfx;
+        EXPECT_NEAR(mix.music, c.expected.music, 1e-4) << c.music;
+    }
+    engine.audio().masterVolume = 0.5f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().master, 0.5f);
+}
+
+TEST_F(GameAudio, ARoundsSoundsAreRecordedAndNoneWhileSoundIsOff) {
+    auto playRound = [&] {
+        audio::ClearPlayed();
+        PressStart();
+        audio::Play(game::sounds::kButton);
+        for (std::string_view moment : {game::sounds::kJump, game::sounds::kLand, game::sounds::kPad, game::sounds::kTurn,
+                                        game::sounds::kFinish}) {
+            Run(0.25);
+            audio::Play(moment);
+        }
+        for (int ring = 1; ring <= 3; ++ring) {
+            Run(0.25);
+            audio::Play(game::sounds::kRing, 1.0f, game::sounds::RingPitch(ring));
+        }
+        gc->CallGameComplete(5.0f);
+        audio::Play(game::sounds::kComplete);
+        Frames(1);
+    };
+    playRound();
+    std::vector<std::string> names;
+    double last = -1.0;
+    for (const auto& r : audio::Played()) {
+        names.emplace_back(r.name);
+        EXPECT_GE(r.time, last);
+        last = r.time;
+    }
+    EXPECT_EQ(names, std::vector<std::string>({"button", "jump", "land", "pad", "turn", "finish", "ring", "ring", "ring", "complete"}));
+    EXPECT_LT(audio::Played()[6].pitch, audio::Played()[8].pitch);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic) << "the music steps back for the jingle";
+
+    // The next level, with sound switched off on the settings screen.
+    gc->LoadNextLevel();
+    Frames(2);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f) << "a new scene brings the music back";
+    GameData::soundsActive = false;
+    Frames(1);
+    playRound();
+    EXPECT_TRUE(audio::Played().empty());
+    EXPECT_FALSE(audio::MusicAudible());
+}
+
+TEST_F(GameAudio, NothingIsHeardBeforeTheSaveIsRead) {
+    // A fresh process before the boot has loaded the settings: every field is zero.
+    GameData::ResetToProcessStart();
+    Frames(1);
+    EXPECT_TRUE(audio::CurrentMix().muted);
+}
+
+// ---------------------------------------------------------------- prismrun-sim --audio-out
+
+struct Wav {
+    int channels = 0, rate = 0, bits = 0;
+    std::vector<int16_t> samples;
+};
+
+bool ReadWav(const std::string& path, Wav& out) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt ") return false;
+    auto u16 = [&](std::size_t at) { return b[at] | (b[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    if (u16(20) != 1) return false;
+    out.channels = u16(22);
+    out.rate = static_cast<int>(u32(24));
+    out.bits = u16(34);
+    if (std::string(b.begin() + 36, b.begin() + 40) != "data" || u32(40) != b.size() - 44) return false;
+    out.samples.resize((b.size() - 44) / 2);
+    for (std::size_t i = 0; i < out.samples.size(); ++i) out.samples[i] = static_cast<int16_t>(u16(44 + 2 * i));
+    return true;
+}
+
+int RunSim(const std::string& args) {
+    const int raw = std::system((std::string(PRISM_SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(SimAudio, RendersTheRunAsAWavBelowFullScaleAndSilentWithSoundOff) {
+    testing_support::TempDir dir;
+    const std::string wav = dir.path() + "/run.wav";
+    ASSERT_EQ(RunSim("--data-dir " + dir.path() + " --seconds 5 --press-start --audio-out " + wav), 0);
+    Wav on;
+    ASSERT_TRUE(ReadWav(wav, on));
+    EXPECT_EQ(on.channels, 2);
+    EXPECT_EQ(on.rate, audio::kSampleRate);
+    EXPECT_EQ(on.bits, 16);
+    EXPECT_EQ(on.samples.size(), 5u * audio::kSampleRate * 2);
+    const int peak = PeakOf(on.samples);
+    EXPECT_GT(peak, 1000) << "the music is heard";
+    EXPECT_LT(peak, 29000) << "headroom below full scale";
+
+    // The same player with sound switched off in the saved settings.
+    testing_support::ResetProcessState(dir.path());
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::LoadGameData();
+    GameData::soundsActive = false;
+    GameData::SaveGameData();
+    ASSERT_EQ(RunSim("--data-dir " + dir.path() + " --seconds 5 --press-start --audio-out " + wav), 0);
+    Wav off;
+    ASSERT_TRUE(ReadWav(wav, off));
+    EXPECT_EQ(off.samples.size(), on.samples.size());
+    EXPECT_EQ(PeakOf(off.samples), 0);
+}
+
+TEST(SimAudio, BadOutputPathsExitWithStatus2AndWriteNothing) {
+    testing_support::TempDir dir;
+    const std::string cases[] = {"--audio-out", "--audio-out ''", "--audio-out " + dir.path(),
+                                 "--audio-out " + dir.path() + "/missing/run.wav"};
+    for (const std::string& args : cases) {
+        EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/data --frames 2 " + args), 2) << args;
+    }
+}
+
+}  // namespace
