@@ -3,7 +3,9 @@
 // starting a voice only sets a few source properties.
 #include <AL/al.h>
 #include <AL/alc.h>
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <AL/alext.h>
 #endif
 
@@ -13,6 +15,28 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/backend.h"
+
+#ifdef __EMSCRIPTEN__
+// Browsers hold a page's audio until the player touches it. emscripten's OpenAL resumes on
+// the first touchstart, which mobile browsers do not count as a gesture, and then stops
+// listening; this keeps listening on the events they do count until the audio runs.
+EM_JS(void, prism_audio_resume_on_gestures, (), {
+    if (typeof document === 'undefined' || typeof AL === 'undefined') return;
+    var events = ['pointerup', 'touchend', 'mousedown', 'keydown', 'click'];
+    var resume = function() {
+        var waiting = false;
+        for (var id in AL.contexts) {
+            var ac = AL.contexts[id].audioCtx;
+            if (ac && ac.state !== 'running') {
+                waiting = true;
+                ac.resume();
+            }
+        }
+        if (!waiting) events.forEach(function(e) { document.removeEventListener(e, resume, true); });
+    };
+    events.forEach(function(e) { document.addEventListener(e, resume, true); });
+});
+#endif
 
 namespace engine::audio::detail {
 namespace {
@@ -46,7 +70,7 @@ public:
     bool Open(bool loopback, const char*& why) {
         if (loopback) {
 #ifdef __EMSCRIPTEN__
-            why = "not in the browser";
+            why = "the browser's OpenAL has none";
             return false;
 #else
             if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
@@ -78,6 +102,9 @@ public:
             why = "no context";
             return false;
         }
+#ifdef __EMSCRIPTEN__
+        if (!loopback) prism_audio_resume_on_gestures();
+#endif
         alGetError();
         alDistanceModel(AL_NONE);
         for (Voice& v : voices_) {
