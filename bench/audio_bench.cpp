@@ -19,6 +19,10 @@ namespace sounds = game::sounds;
 
 constexpr std::size_t kFrameSamples = audio::kSampleRate / 60;  // one 60 Hz frame
 
+// Every benchmark that builds the game stays silent: the game opens the sound device only
+// when no output is open, and this binary opens the null one before any benchmark runs.
+const bool kSilentBinary = (audio::Open(audio::Output::Null), true);
+
 void ReportMemory(benchmark::State& state) {
     const audio::Stats stats = audio::GetStats();
     state.counters["sample_KiB"] = static_cast<double>(stats.sampleBytes) / 1024.0;
@@ -55,7 +59,7 @@ void BM_MixOneFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
     ReportMemory(state);
-    audio::Close();
+    audio::Open(audio::Output::Null);
 }
 BENCHMARK(BM_MixOneFrame);
 
@@ -80,7 +84,7 @@ void BM_GameSoundCallsPerFrame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
-    audio::Close();
+    audio::Open(audio::Output::Null);
 }
 BENCHMARK(BM_GameSoundCallsPerFrame);
 

@@ -134,12 +134,12 @@ std::vector<float> Board() {
     return Finish(std::move(s), kMedium);
 }
 
-// The engine roars up.
+// The engine surges: short, since it comes with every ring.
 std::vector<float> Boost() {
     std::vector<float> s;
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Saw, 110, 330, 0.7f), 0.03f, 0.0f, 1.0f, 0.32f), 600, 4000), kRate);
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.7f), 0.05f, 0.0f, 1.0f, 0.36f, 0.6f), 800, 5000), kRate);
-    return Finish(std::move(s), kMedium);
+    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Saw, 140, 420, 0.45f), 0.02f, 0.0f, 1.0f, 0.25f), 700, 3500), kRate);
+    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.4f), 0.03f, 0.12f, 0.3f, 0.25f, 0.45f), 900, 4000), kRate);
+    return Finish(std::move(s), kMedium * 0.85f);
 }
 
 // A bell: a fundamental, an inharmonic partial that dies quickly, an octave below.
@@ -193,7 +193,7 @@ engine::audio::SoundOptions OptionsFor(std::string_view name) {
     engine::audio::SoundOptions o;
     if (name == kFuel) o.minInterval = 0.09f;
     if (name == kDrain) o.minInterval = 0.12f;
-    if (name == kTurn) o.minInterval = 0.2f;
+    if (name == kTurn || name == kBoost) o.minInterval = 0.2f;
     if (name == kComplete || name == kFinish || name == kFall) o.minInterval = 0.5f;
     return o;
 }
