@@ -29,17 +29,24 @@ void ReportMemory(benchmark::State& state) {
     state.counters["device_KiB"] = static_cast<double>(stats.deviceBytes) / 1024.0;
 }
 
-// Mixing one frame's samples through OpenAL Soft's loopback renderer, with the music and
-// eight effect voices sounding.
-void BM_MixOneFrame(benchmark::State& state) {
+// The game's sounds on the loopback output with the music playing; false (and the
+// benchmark skipped) where OpenAL has no loopback.
+bool OpenLoopbackWithMusic(benchmark::State& state) {
     engine::log::SetEcho(false);
-    engine::Engine engine;
     sounds::RegisterAll();
     if (audio::Open(audio::Output::Loopback) != audio::Output::Loopback) {
         state.SkipWithError("no OpenAL loopback");
-        return;
+        return false;
     }
     audio::PlayMusic();
+    return true;
+}
+
+// Mixing one frame's samples through OpenAL Soft's loopback renderer, with the music and
+// eight effect voices sounding.
+void BM_MixOneFrame(benchmark::State& state) {
+    engine::Engine engine;
+    if (!OpenLoopbackWithMusic(state)) return;
     std::vector<int16_t> out(kFrameSamples * 2);
     bench::AllocationScope allocations;
     for (auto _ : state) {
@@ -65,14 +72,8 @@ BENCHMARK(BM_MixOneFrame);
 
 // What the game itself does with sound in a frame: the settings applied, a tick played.
 void BM_GameSoundCallsPerFrame(benchmark::State& state) {
-    engine::log::SetEcho(false);
     engine::Engine engine;
-    sounds::RegisterAll();
-    if (audio::Open(audio::Output::Loopback) != audio::Output::Loopback) {
-        state.SkipWithError("no OpenAL loopback");
-        return;
-    }
-    audio::PlayMusic();
+    if (!OpenLoopbackWithMusic(state)) return;
     float volume = 1.0f;
     bench::AllocationScope allocations;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/audio/audio.h"
 #include "engine/synth/synth.h"
@@ -45,6 +46,16 @@ Tone Filtered(Tone t, float fromHz, float toHz) {
     return t;
 }
 
+// The same tone on each note in turn, `spacing` seconds apart.
+void Arpeggio(std::vector<float>& s, std::initializer_list<float> notes, float spacing, Tone tone) {
+    float at = 0.0f;
+    for (float note : notes) {
+        tone.startHz = NoteHz(note);
+        AddTone(s, at, tone, kRate);
+        at += spacing;
+    }
+}
+
 std::vector<float> Finish(std::vector<float> s, float peak) {
     engine::synth::NormalizePeak(s, peak);
     return s;
@@ -70,10 +81,7 @@ std::vector<float> Land() {
 std::vector<float> Pad() {
     std::vector<float> s;
     AddTone(s, 0.0f, Pluck(T(Wave::Triangle, NoteHz(72), NoteHz(84), 0.2f), 0.005f, 0.08f, 0.2f, 0.08f, 0.35f), kRate);
-    const float notes[] = {79, 86, 91};
-    for (int i = 0; i < 3; ++i) {
-        AddTone(s, 0.055f * i, Pluck(T(Wave::Sine, NoteHz(notes[i]), 0, 0.24f), 0.003f, 0.07f, 0.0f, 0.1f, 0.8f), kRate);
-    }
+    Arpeggio(s, {79, 86, 91}, 0.055f, Pluck(T(Wave::Sine, 1, 0, 0.24f), 0.003f, 0.07f, 0.0f, 0.1f, 0.8f));
     return Finish(std::move(s), kMedium);
 }
 
@@ -115,11 +123,7 @@ std::vector<float> Fall() {
 // A quick fanfare up the major chord, ending on a held note.
 std::vector<float> FinishLine() {
     std::vector<float> s;
-    const float notes[] = {72, 76, 79, 84};
-    for (int i = 0; i < 4; ++i) {
-        Tone n = Filtered(Pluck(T(Wave::Square, NoteHz(notes[i]), 0, 0.32f), 0.004f, 0.1f, 0.25f, 0.12f, 0.6f), 3200, 2000);
-        AddTone(s, 0.07f * i, n, kRate);
-    }
+    Arpeggio(s, {72, 76, 79, 84}, 0.07f, Filtered(Pluck(T(Wave::Square, 1, 0, 0.32f), 0.004f, 0.1f, 0.25f, 0.12f, 0.6f), 3200, 2000));
     AddTone(s, 0.28f, Pluck(T(Wave::Sine, NoteHz(84), 0, 0.5f), 0.005f, 0.18f, 0.0f, 0.2f, 0.7f), kRate);
     AddTone(s, 0.28f, Pluck(T(Wave::Sine, NoteHz(91), 0, 0.4f), 0.005f, 0.12f, 0.0f, 0.2f, 0.3f), kRate);
     return Finish(std::move(s), kLoud);
@@ -168,11 +172,7 @@ std::vector<float> Planet() {
 // Up the chord and a ringing major chord with the bass under it.
 std::vector<float> Complete() {
     std::vector<float> s;
-    const float melody[] = {79, 84, 88, 91};
-    for (int i = 0; i < 4; ++i) {
-        Tone n = Filtered(Pluck(T(Wave::Square, NoteHz(melody[i]), 0, 0.2f), 0.004f, 0.08f, 0.3f, 0.08f, 0.5f), 3500, 2500);
-        AddTone(s, 0.12f * i, n, kRate);
-    }
+    Arpeggio(s, {79, 84, 88, 91}, 0.12f, Filtered(Pluck(T(Wave::Square, 1, 0, 0.2f), 0.004f, 0.08f, 0.3f, 0.08f, 0.5f), 3500, 2500));
     for (float note : {84.0f, 88.0f, 91.0f, 96.0f}) {
         AddTone(s, 0.5f, Pluck(T(Wave::Triangle, NoteHz(note), 0, 1.0f), 0.006f, 0.35f, 0.12f, 0.4f, 0.4f), kRate);
     }
