@@ -14,10 +14,13 @@
 
 #include "engine/audio/audio.h"
 #include "engine/synth/synth.h"
+#include "engine/physics/physics.h"
 #include "game/GameApp.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/flow/MenuManager.h"
+#include "game/level/ColorChanger.h"
+#include "game/level/LevelController.h"
 #include "game/presentation/AudioController.h"
 #include "game/presentation/GameSounds.h"
 #include "game/scenes/Scenes.h"
@@ -280,43 +283,37 @@ TEST_F(GameAudio, TheSavedSettingsSetTheMixEveryFrame) {
     EXPECT_FLOAT_EQ(audio::CurrentMix().master, 0.5f);
 }
 
-TEST_F(GameAudio, ARoundsSoundsAreRecordedAndNoneWhileSoundIsOff) {
-    auto playRound = [&] {
-        audio::ClearPlayed();
-        PressStart();
-        audio::Play(game::sounds::kButton);
-        for (std::string_view moment : {game::sounds::kJump, game::sounds::kLand, game::sounds::kPad, game::sounds::kTurn,
-                                        game::sounds::kFinish}) {
-            Run(0.25);
-            audio::Play(moment);
-        }
-        for (int ring = 1; ring <= 3; ++ring) {
-            Run(0.25);
-            audio::Play(game::sounds::kRing, 1.0f, game::sounds::RingPitch(ring));
-        }
-        gc->CallGameComplete(5.0f);
-        audio::Play(game::sounds::kComplete);
-        Frames(1);
-    };
-    playRound();
-    std::vector<std::string> names;
-    double last = -1.0;
-    for (const auto& r : audio::Played()) {
-        names.emplace_back(r.name);
-        EXPECT_GE(r.time, last);
-        last = r.time;
-    }
-    EXPECT_EQ(names, std::vector<std::string>({"button", "jump", "land", "pad", "turn", "finish", "ring", "ring", "ring", "complete"}));
-    EXPECT_LT(audio::Played()[6].pitch, audio::Played()[8].pitch);
-    EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic) << "the music steps back for the jingle";
+TEST_F(GameAudio, AWonRoundPlaysTheJingleAndTheMusicStepsBackUntilTheNextScene) {
+    auto last = [] { return audio::Played().empty() ? std::string() : std::string(audio::Played().back().name); };
+    PressStart();
+    Run(0.5);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f);
+    gc->CallGameComplete(5.0f);
+    EXPECT_EQ(last(), "complete");
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic);
 
-    // The next level, with sound switched off on the settings screen.
     gc->LoadNextLevel();
     Frames(2);
     EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f) << "a new scene brings the music back";
-    GameData::soundsActive = false;
+    gc = game::GameController::instance.get();
+    PressStart();
+    Run(0.5);
+    audio::ClearPlayed();
+    gc->CallGameOver(2.5f);
     Frames(1);
-    playRound();
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic) << "a lost round too";
+    EXPECT_NE(last(), "complete");
+
+    // Sound switched off on the settings screen: the next won round is silent.
+    gc->ResetGame();
+    Frames(2);
+    gc = game::GameController::instance.get();
+    GameData::soundsActive = false;
+    PressStart();
+    Run(0.5);
+    audio::ClearPlayed();
+    gc->CallGameComplete(5.0f);
+    Frames(1);
     EXPECT_TRUE(audio::Played().empty());
     EXPECT_FALSE(audio::MusicAudible());
 }
@@ -326,6 +323,83 @@ TEST_F(GameAudio, NothingIsHeardBeforeTheSaveIsRead) {
     GameData::ResetToProcessStart();
     Frames(1);
     EXPECT_TRUE(audio::CurrentMix().muted);
+}
+
+// A whole round of the real runner on the hand-placed level: a pad, a turn and a jump, the
+// finish and boarding, then the level completed (the bonus flight's rings come with it).
+class ScriptedRound : public GameTest {
+protected:
+    void SetUp() override {
+        GameData::LoadGameData();  // the new-game settings: sound on, full volume
+        game::SceneSettings settings;
+        settings.levelMode = game::LevelMode::Placed;
+        game::RegisterScenes(engine, settings);
+    }
+    std::vector<std::string> PlayRound() {
+        engine.LoadScene(game::kSceneLevel);
+        Frames(2);
+        game::GameController* gc = game::GameController::instance.get();
+        game::LevelController* level = game::LevelController::instance.get();
+        engine::GameObject* runner = engine.FindObject("Player");
+        if (!gc || !level || !runner) return {"no round"};
+        audio::ClearPlayed();
+        gc->StartGame();
+        Run(0.5);
+        // A pad of another colour just ahead on the runner's path.
+        engine::GameObject& pad = engine.CreateObject("Pad");
+        pad.SetTag("Color Changer");
+        pad.transform().SetPosition(runner->transform().position() + glm::vec3(0.0f, 0.0f, 3.0f));
+        auto& volume = pad.AddComponent<engine::BoxCollider>();
+        volume.SetTrigger(true);
+        volume.SetSize({4.0f, 4.0f, 0.5f});
+        pad.AddComponent<game::ColorChanger>().SetNewColorChanger(1, 1.0f);
+        Run(0.6);
+        // Steer to the left wall until the tunnel turns, then release: a jump.
+        engine.input().PointerDown({270.0f, 100.0f});
+        Frames(1);
+        for (int i = 0; i < 180 && level->turnsCompleted() == 0; ++i) {
+            engine.input().PointerMove({120.0f, 100.0f});
+            Frames(1);
+        }
+        Run(0.2);
+        engine.input().PointerUp({120.0f, 100.0f});
+        Run(1.2);  // up and down again
+        // Hold still from here on, so the runner runs straight to the finish.
+        engine.input().PointerDown({270.0f, 100.0f});
+        for (int i = 0; i < 60 * 30 && !gc->bonusSectionActive() && !gc->gameOver(); ++i) Frames(1);
+        Run(3.0);  // into the rocket
+        gc->CallGameComplete(5.0f);
+        Frames(1);
+        std::vector<std::string> moments;
+        double last = 0.0;
+        for (const auto& r : audio::Played()) {
+            EXPECT_GE(r.time, last);
+            last = r.time;
+            if (r.name != "fuel" && r.name != "drain") moments.emplace_back(r.name);
+        }
+        return moments;
+    }
+};
+
+TEST_F(ScriptedRound, RecordsTheRoundsMomentsInOrderAndNoneWithSoundOff) {
+    // In this order, with whatever else the runner does between (it settles on the new floor
+    // after a turn, for one).
+    const std::vector<std::string> moments = PlayRound();
+    const std::vector<std::string> expected = {"pad", "turn", "jump", "land", "finish", "board", "complete"};
+    auto next = moments.begin();
+    for (const std::string& name : expected) {
+        next = std::find(next, moments.end(), name);
+        ASSERT_NE(next, moments.end()) << name << " missing or out of order in " << ::testing::PrintToString(moments);
+        ++next;
+    }
+    EXPECT_EQ(moments.back(), "complete");
+    const auto ticks = std::count_if(audio::Played().begin(), audio::Played().end(),
+                                     [](const auto& r) { return r.name == "fuel" || r.name == "drain"; });
+    EXPECT_GT(ticks, 10) << "the walls' fuel ticks came with the run";
+
+    GameData::soundsActive = false;
+    EXPECT_EQ(PlayRound(), std::vector<std::string>());
+    EXPECT_TRUE(audio::Played().empty());
 }
 
 // ---------------------------------------------------------------- prismrun-sim --audio-out

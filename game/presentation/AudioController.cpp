@@ -37,8 +37,8 @@ void AudioController::OnActivated() {
     if (GameController* gc = rounds_.get()) {
         gc->onStart.Add(this, &AudioController::ListenRoundStart);
         gc->onRestart.Add(this, &AudioController::ListenRoundStart);
-        gc->onGameOver.Add(this, &AudioController::ListenRoundEnd);
-        gc->onGameComplete.Add(this, &AudioController::ListenRoundEnd);
+        gc->onGameOver.Add(this, &AudioController::ListenRoundLost);
+        gc->onGameComplete.Add(this, &AudioController::ListenRoundWon);
     }
 }
 
@@ -49,10 +49,21 @@ void AudioController::OnDeactivated() {
     if (GameController* gc = rounds_.get()) {
         gc->onStart.Remove(this, &AudioController::ListenRoundStart);
         gc->onRestart.Remove(this, &AudioController::ListenRoundStart);
-        gc->onGameOver.Remove(this, &AudioController::ListenRoundEnd);
-        gc->onGameComplete.Remove(this, &AudioController::ListenRoundEnd);
+        gc->onGameOver.Remove(this, &AudioController::ListenRoundLost);
+        gc->onGameComplete.Remove(this, &AudioController::ListenRoundWon);
     }
     rounds_.Reset();
+}
+
+void AudioController::ListenRoundWon() {
+    SetMusicScale(kEndOfRoundMusic);
+    engine::audio::Play(sounds::kComplete);
+}
+
+// At once, not on the next frame: the jingle starts over the quieter music.
+void AudioController::SetMusicScale(float scale) {
+    musicScale_ = scale;
+    Apply();
 }
 
 void AudioController::Apply() { engine::audio::SetMix(MixFromSettings(engine().audio().masterVolume, musicScale_)); }

@@ -188,9 +188,12 @@ std::vector<float> Button() {
     return Finish(std::move(s), kTick * 1.6f);
 }
 
-// Ticks come every physics step while the runner stays on a colour: a few a second is enough.
+// How soon a sound may start again. Ticks come with every contact step: a few a second is
+// enough. A runner settling on the floor after a turn touches down twice in a few frames:
+// one thud.
 engine::audio::SoundOptions OptionsFor(std::string_view name) {
     engine::audio::SoundOptions o;
+    if (name == kLand) o.minInterval = 0.25f;
     if (name == kFuel) o.minInterval = 0.09f;
     if (name == kDrain) o.minInterval = 0.12f;
     if (name == kTurn || name == kBoost) o.minInterval = 0.2f;
