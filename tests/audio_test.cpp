@@ -119,6 +119,25 @@ TEST_F(AudioLayer, NothingPlaysWhileItCannotBeHeard) {
     EXPECT_FALSE(audio::MusicStarted());
 }
 
+TEST_F(AudioLayer, WithoutADeviceOneWarningAndTheGameGoesOnSilently) {
+    // On a machine with a sound card the device opens; on CI's it falls back to null.
+    const audio::Output first = audio::Open(audio::Output::Device);
+    const audio::Output second = audio::Open(audio::Output::Device);
+    ASSERT_EQ(first, second);
+    const int warnings = static_cast<int>(std::count_if(engine::log::Entries().begin(), engine::log::Entries().end(), [](const auto& e) {
+        return e.level == engine::log::Level::Warning && e.text.rfind("No audio device", 0) == 0;
+    }));
+    if (first == audio::Output::Null) {
+        EXPECT_EQ(warnings, 1);
+        audio::Play("beep");
+        EXPECT_EQ(audio::Played().size(), 1u) << "still recorded";
+    } else {
+        EXPECT_EQ(first, audio::Output::Device);
+        EXPECT_EQ(warnings, 0);
+    }
+    audio::Open(audio::Output::Null);
+}
+
 TEST_F(AudioLayer, WithoutAnOutputNothingIsRecorded) {
     audio::Close();
     audio::Play("beep");

@@ -61,9 +61,10 @@ void ApplyMusic(State& s) {
     if (s.backend) s.backend->SetMusic(MusicAudibleIn(s), s.mix.music);
 }
 
+// Real time: sounds play on while the game's time scale is 0.
 double Now() {
-    const Engine* e = Engine::Current();
-    return e ? const_cast<Engine*>(e)->clock().realtimeSinceStartup() : 0.0;
+    Engine* e = Engine::Current();
+    return e ? e->clock().realtimeSinceStartup() : 0.0;
 }
 
 constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
