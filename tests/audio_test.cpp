@@ -283,7 +283,8 @@ TEST_F(GameAudio, TheSavedSettingsSetTheMixEveryFrame) {
     const Case cases[] = {
         {true, 0, 0, {1.0f, 1.0f, 1.0f, false}},
         {true, -6, -20, {1.0f, 0.1f, 0.501187f, false}},
-        {true, -80, -200, {1.0f, 0.0f, 0.0f, false}},
+        {true, -40, -200, {1.0f, 0.0f, 0.0f, false}},
+        {true, -39, -39, {1.0f, 0.011220f, 0.011220f, false}},
         {true, 15, 3, {1.0f, 1.0f, 1.0f, false}},  // above 0 dB counts as full
         {false, 0, 0, {1.0f, 1.0f, 1.0f, true}},
     };

@@ -19,8 +19,9 @@ class GameController;
 class AudioController : public engine::Component {
 public:
     // musicVolume and sfxVolume are levels in decibels: 0 (the new-game value) is full
-    // volume, kVolumeMin and below silent. Values above 0 count as 0.
-    static constexpr int32_t kVolumeMin = -80;
+    // volume, kVolumeMin and below silent, values above 0 count as 0. A slider over
+    // kVolumeMin..kVolumeMax in whole numbers has every step audible but the first.
+    static constexpr int32_t kVolumeMin = -40;
     static constexpr int32_t kVolumeMax = 0;
     // The music's gain after a round has ended.
     static constexpr float kEndOfRoundMusic = 0.35f;
