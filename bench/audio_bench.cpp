@@ -79,7 +79,7 @@ void BM_GameSoundCallsPerFrame(benchmark::State& state) {
     for (auto _ : state) {
         audio::SetMix(game::AudioController::MixFromSettings(volume));
         audio::Play(sounds::kFuel);
-        audio::Play(sounds::kRing, 1.0f, sounds::RingPitch(3));
+        audio::Play(sounds::kRing, 1.0f, 1.12f);
         if (audio::Played().size() > audio::kRecordCapacity / 2) audio::ClearPlayed();
         benchmark::DoNotOptimize(volume);
     }

@@ -63,6 +63,14 @@ void WriteAudio(engine::json::Writer& w, const AudioCapture& capture) {
     w.Key("audio").BeginObject();
     w.Key("output").String(engine::audio::OutputName(engine::audio::CurrentOutput()));
     w.Key("played").Int(static_cast<long long>(engine::audio::Played().size()));
+    // Each sound by the time it was first heard: the order of the run's moments.
+    std::vector<std::string_view> first;
+    for (const auto& r : engine::audio::Played()) {
+        if (std::find(first.begin(), first.end(), r.name) == first.end()) first.push_back(r.name);
+    }
+    w.Key("firstHeard").BeginArray();
+    for (std::string_view name : first) w.String(std::string(name));
+    w.EndArray();
     if (capture.active()) {
         const AudioCapture::Levels levels = capture.levels();
         w.Key("seconds").Double(levels.seconds);

@@ -33,8 +33,9 @@ private:
     bool finished_ = false;
 };
 
-// The "audio" object of the run's summary: the output, the number of sounds played and,
-// when rendering, the length and peak of what was rendered.
+// The "audio" object of the run's summary: the output, the number of sounds played, the
+// names in the order they were first heard and, when rendering, the length and peak of
+// what was rendered.
 void WriteAudio(engine::json::Writer& w, const AudioCapture& capture);
 
 }  // namespace sim

@@ -37,8 +37,8 @@ void AudioController::OnActivated() {
     if (GameController* gc = rounds_.get()) {
         gc->onStart.Add(this, &AudioController::ListenRoundStart);
         gc->onRestart.Add(this, &AudioController::ListenRoundStart);
-        gc->onGameOver.Add(this, &AudioController::ListenRoundLost);
-        gc->onGameComplete.Add(this, &AudioController::ListenRoundWon);
+        gc->onGameOver.Add(this, &AudioController::ListenRoundEnd);
+        gc->onGameComplete.Add(this, &AudioController::ListenRoundEnd);
     }
 }
 
@@ -49,15 +49,10 @@ void AudioController::OnDeactivated() {
     if (GameController* gc = rounds_.get()) {
         gc->onStart.Remove(this, &AudioController::ListenRoundStart);
         gc->onRestart.Remove(this, &AudioController::ListenRoundStart);
-        gc->onGameOver.Remove(this, &AudioController::ListenRoundLost);
-        gc->onGameComplete.Remove(this, &AudioController::ListenRoundWon);
+        gc->onGameOver.Remove(this, &AudioController::ListenRoundEnd);
+        gc->onGameComplete.Remove(this, &AudioController::ListenRoundEnd);
     }
     rounds_.Reset();
-}
-
-void AudioController::ListenRoundWon() {
-    SetMusicScale(kEndOfRoundMusic);
-    engine::audio::Play(sounds::kComplete);
 }
 
 // At once, not on the next frame: the jingle starts over the quieter music.

@@ -1,8 +1,7 @@
 // The game's sound at run time: registers the sounds once, keeps the music going, and
 // applies the saved settings (and the listener's master volume) every frame, so a change
-// on the settings screen is heard at once. A won round plays the level-complete jingle.
-// When a round ends the music steps back for the jingle and the screens that follow,
-// until the next scene loads or a round starts.
+// on the settings screen is heard at once. When a round ends the music steps back for the
+// jingle and the screens that follow, until the next scene loads or a round starts.
 // Lives on the kept GameController object.
 #pragma once
 
@@ -40,8 +39,7 @@ protected:
 
 private:
     void ListenRoundStart() { SetMusicScale(1.0f); }
-    void ListenRoundLost() { SetMusicScale(kEndOfRoundMusic); }
-    void ListenRoundWon();
+    void ListenRoundEnd() { SetMusicScale(kEndOfRoundMusic); }
     void OnSceneLoaded(const std::string&) { SetMusicScale(1.0f); }
     void SetMusicScale(float scale);
     void Apply();

@@ -203,13 +203,6 @@ engine::audio::SoundOptions OptionsFor(std::string_view name) {
 
 }  // namespace
 
-float RingPitch(int multiplier) {
-    static constexpr int kMajor[] = {0, 2, 4, 5, 7, 9, 11};
-    const int step = std::clamp(multiplier - 1, 0, 14);
-    const int semitones = 12 * (step / 7) + kMajor[step % 7];
-    return std::pow(2.0f, static_cast<float>(semitones) / 12.0f);
-}
-
 std::vector<float> Synthesise(std::string_view name) {
     if (name == kJump) return Jump();
     if (name == kLand) return Land();

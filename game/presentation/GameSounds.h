@@ -27,10 +27,6 @@ inline constexpr std::string_view kButton = "button";      // any interface butt
 inline constexpr std::array<std::string_view, 14> kAll = {kJump,   kLand,  kPad,  kFuel, kDrain,  kTurn,     kFall,
                                                           kFinish, kBoard, kBoost, kRing, kPlanet, kComplete, kButton};
 
-// The ring's pitch for a multiplier (1 and up): a major scale rising from the first ring,
-// held at two octaves up.
-float RingPitch(int multiplier);
-
 // Mono samples at engine::audio::kSampleRate. Unknown names give an empty buffer.
 std::vector<float> Synthesise(std::string_view name);
 std::vector<float> MusicLoop();
