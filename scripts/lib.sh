@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc)
 
 # Everything comes from Debian's packages; nothing is vendored.
-NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest-dev libbenchmark-dev)
+NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest-dev libbenchmark-dev libopenal-dev)
 # The browser build: emscripten, whose JS optimiser needs acorn, and Node to run the result.
 WASM_PACKAGES=(emscripten node-acorn nodejs)
 

@@ -1,5 +1,7 @@
 #include "game_fixture.h"
 
+#include "engine/audio/audio.h"
+
 #include <atomic>
 #include <cstdlib>
 
@@ -31,6 +33,12 @@ void ResetProcessState(const std::string& dataDir) {
     engine::keyvalue::Reset();
     engine::notifications::Reset();
     engine::platform::ClearClockOverride();
+    // Tests never sound: the null output records. The synthesised sounds stay registered.
+    engine::audio::Open(engine::audio::Output::Null);
+    engine::audio::SetMix({});
+    engine::audio::SetPaused(false);
+    engine::audio::StopMusic();
+    engine::audio::ClearPlayed();
     auto& app = engine::platform::App();
     app.platform = engine::platform::Platform::DesktopPlayer;
     app.isEditor = false;

@@ -196,15 +196,16 @@ TEST_F(MenusTest, SettingsPanelOpensFromTheGearAndSavesAtOnce) {
     gc->VibratePop();
     EXPECT_TRUE(engine::haptics::Recorded().empty());
     Press("ToggleSound");
-    Slide("SliderMusic", 7);
-    Slide("SliderSfx", 3);
+    EXPECT_EQ(Find<engine::ui::Text>("MusicValue")->text(), "100%");  // a new game is at full volume
+    Slide("SliderMusic", -12);
+    Slide("SliderSfx", -30);
     EXPECT_EQ(Find<engine::ui::Text>("MusicValue")->text(), "70%");
     GameData::NewGameData();
     GameData::LoadGameData();  // what is on disk
     EXPECT_FALSE(GameData::vibrationsActive);
     EXPECT_FALSE(GameData::soundsActive);
-    EXPECT_EQ(GameData::musicVolume, 7);
-    EXPECT_EQ(GameData::sfxVolume, 3);
+    EXPECT_EQ(GameData::musicVolume, -12);
+    EXPECT_EQ(GameData::sfxVolume, -30);
     Press("ButtonSettingsClose");
     EXPECT_TRUE(OnTop("ButtonStart"));
     EXPECT_FALSE(gc->gameStarted());
@@ -230,14 +231,14 @@ TEST(SettingsAcrossRuns, SurviveARestartOfTheProgram) {
     boot([](engine::Engine&, auto& act) {
         act({Kind::Press, "ButtonSettings", 0, {}});
         act({Kind::Press, "ToggleVibration", 0, {}});
-        act({Kind::Slide, "SliderSfx", 9, {}});
+        act({Kind::Slide, "SliderSfx", -9, {}});
     });
     boot([](engine::Engine& engine, auto&) {
         EXPECT_FALSE(GameData::vibrationsActive);
-        EXPECT_EQ(GameData::sfxVolume, 9);
+        EXPECT_EQ(GameData::sfxVolume, -9);
         engine.FindObject("MenuSettings")->SetActive(true);
         EXPECT_FALSE(engine.FindObject("ToggleVibration")->GetComponent<engine::ui::Toggle>()->isOn());
-        EXPECT_EQ(engine.FindObject("SliderSfx")->GetComponent<engine::ui::Slider>()->value(), 9.0f);
+        EXPECT_EQ(engine.FindObject("SliderSfx")->GetComponent<engine::ui::Slider>()->value(), -9.0f);
     });
 }
 

@@ -238,11 +238,11 @@ TEST(SimNotifications, ASecondRunReplacesTheFirstRunsReminders) {
 TEST(SimPresses, ScriptsAndOptionsPressButtonsByName) {
     testing_support::TempDir dir;
     const std::string script = dir.path() + "/taps.txt";
-    std::ofstream(script) << "3.4 press ButtonSettings\n3.5 press ToggleVibration\n3.55 slide SliderMusic 4\n"
+    std::ofstream(script) << "3.4 press ButtonSettings\n3.5 press ToggleVibration\n3.55 slide SliderMusic -4\n"
                              "3.6 press ButtonSettingsClose\n";
     const std::string a = RunSim("--data-dir " + dir.path() + " --seconds 4 --input " + script);
     EXPECT_NE(a.find("\"vibrationsActive\":false"), std::string::npos) << a;
-    EXPECT_NE(a.find("\"musicVolume\":4"), std::string::npos) << a;
+    EXPECT_NE(a.find("\"musicVolume\":-4"), std::string::npos) << a;
     EXPECT_NE(a.find("\"gameStarted\":false"), std::string::npos);
     const std::string b = RunSim("--data-dir " + dir.path() + " --seconds 4 --press ButtonSettings --press ToggleVibration");
     EXPECT_NE(b.find("\"vibrationsActive\":true"), std::string::npos) << b;

@@ -52,6 +52,7 @@ const char* Usage() {
            "  --bot              the autopilot plays (through the pointer, as a person would)\n"
            "  --levels A-B       with --bot: play levels A to B in turn, one JSON line per level\n"
            "  --record FILE      write the run's pointer events as an input script (replay with --input)\n"
+           "  --audio-out FILE   render the run's sound to FILE as a 16-bit stereo WAV\n"
            "  --help             this text\n"
            "At exit the last line of standard output is one JSON object describing the run.\n";
 }
@@ -137,6 +138,13 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
             out.hasLevels = true;
             out.firstLevel = static_cast<int>(a);
             out.lastLevel = static_cast<int>(b);
+        } else if (arg == "--audio-out") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--audio-out needs a file name";
+                return false;
+            }
+            out.audioOut = v;
         } else if (arg == "--record") {
             if (!value(v)) return false;
             if (!*v) {

@@ -28,6 +28,7 @@ struct SimOptions {
     int firstLevel = 0;
     int lastLevel = 0;
     std::string recordFile;     // write the pointer events of the run as an input script
+    std::string audioOut;       // render the run's sound to this WAV file; empty: silent
     bool help = false;
 };
 

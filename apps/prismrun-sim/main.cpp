@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AudioCapture.h"
 #include "RoundTracker.h"
 #include "SimInterface.h"
 #include "SimOptions.h"
@@ -12,6 +13,7 @@
 #include "backends/headless/HeadlessBackend.h"
 #include "backends/headless/InputRecorder.h"
 #include "backends/headless/InputScript.h"
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/json/json.h"
 #include "engine/platform/platform.h"
@@ -93,6 +95,15 @@ int main(int argc, char** argv) {
         options.level = options.firstLevel;
     }
 
+    // Headless runs are silent unless asked to render their sound.
+    sim::AudioCapture capture;
+    if (options.audioOut.empty()) {
+        engine::audio::Open(engine::audio::Output::Null);
+    } else if (!capture.Start(options.audioOut, options.frames ? options.frames * options.dt : options.seconds, error)) {
+        std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
+        return 2;
+    }
+
     engine::Engine engine;
     game::GameApp game(engine, scenes);
     game.Boot();
@@ -125,6 +136,7 @@ int main(int argc, char** argv) {
             bot.BeforeFrame(dt);
         }
         game.Frame(dt);
+        capture.RenderUntil(engine.clock().realtimeSinceStartup());
         // The developer menu's level choice: once the save is loaded, before the game scene builds.
         if (!levelApplied && !game::GameData::init) {
             game::GameData::level = options.level;
@@ -170,6 +182,10 @@ int main(int argc, char** argv) {
     });
     rounds.Detach();
     game.Quit();
+    if (!capture.Finish(error)) {
+        std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
+        return 1;
+    }
     std::fflush(stderr);
     if (!options.recordFile.empty() && !recorder.Save(options.recordFile, error)) {
         std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
@@ -197,6 +213,7 @@ int main(int argc, char** argv) {
     sim::WriteRound(w);
     sim::WriteRunner(w);
     sim::WriteGameData(w);
+    sim::WriteAudio(w, capture);
     w.EndObject();
     std::fflush(stderr);
     std::printf("%s\n", w.str().c_str());

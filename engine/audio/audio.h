@@ -1,14 +1,119 @@
-// engine/audio — sound effects and music. The game plays effects by name; which names
-// exist, and what they sound like, is the game's content, registered at start-up.
+// engine/audio — named sound effects and a looping music track over one mixer.
 //
-// For now this is the calling side only: with no mixer behind it every call is silent.
+// SOUNDS
+// The game registers its sounds by name at start-up (Register, SetMusic): mono samples at
+// kSampleRate, floats in [-1, 1]. Which names exist and what they sound like is the game's
+// content; this module knows none of them. Registering is the only time sample memory is
+// allocated: buffers are made then (or when an output opens) and kept until Shutdown.
+// Registering a name again replaces its samples.
+//
+// PLAYING
+// Play(name, volume, pitch) starts one voice of a registered sound. Names nobody registered
+// are ignored; so is every call while nothing can be heard (muted, paused, effects gain 0)
+// and a retrigger of the same sound within its minInterval (a per-frame caller makes one
+// clean sound, not a buzz). Volume is clamped to [0, 2], pitch to [0.25, 4]; a pitch of 2
+// is an octave up and half as long. When every voice is busy the oldest gives way.
+// The music, once set and started (PlayMusic), loops without a seam until StopMusic.
+// Play, PlayMusic and SetMix allocate nothing and never wait for the mixer.
+//
+// GAINS AND PAUSE
+// SetMix: master scales everything, effects the effect voices, music the music; muted
+// silences everything at once (playing effects stop, the music pauses where it is).
+// SetPaused is the backend's call on focus loss: the music pauses, playing effects are
+// dropped and new ones ignored until SetPaused(false).
+//
+// OUTPUTS
+// Open chooses where the mix goes; without Open nothing is heard and nothing recorded.
+//   Output::Device    the system's default device through OpenAL (emscripten's OpenAL in the
+//                     browser, which starts the page's audio on the first key, mouse or touch
+//                     press). No device: one warning, and the game goes on silently on Null.
+//   Output::Loopback  OpenAL's real mixer rendered on demand (Render), for WAV files of a
+//                     run and for measuring the mix. Desktop builds only.
+//   Output::Null      no sound at all.
+// Every output records what was played (Played): the name, the time (the engine's real
+// time, unscaled), volume and pitch, up to kRecordCapacity entries.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::audio {
 
-// Plays a named effect once. Names nobody registered are ignored.
+inline constexpr int kSampleRate = 44100;
+inline constexpr std::size_t kRecordCapacity = 4096;
+
+enum class Output { None, Device, Loopback, Null };
+
+// Opens an output, closing the one before. Returns what opened: Device falls back to Null,
+// Loopback to Null where OpenAL has no loopback. Registered sounds carry over.
+Output Open(Output output);
+// Opens the device unless an output is open already. Returns what is open.
+Output OpenIfClosed();
+void Close();
+Output CurrentOutput();
+const char* OutputName(Output output);
+
+struct SoundOptions {
+    float minInterval = 0.03f;  // seconds between two starts of this sound
+};
+
+// Mono samples at kSampleRate in [-1, 1] (beyond that they are clamped).
+void Register(std::string name, const std::vector<float>& samples, SoundOptions options = {});
+bool IsRegistered(std::string_view name);
+// The music track: mono samples that loop end to start.
+void SetMusic(const std::vector<float>& samples);
+bool HasMusic();
+
+// Plays a named effect once.
 void Play(std::string_view name, float volume = 1.0f, float pitch = 1.0f);
+void PlayMusic();
+void StopMusic();
+// The music has been started and not stopped (it may be paused or muted).
+bool MusicStarted();
+// The music is audible right now: started, not muted, not paused, with a gain above 0.
+bool MusicAudible();
+
+struct Mix {
+    float master = 1.0f;
+    float effects = 1.0f;
+    float music = 1.0f;
+    bool muted = false;
+    friend bool operator==(const Mix&, const Mix&) = default;
+};
+void SetMix(const Mix& mix);
+Mix CurrentMix();
+
+void SetPaused(bool paused);
+bool Paused();
+
+struct PlayRecord {
+    std::string_view name;  // the registered name (valid until Shutdown)
+    double time = 0.0;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+};
+const std::vector<PlayRecord>& Played();
+void ClearPlayed();
+
+// Loopback only: mixes the next `frames` stereo frames (interleaved 16-bit) into out.
+// Returns the frames written; 0 on any other output.
+std::size_t Render(int16_t* out, std::size_t frames);
+
+struct Stats {
+    std::size_t sounds = 0;       // registered effects
+    std::size_t sampleBytes = 0;  // the module's copies of all samples, music included
+    std::size_t deviceBytes = 0;  // what the open output holds in its buffers
+    int voices = 0;               // effect voices the output mixes at most at once
+};
+Stats GetStats();
+
+// Closes the output and forgets every sound (tests, the end of the program).
+void Shutdown();
+
+// Writes 16-bit PCM samples as a WAV file, atomically (the old file stays if this fails).
+bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frames, int channels, int sampleRate);
 
 }  // namespace engine::audio

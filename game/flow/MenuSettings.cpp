@@ -11,11 +11,15 @@ namespace game {
 namespace {
 
 int32_t VolumeStep(float value) {
-    if (!std::isfinite(value)) return 0;
-    return static_cast<int32_t>(std::clamp(std::lround(value), 0L, static_cast<long>(MenuSettings::kMaxVolume)));
+    if (!std::isfinite(value)) return MenuSettings::kMaxVolume;
+    return static_cast<int32_t>(std::clamp(std::lround(value), static_cast<long>(MenuSettings::kMinVolume), static_cast<long>(MenuSettings::kMaxVolume)));
 }
 
-std::string Percent(int32_t step) { return std::to_string(std::clamp(step, 0, MenuSettings::kMaxVolume) * 10) + "%"; }
+// The slider's share of its range, as players read a volume.
+std::string Percent(int32_t db) {
+    const int v = std::clamp(db, MenuSettings::kMinVolume, MenuSettings::kMaxVolume) - MenuSettings::kMinVolume;
+    return std::to_string(v * 100 / (MenuSettings::kMaxVolume - MenuSettings::kMinVolume)) + "%";
+}
 
 }  // namespace
 

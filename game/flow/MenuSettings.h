@@ -11,8 +11,10 @@ class MenuSettings : public engine::Component {
 public:
     MenuSettings() { SkipFrameSteps(); }
 
-    // Volumes are whole steps from 0 (silent) to kMaxVolume (full).
-    static constexpr int kMaxVolume = 10;
+    // Volumes are whole decibels from kMinVolume (silent) to kMaxVolume (full): the
+    // saved new-game value 0 is full volume, so a first start is never silent.
+    static constexpr int kMinVolume = -40;
+    static constexpr int kMaxVolume = 0;
 
     engine::Ref<engine::ui::Toggle> vibrationToggle;
     engine::Ref<engine::ui::Toggle> soundToggle;

@@ -8,6 +8,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/MenuManager.h"
 #include "game/player/MultiplierFX.h"
+#include "game/presentation/AudioController.h"
 #include "game/presentation/tween/TweenManager.h"
 #include "game/scenes/Layers.h"
 #include "game/scenes/MenuPrefabs.h"
@@ -87,6 +88,7 @@ engine::GameObject& BuildGameController(engine::Engine& e) {
     gc.fxCloud = CloudFx();
     gc.fxConfettiBurst = ConfettiBurstFx();
     gc.fxMultiplier = MultiplierFx();
+    root.AddComponent<AudioController>();
     return root;
 }
 

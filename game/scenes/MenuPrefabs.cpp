@@ -54,7 +54,7 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
         Text& v = Label(e, c, valueName, "0%", 54, kTopRight, {-60, y}, {300, 100});
         v.alignment = Align::Right;
         value = v;
-        slider = MakeSlider(e, c, sliderName, 0.0f, static_cast<float>(MenuSettings::kMaxVolume), kTop, {0, y - 120}, {780, 64});
+        slider = MakeSlider(e, c, sliderName, static_cast<float>(MenuSettings::kMinVolume), static_cast<float>(MenuSettings::kMaxVolume), kTop, {0, y - 120}, {780, 64});
     };
     volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -560, settings.musicValueText, settings.musicSlider);
     volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -800, settings.sfxValueText, settings.sfxSlider);

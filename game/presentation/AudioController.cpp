@@ -1,0 +1,66 @@
+#include "game/presentation/AudioController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/presentation/GameSounds.h"
+
+namespace game {
+
+float AudioController::GainOf(int32_t volume) {
+    if (volume <= kVolumeMin) return 0.0f;
+    return std::pow(10.0f, static_cast<float>(std::min(volume, kVolumeMax)) / 20.0f);
+}
+
+engine::audio::Mix AudioController::MixFromSettings(float masterVolume, float musicScale) {
+    engine::audio::Mix mix;
+    mix.master = masterVolume;
+    mix.effects = GainOf(GameData::sfxVolume);
+    mix.music = GainOf(GameData::musicVolume) * musicScale;
+    mix.muted = !GameData::soundsActive;
+    return mix;
+}
+
+void AudioController::OnCreated() {
+    // The backend may have chosen an output already (the headless program, the tests).
+    engine::audio::OpenIfClosed();
+    sounds::RegisterAll();
+    Apply();
+    engine::audio::PlayMusic();
+}
+
+void AudioController::OnActivated() {
+    engine().sceneLoaded.Add(this, &AudioController::OnSceneLoaded);
+    rounds_ = GameController::instance;
+    if (GameController* gc = rounds_.get()) {
+        gc->onStart.Add(this, &AudioController::ListenRoundStart);
+        gc->onRestart.Add(this, &AudioController::ListenRoundStart);
+        gc->onGameOver.Add(this, &AudioController::ListenRoundEnd);
+        gc->onGameComplete.Add(this, &AudioController::ListenRoundEnd);
+    }
+}
+
+void AudioController::OnFrame() { Apply(); }
+
+void AudioController::OnDeactivated() {
+    engine().sceneLoaded.Remove(this, &AudioController::OnSceneLoaded);
+    if (GameController* gc = rounds_.get()) {
+        gc->onStart.Remove(this, &AudioController::ListenRoundStart);
+        gc->onRestart.Remove(this, &AudioController::ListenRoundStart);
+        gc->onGameOver.Remove(this, &AudioController::ListenRoundEnd);
+        gc->onGameComplete.Remove(this, &AudioController::ListenRoundEnd);
+    }
+    rounds_.Reset();
+}
+
+// At once, not on the next frame: the jingle starts over the quieter music.
+void AudioController::SetMusicScale(float scale) {
+    musicScale_ = scale;
+    Apply();
+}
+
+void AudioController::Apply() { engine::audio::SetMix(MixFromSettings(engine().audio().masterVolume, musicScale_)); }
+
+}  // namespace game

@@ -1,0 +1,51 @@
+// The game's sound at run time: registers the sounds once, keeps the music going, and
+// applies the saved settings (and the listener's master volume) every frame, so a change
+// on the settings screen is heard at once. When a round ends the music steps back for the
+// jingle and the screens that follow, until the next scene loads or a round starts.
+// Lives on the kept GameController object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/core.h"
+
+namespace game {
+
+class GameController;
+
+class AudioController : public engine::Component {
+public:
+    // musicVolume and sfxVolume are levels in decibels: 0 (the new-game value) is full
+    // volume, kVolumeMin and below silent, values above 0 count as 0. A slider over
+    // kVolumeMin..kVolumeMax in whole numbers has every step audible but the first.
+    static constexpr int32_t kVolumeMin = -40;
+    static constexpr int32_t kVolumeMax = 0;
+    // The music's gain after a round has ended.
+    static constexpr float kEndOfRoundMusic = 0.35f;
+
+    static float GainOf(int32_t volume);
+    // The mix the saved settings ask for, with the music at `musicScale` of its setting.
+    static engine::audio::Mix MixFromSettings(float masterVolume, float musicScale = 1.0f);
+
+    float musicScale() const { return musicScale_; }
+
+protected:
+    void OnCreated() override;
+    void OnActivated() override;
+    void OnFrame() override;
+    void OnDeactivated() override;
+
+private:
+    void ListenRoundStart() { SetMusicScale(1.0f); }
+    void ListenRoundEnd() { SetMusicScale(kEndOfRoundMusic); }
+    void OnSceneLoaded(const std::string&) { SetMusicScale(1.0f); }
+    void SetMusicScale(float scale);
+    void Apply();
+
+    engine::Ref<GameController> rounds_;
+    float musicScale_ = 1.0f;
+};
+
+}  // namespace game

@@ -1,0 +1,498 @@
+// Sound: the mixer's rules (what plays, what is recorded, gains, mute and pause), the real
+// mix rendered through OpenAL's loopback, the game's synthesised sounds, the settings and
+// round events applied by the game, and prismrun-sim --audio-out.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/synth/synth.h"
+#include "engine/physics/physics.h"
+#include "game/GameApp.h"
+#include "game/flow/GameController.h"
+#include "game/flow/MenuMain.h"
+#include "game/flow/GameData.h"
+#include "game/flow/MenuManager.h"
+#include "game/level/ColorChanger.h"
+#include "game/level/LevelController.h"
+#include "game/presentation/AudioController.h"
+#include "game/presentation/GameSounds.h"
+#include "game/scenes/Scenes.h"
+#include "game_fixture.h"
+
+namespace audio = engine::audio;
+using game::GameData;
+using testing_support::GameTest;
+
+namespace {
+
+// A short clean tone as a test sound: 0.1 s at 440 Hz, peak 0.5.
+std::vector<float> Beep(float seconds = 0.1f) {
+    std::vector<float> s;
+    engine::synth::Tone t;
+    t.duration = seconds;
+    engine::synth::AddTone(s, 0.0f, t, audio::kSampleRate);
+    engine::synth::NormalizePeak(s, 0.5f);
+    return s;
+}
+
+int PeakOf(const std::vector<int16_t>& pcm) {
+    int peak = 0;
+    for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+class AudioLayer : public GameTest {
+protected:
+    void SetUp() override {
+        audio::Register("beep", Beep(), {0.06f});
+        audio::Register("boop", Beep(0.2f), {0.0f});
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& r : audio::Played()) names.emplace_back(r.name);
+        return names;
+    }
+};
+
+TEST_F(AudioLayer, RecordsWhatPlaysInOrderWithTimeVolumeAndPitch) {
+    audio::Play("beep", 0.5f, 1.5f);
+    Run(0.1);
+    audio::Play("nobody-registered-this");
+    audio::Play("boop", 9.0f, 0.01f);  // clamped to 2 and 0.25
+    audio::Play("boop", 1.0f, NAN);   // a bad pitch plays at 1
+    ASSERT_EQ(audio::Played().size(), 3u);
+    const auto& r = audio::Played();
+    EXPECT_EQ(r[0].name, "beep");
+    EXPECT_DOUBLE_EQ(r[0].time, 0.0);
+    EXPECT_FLOAT_EQ(r[0].volume, 0.5f);
+    EXPECT_FLOAT_EQ(r[0].pitch, 1.5f);
+    EXPECT_EQ(r[1].name, "boop");
+    EXPECT_NEAR(r[1].time, 0.1, 1e-4);
+    EXPECT_FLOAT_EQ(r[1].volume, 2.0f);
+    EXPECT_FLOAT_EQ(r[1].pitch, 0.25f);
+    EXPECT_FLOAT_EQ(r[2].pitch, 1.0f);
+}
+
+TEST_F(AudioLayer, ARetriggerWithinTheSoundsIntervalIsDropped) {
+    for (int frame = 0; frame < 12; ++frame) {  // a caller playing "beep" every frame for 0.2 s
+        audio::Play("beep");
+        Frames(1);
+    }
+    // 60 frames a second against a 0.06 s interval: every fourth frame.
+    EXPECT_EQ(Names(), std::vector<std::string>({"beep", "beep", "beep"}));
+}
+
+TEST_F(AudioLayer, NothingPlaysWhileItCannotBeHeard) {
+    audio::SetMusic(Beep(1.0f));
+    audio::PlayMusic();
+    struct Case {
+        const char* what;
+        audio::Mix mix;
+        bool paused;
+        bool effectsHeard, musicHeard;
+    };
+    const Case cases[] = {
+        {"default mix", {}, false, true, true},
+        {"muted", {1, 1, 1, true}, false, false, false},
+        {"paused by focus loss", {}, true, false, false},
+        {"effects at 0", {1, 0, 1, false}, false, false, true},
+        {"music at 0", {1, 1, 0, false}, false, true, false},
+        {"master at 0", {0, 1, 1, false}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        audio::ClearPlayed();
+        audio::SetMix(c.mix);
+        audio::SetPaused(c.paused);
+        audio::Play("boop");
+        EXPECT_EQ(audio::Played().size(), c.effectsHeard ? 1u : 0u) << c.what;
+        EXPECT_EQ(audio::MusicAudible(), c.musicHeard) << c.what;
+        EXPECT_TRUE(audio::MusicStarted()) << c.what;
+    }
+    audio::StopMusic();
+    EXPECT_FALSE(audio::MusicStarted());
+}
+
+TEST_F(AudioLayer, WithoutADeviceOneWarningAndTheGameGoesOnSilently) {
+    // On a machine with a sound card the device opens; on CI's it falls back to null.
+    const audio::Output first = audio::Open(audio::Output::Device);
+    const audio::Output second = audio::Open(audio::Output::Device);
+    ASSERT_EQ(first, second);
+    const int warnings = static_cast<int>(std::count_if(engine::log::Entries().begin(), engine::log::Entries().end(), [](const auto& e) {
+        return e.level == engine::log::Level::Warning && e.text.rfind("No audio device", 0) == 0;
+    }));
+    if (first == audio::Output::Null) {
+        EXPECT_EQ(warnings, 1);
+        audio::Play("beep");
+        EXPECT_EQ(audio::Played().size(), 1u) << "still recorded";
+    } else {
+        EXPECT_EQ(first, audio::Output::Device);
+        EXPECT_EQ(warnings, 0);
+    }
+    audio::Open(audio::Output::Null);
+}
+
+TEST_F(AudioLayer, WithoutAnOutputNothingIsRecorded) {
+    audio::Close();
+    audio::Play("beep");
+    EXPECT_TRUE(audio::Played().empty());
+    EXPECT_EQ(audio::CurrentOutput(), audio::Output::None);
+}
+
+// The real OpenAL mixer, rendered on demand.
+class Loopback : public AudioLayer {
+protected:
+    void SetUp() override {
+        AudioLayer::SetUp();
+        if (audio::Open(audio::Output::Loopback) != audio::Output::Loopback) GTEST_SKIP() << "no OpenAL loopback";
+    }
+    void TearDown() override { audio::Open(audio::Output::Null); }
+    // Renders `seconds` of the mix (stereo) and returns its peak.
+    int RenderPeak(double seconds) {
+        std::vector<int16_t> pcm(static_cast<std::size_t>(seconds * audio::kSampleRate) * 2);
+        EXPECT_EQ(audio::Render(pcm.data(), pcm.size() / 2), pcm.size() / 2);
+        return PeakOf(pcm);
+    }
+};
+
+TEST_F(Loopback, MixesEffectsAndMusicUnderTheirGains) {
+    EXPECT_EQ(RenderPeak(0.05), 0) << "silence before anything plays";
+    // Each render outlasts the 0.2 s sound, so one play is measured at a time.
+    audio::Play("boop");
+    const int full = RenderPeak(0.3);
+    EXPECT_GT(full, 3000);
+    EXPECT_LT(full, 32767);
+    audio::Play("boop", 0.5f);
+    EXPECT_NEAR(RenderPeak(0.3), full / 2, full / 20);
+    audio::SetMix({1.0f, 0.25f, 1.0f, false});
+    audio::Play("boop");
+    EXPECT_NEAR(RenderPeak(0.3), full / 4, full / 20);
+    audio::SetMix({0.5f, 1.0f, 1.0f, false});
+    audio::Play("boop");
+    EXPECT_NEAR(RenderPeak(0.3), full / 2, full / 20);
+    audio::SetMix({});
+
+    audio::SetMusic(Beep(1.0f));
+    audio::PlayMusic();
+    EXPECT_GT(RenderPeak(2.5), 3000) << "the music loops past its own length";
+}
+
+TEST_F(Loopback, MutePauseAndFocusLossSilenceAtOnce) {
+    audio::SetMusic(Beep(1.0f));
+    audio::PlayMusic();
+    audio::Play("boop");
+    RenderPeak(0.02);
+    audio::SetMix({1, 1, 1, true});
+    EXPECT_EQ(RenderPeak(0.2), 0) << "muted";
+    audio::SetMix({});
+    EXPECT_GT(RenderPeak(0.2), 0) << "the music goes on";
+    audio::Play("boop");
+    RenderPeak(0.02);
+    audio::SetPaused(true);
+    audio::Play("boop");
+    EXPECT_EQ(RenderPeak(0.3), 0) << "paused: music held, effects dropped";
+    audio::SetPaused(false);
+    EXPECT_GT(RenderPeak(0.3), 0);
+}
+
+TEST_F(Loopback, ReplacingASoundWhileItPlaysIsSafe) {
+    for (int i = 0; i < 40; ++i) audio::Play("boop");  // more than there are voices
+    RenderPeak(0.02);
+    audio::Register("boop", Beep(0.3f), {0.0f});
+    audio::Play("boop");
+    EXPECT_GT(RenderPeak(0.1), 0);
+    EXPECT_EQ(audio::GetStats().deviceBytes, audio::GetStats().sampleBytes);
+}
+
+// ---------------------------------------------------------------- the game's sounds
+
+TEST(GameSounds, EveryNameIsShortCleanAndBelowFullScale) {
+    for (std::string_view name : game::sounds::kAll) {
+        const std::vector<float> s = game::sounds::Synthesise(name);
+        ASSERT_FALSE(s.empty()) << name;
+        const double seconds = static_cast<double>(s.size()) / audio::kSampleRate;
+        EXPECT_LE(seconds, 1.6) << name;
+        // Starts and ends at rest, so no start or stop clicks.
+        EXPECT_EQ(s.front(), 0.0f) << name;
+        EXPECT_NEAR(s.back(), 0.0f, 1e-6) << name;
+        const float peak = engine::synth::Peak(s);
+        EXPECT_GT(peak, 0.05f) << name;
+        EXPECT_LE(peak, 0.5f) << name;
+    }
+    EXPECT_TRUE(game::sounds::Synthesise("no-such-sound").empty());
+}
+
+TEST(GameSounds, TheMusicLoopsWithoutASeam) {
+    const std::vector<float> m = game::sounds::MusicLoop();
+    const double seconds = static_cast<double>(m.size()) / audio::kSampleRate;
+    EXPECT_NEAR(seconds, 4 * 4 * 60.0 / 112.0, 0.01) << "four bars";
+    EXPECT_LE(engine::synth::Peak(m), 0.3f);
+    // The step from the last sample to the first is no larger than steps inside the loop.
+    float largestStep = 0.0f;
+    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::fabs(m[i] - m[i - 1]));
+    EXPECT_LE(std::fabs(m.front() - m.back()), largestStep);
+}
+
+// ---------------------------------------------------------------- settings and rounds
+
+class GameAudio : public GameTest {
+protected:
+    void SetUp() override {
+        app = std::make_unique<game::GameApp>(engine);
+        app->Boot();
+        while (engine.activeSceneName() != game::kSceneLevel && engine.clock().time() < 5.0) Frames(1);
+        ASSERT_EQ(engine.activeSceneName(), game::kSceneLevel);
+        Frames(1);
+        gc = game::GameController::instance.get();
+        ASSERT_NE(gc, nullptr);
+    }
+    void PressStart() { gc->menuComp->menuMain->GetComponent<game::MenuMain>()->PressStart(); }
+    std::unique_ptr<game::GameApp> app;
+    game::GameController* gc = nullptr;
+};
+
+TEST_F(GameAudio, RegistersEverySoundAndPlaysMusicAtBoot) {
+    for (std::string_view name : game::sounds::kAll) EXPECT_TRUE(audio::IsRegistered(name)) << name;
+    EXPECT_TRUE(audio::HasMusic());
+    EXPECT_TRUE(audio::MusicAudible());
+    const audio::Stats stats = audio::GetStats();
+    EXPECT_LT(stats.sampleBytes, 2u << 20) << "all buffers in under 2 MiB";
+}
+
+TEST_F(GameAudio, TheSavedSettingsSetTheMixEveryFrame) {
+    struct Case {
+        bool soundsActive;
+        int32_t music, sfx;
+        audio::Mix expected;
+    };
+    const Case cases[] = {
+        {true, 0, 0, {1.0f, 1.0f, 1.0f, false}},
+        {true, -6, -20, {1.0f, 0.1f, 0.501187f, false}},
+        {true, -40, -200, {1.0f, 0.0f, 0.0f, false}},
+        {true, -39, -39, {1.0f, 0.011220f, 0.011220f, false}},
+        {true, 15, 3, {1.0f, 1.0f, 1.0f, false}},  // above 0 dB counts as full
+        {false, 0, 0, {1.0f, 1.0f, 1.0f, true}},
+    };
+    for (const Case& c : cases) {
+        GameData::soundsActive = c.soundsActive;
+        GameData::musicVolume = c.music;
+        GameData::sfxVolume = c.sfx;
+        Frames(1);
+        const audio::Mix mix = audio::CurrentMix();
+        EXPECT_EQ(mix.muted, c.expected.muted) << c.music << " " << c.sfx;
+        EXPECT_NEAR(mix.effects, c.expected.effects, 1e-4) << c.sfx;
+        EXPECT_NEAR(mix.music, c.expected.music, 1e-4) << c.music;
+    }
+    engine.audio().masterVolume = 0.5f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().master, 0.5f);
+}
+
+TEST_F(GameAudio, TheMusicStepsBackWhenARoundEndsUntilTheNextScene) {
+    PressStart();
+    Run(0.5);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f);
+    gc->CallGameComplete(5.0f);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic);
+
+    gc->LoadNextLevel();
+    Frames(2);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f) << "a new scene brings the music back";
+    gc = game::GameController::instance.get();
+    PressStart();
+    Run(0.5);
+    gc->CallGameOver(2.5f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic) << "a lost round too";
+    gc->RestartGame();
+    EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f) << "a resumed round";
+}
+
+TEST_F(GameAudio, NothingIsHeardBeforeTheSaveIsRead) {
+    // A fresh process before the boot has loaded the settings: every field is zero.
+    GameData::ResetToProcessStart();
+    Frames(1);
+    EXPECT_TRUE(audio::CurrentMix().muted);
+}
+
+// A whole round of the real runner on the hand-placed level: a pad, a turn and a jump, the
+// finish, boarding and the level-complete jingle (this level has no rings to fly through).
+class ScriptedRound : public GameTest {
+protected:
+    void SetUp() override {
+        GameData::LoadGameData();  // the new-game settings: sound on, full volume
+        game::SceneSettings settings;
+        settings.levelMode = game::LevelMode::Placed;
+        game::RegisterScenes(engine, settings);
+    }
+    std::vector<std::string> PlayRound() {
+        engine.LoadScene(game::kSceneLevel);
+        Frames(2);
+        game::GameController* gc = game::GameController::instance.get();
+        game::LevelController* level = game::LevelController::instance.get();
+        engine::GameObject* runner = engine.FindObject("Player");
+        if (!gc || !level || !runner) return {"no round"};
+        audio::ClearPlayed();
+        gc->StartGame();
+        Run(0.5);
+        // A pad just ahead on the runner's path; it keeps the runner's colour, so the run fills
+        // the tank for the rocket.
+        engine::GameObject& pad = engine.CreateObject("Pad");
+        pad.SetTag("Color Changer");
+        pad.transform().SetPosition(runner->transform().position() + glm::vec3(0.0f, 0.0f, 3.0f));
+        auto& volume = pad.AddComponent<engine::BoxCollider>();
+        volume.SetTrigger(true);
+        volume.SetSize({4.0f, 4.0f, 0.5f});
+        pad.AddComponent<game::ColorChanger>().SetNewColorChanger(0, 1.0f);
+        Run(0.6);
+        // Steer to the left wall until the tunnel turns, then release: a jump.
+        engine.input().PointerDown({270.0f, 100.0f});
+        Frames(1);
+        for (int i = 0; i < 180 && level->turnsCompleted() == 0; ++i) {
+            engine.input().PointerMove({120.0f, 100.0f});
+            Frames(1);
+        }
+        Run(0.2);
+        engine.input().PointerUp({120.0f, 100.0f});
+        Run(1.2);  // up and down again
+        // Hold still from here on, so the runner runs straight to the finish.
+        engine.input().PointerDown({270.0f, 100.0f});
+        // To the finish, into the rocket, and the flight through the rings until the fuel is gone.
+        for (int i = 0; i < 60 * 90 && !gc->gameOver(); ++i) Frames(1);
+        std::vector<std::string> moments;
+        double last = 0.0;
+        for (const auto& r : audio::Played()) {
+            EXPECT_GE(r.time, last);
+            last = r.time;
+            if (r.name != "fuel" && r.name != "drain") moments.emplace_back(r.name);
+        }
+        return moments;
+    }
+};
+
+TEST_F(ScriptedRound, RecordsTheRoundsMomentsInOrderAndNoneWithSoundOff) {
+    // In this order, with whatever else the runner does between (it settles on the new floor
+    // after a turn, for one).
+    const std::vector<std::string> moments = PlayRound();
+    const std::vector<std::string> expected = {"pad", "turn", "jump", "land", "finish", "board", "complete"};
+    auto next = moments.begin();
+    for (const std::string& name : expected) {
+        next = std::find(next, moments.end(), name);
+        ASSERT_NE(next, moments.end()) << name << " missing or out of order in " << ::testing::PrintToString(moments);
+        ++next;
+    }
+    EXPECT_EQ(moments.back(), "complete");
+    const auto ticks = std::count_if(audio::Played().begin(), audio::Played().end(),
+                                     [](const auto& r) { return r.name == "fuel" || r.name == "drain"; });
+    EXPECT_GT(ticks, 10) << "the walls' fuel ticks came with the run";
+
+    GameData::soundsActive = false;
+    EXPECT_EQ(PlayRound(), std::vector<std::string>());
+    EXPECT_TRUE(audio::Played().empty());
+}
+
+// ---------------------------------------------------------------- prismrun-sim --audio-out
+
+struct Wav {
+    int channels = 0, rate = 0, bits = 0;
+    std::vector<int16_t> samples;
+};
+
+bool ReadWav(const std::string& path, Wav& out) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt ") return false;
+    auto u16 = [&](std::size_t at) { return b[at] | (b[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    if (u16(20) != 1) return false;
+    out.channels = u16(22);
+    out.rate = static_cast<int>(u32(24));
+    out.bits = u16(34);
+    if (std::string(b.begin() + 36, b.begin() + 40) != "data" || u32(40) != b.size() - 44) return false;
+    out.samples.resize((b.size() - 44) / 2);
+    for (std::size_t i = 0; i < out.samples.size(); ++i) out.samples[i] = static_cast<int16_t>(u16(44 + 2 * i));
+    return true;
+}
+
+int RunSim(const std::string& args) {
+    const int raw = std::system((std::string(PRISM_SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(SimAudio, RendersTheRunAsAWavBelowFullScaleAndSilentWithSoundOff) {
+    testing_support::TempDir dir;
+    const std::string wav = dir.path() + "/run.wav";
+    ASSERT_EQ(RunSim("--data-dir " + dir.path() + " --seconds 5 --press-start --audio-out " + wav), 0);
+    Wav on;
+    ASSERT_TRUE(ReadWav(wav, on));
+    EXPECT_EQ(on.channels, 2);
+    EXPECT_EQ(on.rate, audio::kSampleRate);
+    EXPECT_EQ(on.bits, 16);
+    EXPECT_EQ(on.samples.size(), 5u * audio::kSampleRate * 2);
+    const int peak = PeakOf(on.samples);
+    EXPECT_GT(peak, 1000) << "the music is heard";
+    EXPECT_LT(peak, 29000) << "headroom below full scale";
+
+    // The same player with sound switched off in the saved settings.
+    testing_support::ResetProcessState(dir.path());
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::LoadGameData();
+    GameData::soundsActive = false;
+    GameData::SaveGameData();
+    ASSERT_EQ(RunSim("--data-dir " + dir.path() + " --seconds 5 --press-start --audio-out " + wav), 0);
+    Wav off;
+    ASSERT_TRUE(ReadWav(wav, off));
+    EXPECT_EQ(off.samples.size(), on.samples.size());
+    EXPECT_EQ(PeakOf(off.samples), 0);
+}
+
+// The last line of standard output.
+std::string SimSummary(const std::string& args) {
+    FILE* pipe = popen((std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return {};
+    std::string out, line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        line += buffer;
+        if (line.back() == '\n') {
+            out = line;
+            line.clear();
+        }
+    }
+    pclose(pipe);
+    return line.empty() ? out : line;
+}
+
+TEST(SimAudio, TheAutopilotsRoundIsHeardInTheOrderOfItsMoments) {
+    testing_support::TempDir dir;
+    const std::string summary = SimSummary("--data-dir " + dir.path() + " --bot --level-mode image --level 1 --seconds 60");
+    // Each sound by the time it was first heard, from the run's summary.
+    const std::string key = "\"firstHeard\":[";
+    const auto at = summary.find(key);
+    ASSERT_NE(at, std::string::npos) << summary;
+    const std::string heard = summary.substr(at + key.size(), summary.find(']', at) - at - key.size());
+    std::size_t from = 0;
+    for (const char* name : {"jump", "land", "pad", "finish", "board", "boost", "ring", "complete"}) {
+        const auto found = heard.find(std::string("\"") + name + "\"", from);
+        ASSERT_NE(found, std::string::npos) << name << " missing or out of order in " << heard;
+        from = found;
+    }
+}
+
+TEST(SimAudio, BadOutputPathsExitWithStatus2) {
+    testing_support::TempDir dir;
+    const std::string cases[] = {"--audio-out", "--audio-out ''", "--audio-out " + dir.path(),
+                                 "--audio-out " + dir.path() + "/missing/run.wav"};
+    for (const std::string& args : cases) {
+        EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/data --frames 2 " + args), 2) << args;
+    }
+}
+
+}  // namespace
