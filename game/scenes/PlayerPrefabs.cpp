@@ -170,10 +170,19 @@ engine::GameObject& BuildCameraRig(engine::Engine& e) {
 }
 
 engine::GameObject& BuildFuelGauges(engine::Engine& e) {
+    // The two tanks side by side under the round's fuel bar: the left fills first.
     GameObject& root = e.CreateObject("Fuel Gauges");
+    root.AddComponent<engine::ui::Canvas>();
     for (int i = 0; i < 2; ++i) {
         GameObject& g = e.CreateObject("Fuel Gauge " + std::to_string(i), &root.transform());
-        g.AddComponent<engine::ui::Image>().SetFillAmount(0.0f);
+        auto& image = g.AddComponent<engine::ui::Image>();
+        image.receivesPresses = false;
+        image.AnchorAt({0.5f, 0.0f});
+        image.pivot = {i == 0 ? 1.0f : 0.0f, 0.0f};
+        image.position = {i == 0 ? -8.0f : 8.0f, 112.0f};
+        image.size = {352.0f, 22.0f};
+        image.cornerRadius = 11.0f;
+        image.SetFillAmount(0.0f);
     }
     return root;
 }
