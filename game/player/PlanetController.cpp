@@ -1,5 +1,7 @@
 #include "game/player/PlanetController.h"
 
+#include <string>
+
 #include "engine/random/random.h"
 
 namespace game {
@@ -12,7 +14,7 @@ void PlanetController::InitializePlanet(int newMultiplier, float newScale) {
         const int pick = engine::random::Range(0, static_cast<int32_t>(planetMaterials.size()));
         if (engine::Renderer* r = rendererComp.get()) r->SetMaterial(planetMaterials[static_cast<std::size_t>(pick)]);
     }
-    label_ = std::to_string(newMultiplier) + "x";
+    if (engine::ui::Text* t = multiplierText.get()) t->SetText(std::to_string(newMultiplier) + "x");
     if (engine::Transform* c = canvasTransform.get()) c->SetLocalPosition({0.0f, 0.0f, newScale * -0.5f});
 }
 

@@ -2,12 +2,12 @@
 // the planet's multiplier. Its size, look and label are set up once.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -19,15 +19,13 @@ public:
     engine::Ref<engine::Renderer> rendererComp;
     std::vector<engine::MaterialRef> planetMaterials;
     engine::Ref<engine::Transform> canvasTransform;
+    engine::Ref<engine::ui::Text> multiplierText;
 
     int multiplier() const { return multiplier_; }
     void InitializePlanet(int newMultiplier, float newScale);
-    // The label's text, "2x" for multiplier 2.
-    const std::string& label() const { return label_; }
 
 private:
     int multiplier_ = 0;
-    std::string label_;
 };
 
 }  // namespace game

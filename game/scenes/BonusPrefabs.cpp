@@ -4,6 +4,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "game/player/PlanetController.h"
 #include "game/player/RingController.h"
 #include "game/player/SpaceshipController.h"
@@ -126,12 +127,16 @@ engine::Template Planet() {
                                 GameObject& mesh = e.CreateObject("Mesh", &root.transform());
                                 auto& renderer = Shape(mesh, MeshShape::Sphere, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, looks[0]);
                                 GameObject& canvas = e.CreateObject("Canvas", &root.transform());
+                                GameObject& label = e.CreateObject("Multiplier Text", &canvas.transform());
+                                auto& text = label.AddComponent<engine::ui::Text>();
+                                text.fontSize = 96.0f;
                                 auto& planet = root.AddComponent<PlanetController>();
                                 planet.planetMesh = mesh.transform();
                                 planet.colliderComp = volume;
                                 planet.rendererComp = renderer;
                                 planet.planetMaterials = looks;
                                 planet.canvasTransform = canvas.transform();
+                                planet.multiplierText = text;
                                 return root;
                             }};
 }

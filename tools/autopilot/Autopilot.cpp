@@ -28,7 +28,8 @@ constexpr float kMaxRocketAngle = 30.0f;
 constexpr float kStep = 0.5f;       // sampling along the floor
 constexpr float kLookAhead = 24.0f;
 constexpr float kLaneReach = 6.5f;  // lanes from the centre line, clear of the side walls' turn zone
-constexpr float kWallSeek = 7.4f;   // heading into a side wall: close enough that it turns the tunnel
+constexpr float kWallSeek = 7.4f;
+constexpr int kPlanEvery = 4;   // heading into a side wall: close enough that it turns the tunnel
 
 float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
 
@@ -36,6 +37,7 @@ float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDe
 
 void Autopilot::Reset() {
     held_ = false;
+    planned_ = false;
     seekSide_ = 0.0f;
     floorY_ = 0.0f;
     targetOffset_ = 0.0f;
@@ -112,6 +114,7 @@ void Autopilot::Run(float dt) {
     if (!runner || !runner->active) return;
     if (!level->canRotateLevel()) {
         seekSide_ = 0.0f;
+        planned_ = false;
         Hold(0.0f);  // the tunnel is turning: wait for the new floor
         return;
     }
@@ -128,66 +131,72 @@ void Autopilot::Run(float dt) {
     const float floorY = floorY_;
     auto solidAt = [&](float x, float dz, int* type = nullptr) { return Solid({x, floorY, p.z + dz}, type); };
 
-    // Lanes: how far each runs ahead before its first gap, reachable from here on a
-    // straight line that stays on the floor.
-    lanes_.clear();
-    const int colour = gc->characterColor();
-    for (float o = -kLaneReach; o <= kLaneReach + 1e-3f; o += 1.0f) {
-        Lane lane;
-        lane.offset = o;
-        const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
-        bool ok = true;
-        for (float d = 0.0f; d <= reach && ok; d += kStep) {
-            const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
-            ok = solidAt(x, d);
-        }
-        if (!ok) {
-            lane.safe = 0.0f;
-        } else {
-            float d = reach;
-            for (; d <= kLookAhead; d += kStep) {
-                int type = 0;
-                if (!solidAt(cx + o, d, &type)) break;
-                if (type == colour) ++lane.ownColour;
+    // The way ahead is looked over every few frames (a player does not re-plan every
+    // sixtieth of a second); jumps are judged every frame.
+    if (++framesSincePlan_ >= kPlanEvery || !planned_) {
+        framesSincePlan_ = 0;
+        planned_ = true;
+        // Lanes: how far each runs ahead before its first gap, reachable from here on a
+        // straight line that stays on the floor.
+        lanes_.clear();
+        const int colour = gc->characterColor();
+        for (float o = -kLaneReach; o <= kLaneReach + 1e-3f; o += 1.0f) {
+            Lane lane;
+            lane.offset = o;
+            const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
+            bool ok = true;
+            for (float d = 0.0f; d <= reach && ok; d += kStep) {
+                const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
+                ok = solidAt(x, d);
             }
-            lane.safe = d;
-        }
-        lanes_.push_back(lane);
-    }
-    // The best lane: the longest safe stretch, then own colour, then the least steering.
-    const Lane* best = nullptr;
-    float bestScore = -1e9f;
-    for (const Lane& l : lanes_) {
-        const float score = std::min(l.safe, kLookAhead) + 0.05f * static_cast<float>(l.ownColour) - 0.08f * std::fabs(l.offset - targetOffset_) -
-                            0.03f * std::fabs(l.offset);
-        if (score > bestScore) {
-            bestScore = score;
-            best = &l;
-        }
-    }
-    if (best) targetOffset_ = best->offset;
-
-    // No lane runs on and its gap is too long to jump: a side wall that goes on becomes the
-    // floor if the runner heads into it. Once chosen, keep heading there until it turns.
-    if (seekSide_ != 0.0f && !WallAt(cx, seekSide_, floorY, p.z + 2.0f) && !WallAt(cx, seekSide_, floorY, p.z + 4.0f)) seekSide_ = 0.0f;
-    if (seekSide_ == 0.0f && best && best->safe < kLookAhead) {
-        float resumes = best->safe;
-        while (resumes < kLookAhead + 14.0f && !solidAt(cx + best->offset, resumes)) resumes += kStep;
-        const bool jumpable = resumes - best->safe <= JumpLength(0.0f) - 0.4f && solidAt(cx + best->offset, resumes + 1.0f);
-        if (!jumpable) {
-            float bestRun = 0.0f;
-            for (float side : {-1.0f, 1.0f}) {
-                const float arrive = std::fabs(side * kWallSeek - offset) * 1.3f + 1.0f;
-                float run = 0.0f;
-                for (float d = arrive - 1.0f; d <= arrive + 8.0f; d += kStep) {
-                    if (!WallAt(cx, side, floorY, p.z + d)) break;
-                    run += kStep;
+            if (!ok) {
+                lane.safe = 0.0f;
+            } else {
+                float d = reach;
+                for (; d <= kLookAhead; d += kStep) {
+                    int type = 0;
+                    if (!solidAt(cx + o, d, &type)) break;
+                    if (type == colour) ++lane.ownColour;
                 }
-                // Only when the gap is near enough that it is time to go, and the floor (or a
-                // jump) carries the runner there.
-                if (run >= 6.0f && arrive <= best->safe + JumpLength(0.0f) * 0.5f && best->safe <= arrive + 4.0f && run > bestRun) {
-                    bestRun = run;
-                    seekSide_ = side;
+                lane.safe = d;
+            }
+            lanes_.push_back(lane);
+        }
+        // The best lane: the longest safe stretch, then own colour, then the least steering.
+        const Lane* best = nullptr;
+        float bestScore = -1e9f;
+        for (const Lane& l : lanes_) {
+            const float score = std::min(l.safe, kLookAhead) + 0.05f * static_cast<float>(l.ownColour) - 0.08f * std::fabs(l.offset - targetOffset_) -
+                                0.03f * std::fabs(l.offset);
+            if (score > bestScore) {
+                bestScore = score;
+                best = &l;
+            }
+        }
+        if (best) targetOffset_ = best->offset;
+
+        // No lane runs on and its gap is too long to jump: a side wall that goes on becomes the
+        // floor if the runner heads into it. Once chosen, keep heading there until it turns.
+        if (seekSide_ != 0.0f && !WallAt(cx, seekSide_, floorY, p.z + 2.0f) && !WallAt(cx, seekSide_, floorY, p.z + 4.0f)) seekSide_ = 0.0f;
+        if (seekSide_ == 0.0f && best && best->safe < kLookAhead) {
+            float resumes = best->safe;
+            while (resumes < kLookAhead + 14.0f && !solidAt(cx + best->offset, resumes)) resumes += kStep;
+            const bool jumpable = resumes - best->safe <= JumpLength(0.0f) - 0.4f && solidAt(cx + best->offset, resumes + 1.0f);
+            if (!jumpable) {
+                float bestRun = 0.0f;
+                for (float side : {-1.0f, 1.0f}) {
+                    const float arrive = std::fabs(side * kWallSeek - offset) * 1.3f + 1.0f;
+                    float run = 0.0f;
+                    for (float d = arrive - 1.0f; d <= arrive + 8.0f; d += kStep) {
+                        if (!WallAt(cx, side, floorY, p.z + d)) break;
+                        run += kStep;
+                    }
+                    // Only when the gap is near enough that it is time to go, and the floor (or a
+                    // jump) carries the runner there.
+                    if (run >= 6.0f && arrive <= best->safe + JumpLength(0.0f) * 0.5f && best->safe <= arrive + 4.0f && run > bestRun) {
+                        bestRun = run;
+                        seekSide_ = side;
+                    }
                 }
             }
         }

@@ -60,6 +60,8 @@ private:
     float seekSide_ = 0.0f;  // heading into the left (-1) or right (+1) wall to turn onto it
     int framesSinceRelease_ = 100;
     std::vector<Lane> lanes_;
+    bool planned_ = false;
+    int framesSincePlan_ = 0;
 };
 
 }  // namespace tools

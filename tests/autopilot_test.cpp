@@ -1,0 +1,115 @@
+// Whole rounds played by the autopilot through the pointer: from a fresh boot to the next
+// level saved, and a recorded run replayed to the same result.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/platform/platform.h"
+#include "game/GameApp.h"
+#include "game/flow/DataZentrik.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/flow/MenuGameComplete.h"
+#include "game/flow/MenuManager.h"
+#include "game/scenes/Scenes.h"
+#include "game_fixture.h"
+#include "tools/autopilot/Autopilot.h"
+
+namespace {
+
+class EngineInput final : public tools::InputSink {
+public:
+    explicit EngineInput(engine::Engine& e) : e_(e) {}
+    void Down(glm::vec2 p) override { e_.input().PointerDown(p); }
+    void Move(glm::vec2 p) override { e_.input().PointerMove(p); }
+    void Up(glm::vec2 p) override { e_.input().PointerUp(p); }
+
+private:
+    engine::Engine& e_;
+};
+
+class AutopilotRound : public testing_support::GameTest {};
+
+TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
+    game::GameApp app(engine);
+    app.Boot();
+    EngineInput input(engine);
+    tools::Autopilot bot(engine, input);
+    const float dt = 1.0f / 60.0f;
+    // Boot, then the start button through the dispatcher, as a finger taps it.
+    for (int i = 0; i < 600 && engine.activeSceneName() != game::kSceneLevel; ++i) app.Frame(dt);
+    app.Frame(dt);
+    ASSERT_EQ(engine.activeSceneName(), game::kSceneLevel);
+    game::GameController& gc = *game::GameController::instance;
+    int seenAtComplete = -1;
+    gc.onGameComplete.Add([&] { seenAtComplete = gc.levelScore(); });
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Press, "ButtonStart", 0, {}});
+    app.Frame(dt);
+    ASSERT_TRUE(gc.gameStarted());
+
+    for (int i = 0; i < 60 * 120 && !gc.gameOver(); ++i) {
+        bot.BeforeFrame(dt);
+        app.Frame(dt);
+    }
+    ASSERT_TRUE(gc.gameOver());
+    ASSERT_GE(seenAtComplete, 0) << "the round was lost";
+    for (int i = 0; i < 60 * 6; ++i) app.Frame(dt);  // the level-complete screen comes 5 s later
+
+    // The score shown is the multiplied one; the complete event saw it before.
+    EXPECT_GT(gc.levelScore(), seenAtComplete);
+    const game::MenuGameComplete* screen = gc.menuComp->menuGameComplete->GetComponent<game::MenuGameComplete>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->score->text().find(game::GameData::ReturnIntWithCommasStringFormat(gc.levelScore())), std::string::npos)
+        << screen->score->text();
+    // Level 1 is in the save file, and the analytics file has the completion of level_0.
+    game::DataZentrik saved;
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(engine::platform::ReadFile(game::GameData::saveFilePath, bytes));
+    ASSERT_EQ(game::DataZentrik::Decode(bytes, saved), game::DataZentrik::DecodeResult::Ok);
+    EXPECT_EQ(saved.level, 1);
+    std::ifstream analytics(dir.path() + "/analytics.jsonl");
+    std::stringstream all;
+    all << analytics.rdbuf();
+    EXPECT_NE(all.str().find("\"status\":\"complete\",\"name\":\"level_0\""), std::string::npos) << all.str();
+}
+
+std::string LastLine(const std::string& command) {
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return "";
+    std::array<char, 8192> buffer{};
+    std::string out;
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    const auto cut = out.rfind('\n');
+    return cut == std::string::npos ? out : out.substr(cut + 1);
+}
+
+TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
+    testing_support::TempDir a, b;
+    const std::string sim = PRISM_SIM_PATH;
+    const std::string record = a.path() + "/round.txt";
+    const std::string played = LastLine(sim + " --data-dir " + a.path() + " --bot --level 2 --seconds 60 --record " + record);
+    ASSERT_NE(played.find("\"scene\":\"LevelTexture\""), std::string::npos) << played;
+    std::ifstream in(record);
+    std::string first;
+    std::getline(in, first);
+    ASSERT_EQ(first.rfind("#", 0), 0u);  // a readable script
+    const std::string replayed = LastLine(sim + " --data-dir " + b.path() + " --press-start --level 2 --seconds 60 --input " + record);
+    // The same closing line, but for the data folder's name.
+    auto strip = [](std::string s) {
+        const auto at = s.find("\"saveFilePath\"");
+        const auto end = s.find(',', at);
+        return at == std::string::npos ? s : s.erase(at, end - at);
+    };
+    EXPECT_EQ(strip(played), strip(replayed));
+    EXPECT_NE(played.find("\"gameOver\":true"), std::string::npos) << "the round ended within the minute";
+}
+
+}  // namespace
