@@ -18,6 +18,7 @@
 #include "game/level/LevelData.h"
 #include "game/player/PlayerController.h"
 #include "game/scenes/Scenes.h"
+#include "tools/autopilot/Autopilot.h"
 
 namespace {
 
@@ -125,5 +126,60 @@ void BM_RunnerTurnsImageLevel40(benchmark::State& state) {
     state.counters["allocs_per_turn"] = turns ? static_cast<double>(allocations.allocations()) / turns : 0.0;
 }
 BENCHMARK(BM_RunnerTurnsImageLevel40);
+
+}  // namespace
+
+namespace {
+
+// One frame of the bonus flight: the rocket burning, steered, among the rings.
+void BM_BonusFlightFrame(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    engine::GameObject& runner = StartRound(e, game::LevelMode::Generator, 7);
+    game::GameController& gc = *game::GameController::instance;
+    LevelController& level = *LevelController::instance;
+    // Straight to the finish line, with a full tank.
+    runner.transform().SetPosition({0.0f, 0.0f, level.levelFinishPos.z - 1.5f});
+    gc.UpdateScore(1000000);
+    for (int i = 0; i < 240 && !runner.GetComponent<game::PlayerController>()->isInSpaceship; ++i) e.Step(kDt);
+    e.input().PointerDown({270.0f, 480.0f});
+    e.Step(kDt);
+    e.input().PointerMove({300.0f, 470.0f});
+    for (int i = 0; i < 30; ++i) e.Step(kDt);
+    bench::AllocationScope allocations;
+    for (auto _ : state) e.Step(kDt);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
+    state.counters["in_flight"] = gc.bonusSectionActive() && !gc.gameOver() ? 1 : 0;
+}
+BENCHMARK(BM_BonusFlightFrame);
+
+// A whole round played by the autopilot from a fresh scene: simulated frames per second
+// of the whole process.
+void BM_AutopilotRound(benchmark::State& state) {
+    Quiet();
+    struct Sink final : tools::InputSink {
+        engine::Engine* e = nullptr;
+        void Down(glm::vec2 p) override { e->input().PointerDown(p); }
+        void Move(glm::vec2 p) override { e->input().PointerMove(p); }
+        void Up(glm::vec2 p) override { e->input().PointerUp(p); }
+    };
+    long long frames = 0;
+    for (auto _ : state) {
+        engine::Engine e;
+        StartRound(e, game::LevelMode::Generator, 7);
+        Sink sink;
+        sink.e = &e;
+        tools::Autopilot bot(e, sink);
+        const game::GameController& gc = *game::GameController::instance;
+        for (int i = 0; i < 60 * 120 && !gc.gameOver(); ++i) {
+            bot.BeforeFrame(kDt);
+            e.Step(kDt);
+            ++frames;
+        }
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AutopilotRound)->Unit(benchmark::kMillisecond);
 
 }  // namespace

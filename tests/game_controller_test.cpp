@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/platform.h"
+#include "engine/render/render.h"
 #include "game/flow/DestroyTimer.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
@@ -290,7 +291,19 @@ TEST_F(GameControllerTest, EffectsCarryTheirOwnLifetime) {
     EXPECT_EQ(fx->transform().parent(), nullptr);
     EXPECT_EQ(fx->transform().position(), glm::vec3(1, 2, 3));
     Run(1.1);
-    EXPECT_EQ(engine.FindObject("FX Cloud"), nullptr);
+    // A dust cloud goes away after its second; the next one is the same copy shown again.
+    EXPECT_FALSE(fx->activeInHierarchy());
+    gc->CreateCloudFX({4, 5, 6}, glm::quat(1, 0, 0, 0));
+    EXPECT_TRUE(fx->activeInHierarchy());
+    EXPECT_EQ(fx->transform().position(), glm::vec3(4, 5, 6));
+    EXPECT_GT(fx->GetComponent<engine::ParticleEmitter>()->liveCount(), 0u);
+    Run(1.1);
+    EXPECT_FALSE(fx->activeInHierarchy());
+    // Other effects are destroyed at the end of their lifetime.
+    gc->CreateConfettiBurst({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(engine.FindObject("FX Confetti Burst"), nullptr);
+    Run(3.1);
+    EXPECT_EQ(engine.FindObject("FX Confetti Burst"), nullptr);
 }
 
 class DestroyTimerTest : public GameTest {};

@@ -140,6 +140,10 @@ void ParticleEmitter::OnStarted() {
     if (playOnStart_) Play();
 }
 
+void ParticleEmitter::OnActivated() {
+    if (started()) Play();
+}
+
 void ParticleEmitter::OnFrame() { Simulate(engine().clock().deltaTime()); }
 
 void ParticleEmitter::Emit(int count) {

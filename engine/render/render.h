@@ -17,7 +17,8 @@
 // ParticleEmitter simulates its particles in its own frame step (fixed storage, nothing
 // allocated once it is made) so tests can read liveCount(); a backend draws them. A
 // looping emitter keeps emitting until SetLooping(false): then no new particles are born
-// and the effect dies out as the live ones expire.
+// and the effect dies out as the live ones expire. An emitter plays when it starts and
+// again each time it is switched back on.
 #pragma once
 
 #include <cstdint>
@@ -168,6 +169,7 @@ public:
     void Simulate(float dt);
 
 protected:
+    void OnActivated() override;
     void OnStarted() override;
     void OnFrame() override;
 

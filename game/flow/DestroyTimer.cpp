@@ -2,7 +2,15 @@
 
 namespace game {
 
-void DestroyTimer::OnStarted() {
+void DestroyTimer::OnStarted() { StartTimer(); }
+
+void DestroyTimer::OnActivated() {
+    // A recycled effect shown again: a new lifetime. (Any other timer switched off before
+    // its time stays switched off for good, as the object then outlives it.)
+    if (recycle && started()) StartTimer();
+}
+
+void DestroyTimer::StartTimer() {
     if (timer <= 0.0f) {
         DestroyObject();
         return;
@@ -10,6 +18,12 @@ void DestroyTimer::OnStarted() {
     Schedule("DestroyObject", timer, [this] { DestroyObject(); });
 }
 
-void DestroyTimer::DestroyObject() { engine().Destroy(gameObject()); }
+void DestroyTimer::DestroyObject() {
+    if (recycle) {
+        gameObject().SetActive(false);
+    } else {
+        engine().Destroy(gameObject());
+    }
+}
 
 }  // namespace game

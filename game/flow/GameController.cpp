@@ -6,6 +6,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "game/devtools/CheatController.h"
+#include "game/flow/DestroyTimer.h"
 #include "game/flow/GameData.h"
 #include "game/flow/MenuManager.h"
 #include "game/scenes/Scenes.h"
@@ -198,7 +199,32 @@ void GameController::SetLevelProgress(float newValue) {
 // ---------------------------------------------------------------- effects and haptics
 
 void GameController::CreateCloudFX(glm::vec3 newPos, glm::quat newRot) {
-    if (fxCloud) engine().Instantiate(fxCloud, newPos, newRot);
+    if (!fxCloud) return;
+    // Clouds come every 0.2 s while the runner runs: a few copies are made once and shown
+    // again, so running allocates nothing. They belong to the scene and go with it.
+    engine::GameObject* cloud = nullptr;
+    for (const auto& c : cloudPool_) {
+        if (c && !c->activeSelf()) {
+            cloud = c.get();
+            break;
+        }
+    }
+    if (!cloud) {
+        cloudPool_.erase(std::remove_if(cloudPool_.begin(), cloudPool_.end(), [](const auto& c) { return !c; }), cloudPool_.end());
+        cloudPool_.reserve(kCloudPool);
+        if (cloudPool_.size() >= kCloudPool) {
+            cloud = cloudPool_[nextCloud_++ % cloudPool_.size()].get();  // all busy: reuse the oldest
+            cloud->SetActive(false);
+        } else {
+            cloud = &engine().Instantiate(fxCloud, newPos, newRot);
+            if (DestroyTimer* t = cloud->GetComponent<DestroyTimer>()) t->recycle = true;
+            cloudPool_.push_back(cloud);
+            return;
+        }
+    }
+    cloud->transform().SetPosition(newPos);
+    cloud->transform().SetRotation(newRot);
+    cloud->SetActive(true);
 }
 
 void GameController::CreateConfettiBurst(glm::vec3 newPos, glm::quat newRot) {

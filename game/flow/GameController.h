@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
@@ -46,6 +47,9 @@ private:
     int32_t characterColor_ = 0;
     int32_t characterScore_ = 0;
     int32_t levelScore_ = 0;
+    static constexpr std::size_t kCloudPool = 8;
+    std::vector<engine::Ref<engine::GameObject>> cloudPool_;
+    std::size_t nextCloud_ = 0;
 
 public:
     static constexpr int32_t maxTankFuel = 40;
