@@ -26,6 +26,7 @@
 #include "game/presentation/GameSounds.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
+#include "sim_runner.h"
 
 namespace audio = engine::audio;
 using game::GameData;
@@ -421,10 +422,7 @@ bool ReadWav(const std::string& path, Wav& out) {
     return true;
 }
 
-int RunSim(const std::string& args) {
-    const int raw = std::system((std::string(PRISM_SIM_PATH) + " " + args + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+int RunSim(const std::string& args) { return testing_support::RunSim(args).status; }
 
 TEST(SimAudio, RendersTheRunAsAWavBelowFullScaleAndSilentWithSoundOff) {
     testing_support::TempDir dir;
@@ -453,26 +451,10 @@ TEST(SimAudio, RendersTheRunAsAWavBelowFullScaleAndSilentWithSoundOff) {
     EXPECT_EQ(PeakOf(off.samples), 0);
 }
 
-// The last line of standard output.
-std::string SimSummary(const std::string& args) {
-    FILE* pipe = popen((std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return {};
-    std::string out, line;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (line.back() == '\n') {
-            out = line;
-            line.clear();
-        }
-    }
-    pclose(pipe);
-    return line.empty() ? out : line;
-}
 
 TEST(SimAudio, TheAutopilotsRoundIsHeardInTheOrderOfItsMoments) {
     testing_support::TempDir dir;
-    const std::string summary = SimSummary("--data-dir " + dir.path() + " --bot --level-mode image --level 1 --seconds 60");
+    const std::string summary = testing_support::RunSim("--data-dir " + dir.path() + " --bot --level-mode image --level 1 --seconds 60").lastLine;
     // Each sound by the time it was first heard, from the run's summary.
     const std::string key = "\"firstHeard\":[";
     const auto at = summary.find(key);

@@ -19,6 +19,7 @@
 #include "game/flow/MenuManager.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
+#include "sim_runner.h"
 #include "tools/autopilot/Autopilot.h"
 
 namespace {
@@ -79,29 +80,17 @@ TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
     EXPECT_NE(all.str().find("\"status\":\"complete\",\"name\":\"level_0\""), std::string::npos) << all.str();
 }
 
-std::string LastLine(const std::string& command) {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return "";
-    std::array<char, 8192> buffer{};
-    std::string out;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    const auto cut = out.rfind('\n');
-    return cut == std::string::npos ? out : out.substr(cut + 1);
-}
 
 TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
     testing_support::TempDir a, b;
-    const std::string sim = PRISM_SIM_PATH;
     const std::string record = a.path() + "/round.txt";
-    const std::string played = LastLine(sim + " --data-dir " + a.path() + " --bot --level 2 --seconds 60 --record " + record);
+    const std::string played = testing_support::RunSim("--data-dir " + a.path() + " --bot --level 2 --seconds 60 --record " + record).lastLine;
     ASSERT_NE(played.find("\"scene\":\"LevelTexture\""), std::string::npos) << played;
     std::ifstream in(record);
     std::string first;
     std::getline(in, first);
     ASSERT_EQ(first.rfind("#", 0), 0u);  // a readable script
-    const std::string replayed = LastLine(sim + " --data-dir " + b.path() + " --press-start --level 2 --seconds 60 --input " + record);
+    const std::string replayed = testing_support::RunSim("--data-dir " + b.path() + " --press-start --level 2 --seconds 60 --input " + record).lastLine;
     // The same closing line, but for the data folder's name.
     auto strip = [](std::string s) {
         const auto at = s.find("\"saveFilePath\"");

@@ -15,6 +15,7 @@
 #include "engine/platform/records.h"
 #include "game/flow/NotificationManager.h"
 #include "game_fixture.h"
+#include "sim_runner.h"
 
 namespace {
 
@@ -209,27 +210,17 @@ TEST_F(NotificationManagerTest, AutomaticInitialisationPlansAtCreationAndTheBoot
     (void)second;
 }
 
-std::string RunSim(const std::string& args) {
-    const std::string command = std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::array<char, 4096> buffer{};
-    std::string out;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    const auto cut = out.rfind('\n');
-    return cut == std::string::npos ? out : out.substr(cut + 1);
-}
+
+std::string LastLine(const std::string& args) { return testing_support::RunSim(args).lastLine; }
 
 TEST(SimNotifications, ASecondRunReplacesTheFirstRunsReminders) {
     testing_support::TempDir dir;
-    const std::string first = RunSim("--data-dir " + dir.path() + " --seconds 1 --notifications");
+    const std::string first = LastLine("--data-dir " + dir.path() + " --seconds 1 --notifications");
     EXPECT_EQ(first.find("[{\"id\":1,\"title\":"), 0u) << first;
     EXPECT_NE(first.find("\"id\":2,"), std::string::npos);
     EXPECT_NE(first.find("\"status\":\"scheduled\""), std::string::npos);
     EXPECT_NE(first.find("\"fireTime\":\""), std::string::npos);
-    const std::string second = RunSim("--data-dir " + dir.path() + " --seconds 1 --notifications");
+    const std::string second = LastLine("--data-dir " + dir.path() + " --seconds 1 --notifications");
     EXPECT_EQ(second.find("[{\"id\":3,"), 0u) << second;
     EXPECT_NE(second.find("\"id\":4,"), std::string::npos);
     EXPECT_EQ(second.find("\"id\":1,"), std::string::npos);
@@ -240,13 +231,13 @@ TEST(SimPresses, ScriptsAndOptionsPressButtonsByName) {
     const std::string script = dir.path() + "/taps.txt";
     std::ofstream(script) << "3.4 press ButtonSettings\n3.5 press ToggleVibration\n3.55 slide SliderMusic -4\n"
                              "3.6 press ButtonSettingsClose\n";
-    const std::string a = RunSim("--data-dir " + dir.path() + " --seconds 4 --input " + script);
+    const std::string a = LastLine("--data-dir " + dir.path() + " --seconds 4 --input " + script);
     EXPECT_NE(a.find("\"vibrationsActive\":false"), std::string::npos) << a;
     EXPECT_NE(a.find("\"musicVolume\":-4"), std::string::npos) << a;
     EXPECT_NE(a.find("\"gameStarted\":false"), std::string::npos);
-    const std::string b = RunSim("--data-dir " + dir.path() + " --seconds 4 --press ButtonSettings --press ToggleVibration");
+    const std::string b = LastLine("--data-dir " + dir.path() + " --seconds 4 --press ButtonSettings --press ToggleVibration");
     EXPECT_NE(b.find("\"vibrationsActive\":true"), std::string::npos) << b;
-    const std::string c = RunSim("--data-dir " + dir.path() + " --seconds 4 --press ButtonStart");
+    const std::string c = LastLine("--data-dir " + dir.path() + " --seconds 4 --press ButtonStart");
     EXPECT_NE(c.find("\"gameStarted\":true"), std::string::npos) << c;
 }
 

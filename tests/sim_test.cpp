@@ -11,29 +11,13 @@
 
 #include "backends/headless/InputScript.h"
 #include "game_fixture.h"
+#include "sim_runner.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string lastLine;
-};
+using testing_support::RunSim;
+using Result = testing_support::SimResult;
 
-Result RunSim(const std::string& args) {
-    const std::string command = std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    std::string out;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    const auto cut = out.rfind('\n');
-    r.lastLine = cut == std::string::npos ? out : out.substr(cut + 1);
-    return r;
-}
 
 TEST(Sim, SummaryNamesTheSceneTheRoundAndEveryGameDataField) {
     testing_support::TempDir dir;

@@ -51,48 +51,47 @@ void CameraController::OnDestroyed() {
 
 void CameraController::OnStarted() { UpdateCameraType(GameData::CameraType::main, nullptr); }
 
+namespace {
+
+// The four framings: where the goal sits relative to the target (before it is turned by
+// the pitch), where the camera aims, the pitch and the glide rates.
+struct Framing {
+    glm::vec3 offsetFromTarget;
+    glm::vec3 lookAtTargetOffset;
+    bool fixedGoal;  // the start screen's goal is a fixed point, the others follow
+    float pitch;
+    float positionSmoothing;
+    float rotationSmoothing;
+};
+
+const Framing* FramingOf(GameData::CameraType type) {
+    static const Framing table[] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, true, 15.0f, 2.0f, 2.0f},      // main
+        {{0.0f, 0.0f, -15.0f}, {0.0f, 2.0f, 0.0f}, false, 20.0f, 8.0f, 4.0f},   // game
+        {{0.0f, 0.0f, -35.0f}, {0.0f, 3.0f, 0.0f}, false, 20.0f, 8.0f, 4.0f},   // bonusSpaceship
+        {{0.0f, 0.0f, 4.5f}, {0.0f, 1.4f, 0.0f}, false, 345.0f, 8.0f, 4.0f},    // levelComplete
+    };
+    const int i = static_cast<int>(type);
+    return i >= 0 && i < 4 ? &table[i] : nullptr;
+}
+
+}  // namespace
+
 void CameraController::UpdateCameraType(GameData::CameraType newCameraType, engine::GameObject* newTarget) {
     target_ = newTarget;
     cameraType_ = newCameraType;
     newZoom_ = defaultZoom;
-    const glm::vec3 present = transform().position();
-    switch (newCameraType) {
-        case GameData::CameraType::main:
-            offsetFromTarget_ = {0.0f, 0.0f, 0.0f};
-            lookAtTargetOffset_ = {0.0f, 0.0f, 0.0f};
-            newPosition_ = {0.0f, 6.0f, -10.0f};
-            newRotation_ = Pitch(15.0f);
-            positionSmoothing_ = 2.0f;
-            rotationSmoothing_ = 2.0f;
-            break;
-        case GameData::CameraType::game:
-            offsetFromTarget_ = {0.0f, 0.0f, -15.0f};
-            lookAtTargetOffset_ = {0.0f, 2.0f, 0.0f};
-            newPosition_ = present;
-            newRotation_ = Pitch(20.0f);
-            positionSmoothing_ = 8.0f;
-            rotationSmoothing_ = 4.0f;
-            break;
-        case GameData::CameraType::bonusSpaceship:
-            offsetFromTarget_ = {0.0f, 0.0f, -35.0f};
-            lookAtTargetOffset_ = {0.0f, 3.0f, 0.0f};
-            newPosition_ = present;
-            newRotation_ = Pitch(20.0f);
-            positionSmoothing_ = 8.0f;
-            rotationSmoothing_ = 4.0f;
-            break;
-        case GameData::CameraType::levelComplete:
-            offsetFromTarget_ = {0.0f, 0.0f, 4.5f};
-            lookAtTargetOffset_ = {0.0f, 1.4f, 0.0f};
-            newPosition_ = present;
-            newRotation_ = Pitch(345.0f);
-            positionSmoothing_ = 8.0f;
-            rotationSmoothing_ = 4.0f;
-            break;
-        default:
-            engine::log::Error("Camera type not found");
-            return;
+    const Framing* f = FramingOf(newCameraType);
+    if (!f) {
+        engine::log::Error("Camera type not found");
+        return;
     }
+    offsetFromTarget_ = f->offsetFromTarget;
+    lookAtTargetOffset_ = f->lookAtTargetOffset;
+    newPosition_ = f->fixedGoal ? glm::vec3(0.0f, 6.0f, -10.0f) : transform().position();
+    newRotation_ = Pitch(f->pitch);
+    positionSmoothing_ = f->positionSmoothing;
+    rotationSmoothing_ = f->rotationSmoothing;
     zoomSmoothing_ = 4.0f;
 }
 
