@@ -44,19 +44,25 @@ void Autopilot::Reset() {
     framesSinceRelease_ = 100;
 }
 
+void Autopilot::Press() {
+    pressAt_ = {270.0f, 480.0f};  // the middle of a phone's screen
+    pointer_ = pressAt_;
+    sink_.Down(pressAt_);
+    held_ = true;
+}
+
 void Autopilot::Hold(float yawDegrees) {
     if (!held_) {
-        pressAt_ = {270.0f, 480.0f};
-        pointer_ = pressAt_;
-        sink_.Down(pressAt_);
-        held_ = true;
+        Press();
         return;
     }
-    const glm::vec2 to{pressAt_.x + std::clamp(yawDegrees, -kMaxYaw, kMaxYaw) * kPixelsPerDegree, pressAt_.y};
-    if (to != pointer_) {
-        pointer_ = to;
-        sink_.Move(to);
-    }
+    DragTo({pressAt_.x + std::clamp(yawDegrees, -kMaxYaw, kMaxYaw) * kPixelsPerDegree, pressAt_.y});
+}
+
+void Autopilot::DragTo(glm::vec2 to) {
+    if (to == pointer_) return;
+    pointer_ = to;
+    sink_.Move(to);
 }
 
 void Autopilot::Release() {
@@ -273,10 +279,7 @@ void Autopilot::Fly(float dt) {
         }
     }
     if (!held_) {
-        pressAt_ = {270.0f, 480.0f};
-        pointer_ = pressAt_;
-        sink_.Down(pressAt_);
-        held_ = true;
+        Press();
         return;
     }
     float yaw = 0.0f, pitch = 0.0f;
@@ -289,11 +292,7 @@ void Autopilot::Fly(float dt) {
     yaw = std::clamp(yaw, -kMaxRocketAngle, kMaxRocketAngle);
     pitch = std::clamp(pitch, -kMaxRocketAngle, kMaxRocketAngle);
     // Dragging right turns right; dragging up raises the nose.
-    const glm::vec2 to{pressAt_.x + yaw * kPixelsPerDegree, pressAt_.y - pitch * kPixelsPerDegree};
-    if (to != pointer_) {
-        pointer_ = to;
-        sink_.Move(to);
-    }
+    DragTo({pressAt_.x + yaw * kPixelsPerDegree, pressAt_.y - pitch * kPixelsPerDegree});
 }
 
 }  // namespace tools

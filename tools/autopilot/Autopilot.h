@@ -47,6 +47,8 @@ private:
     float TunnelCentreX() const;
     // A side wall (side -1 left, +1 right) stands at this point along the tunnel.
     bool WallAt(float centreX, float side, float floorY, float z) const;
+    void Press();
+    void DragTo(glm::vec2 to);
     void Hold(float yawDegrees);
     void Release();
 
