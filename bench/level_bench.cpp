@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "alloc_counter.h"
 #include "engine/core/core.h"
@@ -60,27 +61,61 @@ void LoadLevel(engine::Engine& e, game::LevelMode mode, int level) {
     e.Step(1.0f / 60.0f);
 }
 
-void BM_BuildGeneratedLevel(benchmark::State& state) {
+// The frame that loads the game scene and builds its level; tearing the engine down
+// afterwards is not timed (the continue path below times a teardown).
+void BuildLevelBenchmark(benchmark::State& state, game::LevelMode mode, int level) {
     Quiet();
+    uint64_t allocations = 0;
     for (auto _ : state) {
-        engine::Engine e;
-        LoadLevel(e, game::LevelMode::Generator, 7);
-        benchmark::DoNotOptimize(LevelController::instance.get());
+        state.PauseTiming();
+        auto e = std::make_unique<engine::Engine>();
+        state.ResumeTiming();
+        const uint64_t before = bench::AllocationCount();
+        LoadLevel(*e, mode, level);
+        allocations += bench::AllocationCount() - before;
+        state.PauseTiming();
+        state.counters["sections"] = static_cast<double>(LevelController::instance->builtSections().size());
+        state.counters["colliders"] = static_cast<double>(engine::PhysicsOf(*e).colliderCount());
+        e.reset();
+        state.ResumeTiming();
     }
+    state.counters["allocs_per_build"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
+
+void BM_BuildGeneratedLevel(benchmark::State& state) { BuildLevelBenchmark(state, game::LevelMode::Generator, 7); }
 BENCHMARK(BM_BuildGeneratedLevel)->Unit(benchmark::kMillisecond);
 
-void BM_BuildImageLevel40(benchmark::State& state) {
-    Quiet();
-    const int level = LongestImageLevel();
-    for (auto _ : state) {
-        engine::Engine e;
-        LoadLevel(e, game::LevelMode::Image, level);
-        state.counters["sections"] = static_cast<double>(LevelController::instance->builtSections().size());
-        state.counters["colliders"] = static_cast<double>(engine::PhysicsOf(e).colliderCount());
-    }
-}
+void BM_BuildImageLevel40(benchmark::State& state) { BuildLevelBenchmark(state, game::LevelMode::Image, LongestImageLevel()); }
 BENCHMARK(BM_BuildImageLevel40)->Unit(benchmark::kMillisecond);
+
+// "Continue": the frame that unloads the level scene and builds the next level, as the
+// level-complete screen does. worst_next_frame_us is the slowest of the 30 frames after
+// it: the new level must not pay for the old one.
+void BM_ContinueImageLevel40(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    LoadLevel(e, game::LevelMode::Image, LongestImageLevel());
+    for (int i = 0; i < 10; ++i) e.Step(1.0f / 60.0f);
+    uint64_t allocations = 0;
+    double worstNext = 0.0;
+    for (auto _ : state) {
+        const uint64_t before = bench::AllocationCount();
+        e.LoadScene("LevelTexture");
+        e.Step(1.0f / 60.0f);
+        allocations += bench::AllocationCount() - before;
+        state.PauseTiming();
+        for (int i = 0; i < 30; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            e.Step(1.0f / 60.0f);
+            worstNext = std::max(worstNext, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.ResumeTiming();
+    }
+    state.counters["colliders"] = static_cast<double>(engine::PhysicsOf(e).colliderCount());
+    state.counters["allocs_per_continue"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["worst_next_frame_us"] = worstNext;
+}
+BENCHMARK(BM_ContinueImageLevel40)->Unit(benchmark::kMillisecond);
 
 // One frame of the game scene waiting at its start screen.
 void BM_IdleLevelFrame(benchmark::State& state) {
@@ -121,6 +156,44 @@ void BM_RunnerThroughImageLevel(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RunnerThroughImageLevel);
+
+// 1,000 quarter turns, alternating left and right, each timed frame by frame from the
+// frame that starts it to the frame that ends it: the slowest single frame over all of
+// them, and the heap allocations of the turns (the goal is none).
+void BM_QuarterTurnsImageLevel(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    LoadLevel(e, game::LevelMode::Image, LongestImageLevel());
+    LevelController& level = *LevelController::instance;
+    engine::GameObject* runner = e.FindObject("Player");
+    runner->transform().SetPosition({0.0f, 0.5f, 40.0f});
+    for (int i = 0; i < 30; ++i) e.Step(1.0f / 60.0f);
+    bool left = true;
+    double worst = 0.0;
+    uint64_t allocations = 0;
+    std::vector<double> frames;
+    frames.reserve(64);
+    for (auto _ : state) {
+        frames.clear();
+        const uint64_t before = bench::AllocationCount();
+        bool started = false;
+        while (!started || !level.canRotateLevel()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!started) {
+                left ? level.RotateLevelLeft() : level.RotateLevelRight();
+                started = true;
+            }
+            e.Step(1.0f / 60.0f);
+            frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        allocations += bench::AllocationCount() - before;
+        left = !left;
+        for (double f : frames) worst = std::max(worst, f);
+    }
+    state.counters["worst_turn_frame_us"] = worst;
+    state.counters["allocs_per_turn"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_QuarterTurnsImageLevel)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // Frames while the tunnel keeps turning: the turn moves 20,480 colliders every frame.
 void BM_TurningImageLevel(benchmark::State& state) {
