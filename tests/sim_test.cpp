@@ -28,7 +28,7 @@ TEST(Sim, SummaryNamesTheSceneTheRoundAndEveryGameDataField) {
                              "\"levelScore\":", "\"gameData\":{", "\"init\":false", "\"build\":1", "\"saveFilePath\":",
                              "\"gifNumber\":", "\"screenshotNumber\":", "\"screenshotResolution\":2", "\"screenShake\":10",
                              "\"vibrationsActive\":true", "\"soundsActive\":true", "\"musicVolume\":", "\"sfxVolume\":",
-                             "\"playTime\":", "\"level\":2", "\"noAdsPurchased\":false"}) {
+                             "\"playTime\":", "\"level\":2", "\"noAdsPurchased\":false", "\"peakRssKiB\":"}) {
         EXPECT_NE(r.lastLine.find(part), std::string::npos) << part << " in " << r.lastLine;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AudioCapture.h"
+#include "PeakMemory.h"
 #include "RoundTracker.h"
 #include "SimInterface.h"
 #include "SimOptions.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     sim::WriteRunner(w);
     sim::WriteGameData(w);
     sim::WriteAudio(w, capture);
+    w.Key("peakRssKiB").Int(sim::PeakResidentKiB());
     w.EndObject();
     std::fflush(stderr);
     std::printf("%s\n", w.str().c_str());
