@@ -4,62 +4,25 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "engine/core/core.h"
-#include "engine/log/log.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/platform.h"
-#include "game/flow/GameData.h"
+#include "game/devtools/LevelProbe.h"
 #include "game/level/LevelController.h"
-#include "game/level/LevelData.h"
 #include "game/scenes/Scenes.h"
 
 namespace {
 
-using game::GameData;
 using game::LevelController;
 
-void Quiet() {
-    engine::log::SetEcho(false);
-    engine::log::SetMemoryLimit(1000);
-    game::GameData::ResetToProcessStart();
-    engine::platform::App().dataPath = (std::filesystem::temp_directory_path() / "prismrun-bench").string();
-}
+void Quiet() { game::probe::QuietProcess(); }
 
-std::shared_ptr<const game::LevelData> Levels() {
-    static auto data = std::make_shared<const game::LevelData>(game::LevelData::Load(game::LevelData::DefaultAssetsDir()));
-    return data;
-}
+int LongestImageLevel() { return game::probe::LongestImageLevel(); }
 
-// The index of the longest shipped level image (40 sections).
-int LongestImageLevel() {
-    const auto data = Levels();
-    int best = 0;
-    for (std::size_t i = 0; i < data->levels.size(); ++i) {
-        if (game::SectionCount(*data->levels[i]) > game::SectionCount(*data->levels[static_cast<std::size_t>(best)])) {
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
-}
-
-// A game scene built and started in `e`.
-void LoadLevel(engine::Engine& e, game::LevelMode mode, int level) {
-    GameData::level = level;
-    game::SceneSettings settings;
-    settings.levelMode = mode;
-    game::RegisterScenes(e, settings);
-    if (mode == game::LevelMode::Image) {
-        auto data = Levels();
-        e.sceneLoaded.Add([data](const std::string&) { LevelController::instance->levelData = data; });
-    }
-    e.LoadScene("LevelTexture");
-    e.Step(1.0f / 60.0f);
-}
+void LoadLevel(engine::Engine& e, game::LevelMode mode, int level) { game::probe::LoadLevelScene(e, mode, level); }
 
 // The frame that loads the game scene and builds its level; tearing the engine down
 // afterwards is not timed (the continue path below times a teardown).
