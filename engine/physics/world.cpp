@@ -145,6 +145,11 @@ void PointerMap::Erase(const void* key) {
     --count_;
 }
 
+void PointerMap::Clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+}
+
 void PointerMap::Grow() {
     std::vector<Slot> old;
     old.swap(slots_);
@@ -305,58 +310,109 @@ void World::ComputeShape(Proxy& p) {
 void World::Register(Collider& c) {
     if (c.proxy_ != kNone) return;
     const uint32_t i = AllocProxy();
-    {
-        Proxy& p = proxies_[i];
-        p = Proxy{};
-        p.collider = &c;
-        p.handle = c.handle();
-        p.object = &c.gameObject();
-        p.live = true;
-        p.trigger = c.trigger_;
-        p.mover = c.mover_;
-    }
+    Proxy& p = proxies_[i];
+    p = Proxy{};
+    p.collider = &c;
+    p.handle = c.handle();
+    p.object = &c.gameObject();
+    p.live = true;
+    p.trigger = c.trigger_;
+    p.mover = c.mover_;
     c.proxy_ = i;
     c.world_ = this;
+    ++liveProxies_;
     if (c.mover_) {
-        proxies_[i].frame = 0;
-        proxies_[i].body = c.handle();
+        // Movers are few and are moved at once: they take their place now.
+        Place(i);
+        GridInsert(0, i);
+        return;
+    }
+    p.joinSlot = static_cast<uint32_t>(joining_.size());
+    joining_.push_back(i);
+}
+
+void World::Place(uint32_t i) {
+    Proxy& p = proxies_[i];
+    Collider& c = *p.collider;
+    if (p.mover) {
+        p.frame = 0;
+        p.body = c.handle();
         movers_.push_back(i);
     } else {
         const uint32_t frame = FindFrame(&c.transform());
         const uint32_t n = AcquireNode(&c.transform(), frame);
-        Proxy& p = proxies_[i];
         Node& node = nodes_[n];
         p.frame = frame;
         p.node = n;
+        p.prevInNode = kNone;
         p.nextInNode = node.firstProxy;
         if (node.firstProxy != kNone) proxies_[node.firstProxy].prevInNode = i;
         node.firstProxy = i;
         ++node.refs;
         p.body = FindBody(&c.transform());
     }
-    Proxy& p = proxies_[i];
     if (p.body != Handle{}) {
         p.movingSlot = static_cast<uint32_t>(moving_.size());
         moving_.push_back(i);
     }
     ComputeShape(p);
-    GridInsert(p.frame, i);
-    ++liveProxies_;
+}
+
+void World::Join() {
+    if (joining_.empty()) return;
+    // Poses and cells of the whole batch first, so that each grid is sized once for it.
+    joinEntries_.assign(frames_.size(), 0);
+    for (uint32_t i : joining_) {
+        Place(i);
+        Proxy& p = proxies_[i];
+        p.joinSlot = kNone;
+        if (!Finite(p.bounds)) continue;
+        const int64_t cells = CellCount(CellOf(p.bounds.min), CellOf(p.bounds.max));
+        if (cells <= kMaxCellsPerProxy) joinEntries_[p.frame] += static_cast<uint32_t>(cells);
+    }
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        if (joinEntries_[f] > 0) Reserve(f, frames_[f].grid.entries + joinEntries_[f]);
+    }
+    for (uint32_t i : joining_) GridInsert(proxies_[i].frame, i);
+    joining_.clear();
 }
 
 void World::Unregister(Collider& c, bool endOverlaps) {
     if (c.proxy_ == kNone) return;
     const uint32_t i = c.proxy_;
+    Proxy& p = proxies_[i];
+    if (p.joinSlot != kNone) {
+        // Never placed: it leaves the batch and that is all.
+        const uint32_t last = joining_.back();
+        joining_[p.joinSlot] = last;
+        proxies_[last].joinSlot = p.joinSlot;
+        joining_.pop_back();
+        p = Proxy{};
+        freeProxies_.push_back(i);
+    } else {
+        if (p.movingSlot != kNone) {
+            const uint32_t last = moving_.back();
+            moving_[p.movingSlot] = last;
+            proxies_[last].movingSlot = p.movingSlot;
+            moving_.pop_back();
+            p.movingSlot = kNone;
+        }
+        if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
+        // Its grid cells and node are let go at the next sync, all leavers together: a
+        // scene unload then drops the whole index at once instead of collider by collider.
+        p.live = false;
+        p.collider = nullptr;
+        p.object = nullptr;
+        retired_.push_back(i);
+    }
+    c.proxy_ = kNone;
+    --liveProxies_;
+    if (endOverlaps) EndOverlaps(c.handle());
+}
+
+void World::Remove(uint32_t i) {
     GridRemove(proxies_[i].frame, i);
     Proxy& p = proxies_[i];
-    if (p.movingSlot != kNone) {
-        const uint32_t last = moving_.back();
-        moving_[p.movingSlot] = last;
-        proxies_[last].movingSlot = p.movingSlot;
-        moving_.pop_back();
-        p.movingSlot = kNone;
-    }
-    if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
     if (p.node != kNone) {
         Node& node = nodes_[p.node];
         if (p.prevInNode != kNone) {
@@ -367,20 +423,64 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         if (p.nextInNode != kNone) proxies_[p.nextInNode].prevInNode = p.prevInNode;
         ReleaseNode(p.node);
     }
-    p.live = false;
-    p.collider = nullptr;
-    p.object = nullptr;
-    p.node = kNone;
+    p = Proxy{};
     freeProxies_.push_back(i);
-    c.proxy_ = kNone;
-    --liveProxies_;
-    if (endOverlaps) EndOverlaps(c.handle());
+}
+
+void World::Retire() {
+    if (retired_.empty()) return;
+    const std::size_t placed = liveProxies_ - joining_.size();
+    if (retired_.size() <= placed) {
+        for (uint32_t i : retired_) Remove(i);
+        retired_.clear();
+        return;
+    }
+    // Most colliders have left (a scene was unloaded): forget every cell and node and let
+    // the few that stay join again. The storage is kept for the next level.
+    for (Frame& f : frames_) {
+        f.roots.clear();
+        Grid& g = f.grid;
+        std::fill(g.heads.begin(), g.heads.end(), kNone);
+        g.large.clear();
+        g.entries = g.members = 0;
+        g.hasBounds = false;
+    }
+    chunks_.clear();
+    freeChunks_.clear();
+    nodes_.clear();
+    freeNodes_.clear();
+    nodeOf_.Clear();
+    for (uint32_t i : retired_) {
+        proxies_[i] = Proxy{};
+        freeProxies_.push_back(i);
+    }
+    retired_.clear();
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& p = proxies_[i];
+        if (!p.live || p.joinSlot != kNone) continue;
+        p.node = p.prevInNode = p.nextInNode = kNone;
+        p.inGrid = p.inLarge = false;
+        if (p.mover) {
+            GridInsert(0, i);
+            continue;
+        }
+        if (p.movingSlot != kNone) {
+            const uint32_t last = moving_.back();
+            moving_[p.movingSlot] = last;
+            proxies_[last].movingSlot = p.movingSlot;
+            moving_.pop_back();
+            p.movingSlot = kNone;
+        }
+        p.joinSlot = static_cast<uint32_t>(joining_.size());
+        joining_.push_back(i);
+    }
 }
 
 void World::ShapeChanged(Collider& c) {
     if (c.proxy_ == kNone) return;
     Proxy& p = proxies_[c.proxy_];
     p.trigger = c.trigger_;
+    if (p.joinSlot != kNone) return;  // its shape is made when it joins
     ComputeShape(p);
     GridUpdate(c.proxy_);
 }
@@ -535,6 +635,7 @@ void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
 void World::Sync() {
     if (syncing_) return;
     syncing_ = true;
+    Retire();
     rebind_.clear();
     // Markers switched on or off: the colliders below them find their frame and body again.
     for (const Pending& pe : pending_) {
@@ -546,10 +647,11 @@ void World::Sync() {
             const bool ownRoot = node.frameRoot && frames_[node.frame].root == pe.t && frames_[node.frame].active;
             if (pe.body || !ownRoot) CollectProxies(n, rebind_);
         } else if (pe.body) {
-            // No node: any colliders below sit in a frame nested under the body.
+            // No node: any colliders below sit in a frame nested under the body. Those still
+            // waiting to join find their body when they do.
             for (uint32_t i = 0; i < proxies_.size(); ++i) {
                 const Proxy& p = proxies_[i];
-                if (p.live && !p.mover && p.object->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
+                if (p.live && !p.mover && p.joinSlot == kNone && p.object->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
             }
         }
     }
@@ -569,6 +671,7 @@ void World::Sync() {
         for (std::size_t r = 0; r < fr.roots.size(); ++r) Walk(fr.roots[r], Change::None, glm::vec3(0.0f));
     }
     if (!rebind_.empty()) Rebind(rebind_);
+    Retire();
     for (uint32_t f = 1; f < frames_.size(); ++f) {
         Frame& fr = frames_[f];
         if (fr.live && !fr.active && fr.roots.empty()) {
@@ -578,6 +681,7 @@ void World::Sync() {
             fr.root = nullptr;
         }
     }
+    Join();
     for (uint32_t m : movers_) {
         ComputeShape(proxies_[m]);
         GridUpdate(m);
@@ -664,7 +768,7 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
             }
         }
     }
-    if (g.entries > g.heads.size() * 4) Rehash(frame);
+    if (g.entries > g.heads.size() * 4) Rehash(frame, static_cast<uint32_t>(g.heads.size() * 2));
 }
 
 void World::GridRemove(uint32_t frame, uint32_t i) {
@@ -707,7 +811,15 @@ void World::GridUpdate(uint32_t i) {
     GridInsert(p.frame, i);
 }
 
-void World::Rehash(uint32_t frame) {
+void World::Reserve(uint32_t frame, uint32_t entries) {
+    // At most two entries per bucket once they are in, so the grid need not grow soon after.
+    const Grid& g = frames_[frame].grid;
+    uint32_t buckets = static_cast<uint32_t>(g.heads.size());
+    while (buckets * 2u < entries) buckets *= 2;
+    if (buckets != g.heads.size()) Rehash(frame, buckets);
+}
+
+void World::Rehash(uint32_t frame, uint32_t buckets) {
     Grid& g = frames_[frame].grid;
     const uint32_t s = NextStamp();
     std::vector<uint32_t>& members = rehash_;
@@ -727,7 +839,7 @@ void World::Rehash(uint32_t frame) {
         }
         head = kNone;
     }
-    g.heads.assign(g.heads.size() * 2, kNone);
+    g.heads.assign(buckets, kNone);
     g.entries = 0;
     for (uint32_t i : members) {
         const Proxy& p = proxies_[i];
@@ -758,7 +870,7 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
     for (std::size_t k = 0; k < g.large.size(); ++k) {
         const uint32_t i = g.large[k];
         Proxy& p = proxies_[i];
-        if (p.stamp == stamp || !Overlaps(p.bounds, box)) continue;
+        if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) continue;
         p.stamp = stamp;
         visit(i);
     }
@@ -774,7 +886,7 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
                 Proxy& p = proxies_[i];
                 // Stamped only once visited: a ray walked in pieces shares one stamp, and
                 // a collider rejected by an earlier piece may still lie in a later one.
-                if (p.stamp == stamp || !Overlaps(p.bounds, box)) continue;
+                if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) continue;
                 p.stamp = stamp;
                 visit(i);
             }

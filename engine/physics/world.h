@@ -1,6 +1,13 @@
 // Internal to engine/physics: the collider registry, the pose caches, the broad phase and
 // the step.
 //
+// Registry. A collider that starts taking part waits in a batch that the next sync places
+// (frame, node, shape, cells) all at once, so a level built in one frame sizes each grid
+// once; one that stops taking part leaves at once for every query, and its cells and node
+// are let go at the next sync, all leavers together (when most colliders left, as at a
+// scene unload, the whole index is dropped and the few that stay join again). Movers
+// take their place at once. Every query syncs first.
+//
 // Poses. Every collider that is not a mover hangs in a tree of nodes, one node per
 // transform between the collider's object and its frame (the nearest active PhysicsFrame
 // above it, or the world). A node caches its transform's pose in the frame. Each sync
@@ -40,6 +47,7 @@ public:
     uint32_t Find(const void* key) const;
     void Insert(const void* key, uint32_t value);
     void Erase(const void* key);
+    void Clear();  // keeps the storage
 
 private:
     struct Slot {
@@ -98,6 +106,7 @@ private:
         bool trigger = false;
         bool mover = false;
         uint32_t stamp = 0;
+        uint32_t joinSlot = kNone;  // its place in joining_ while it waits to join
     };
     struct Node {
         const Transform* t = nullptr;
@@ -157,6 +166,10 @@ private:
 
     // registry
     uint32_t AllocProxy();
+    void Place(uint32_t proxy);   // finds its frame, node and body; makes its shape
+    void Join();                  // places the colliders registered since the last sync
+    void Remove(uint32_t proxy);  // a leaver's cells and node
+    void Retire();                // lets go of the leavers since the last sync
     uint32_t AcquireNode(const Transform* t, uint32_t frame);
     void ReleaseNode(uint32_t n);
     uint32_t FindFrame(const Transform* t) const;
@@ -178,7 +191,8 @@ private:
     void GridUpdate(uint32_t proxy);
     void BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy);
     void BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy);
-    void Rehash(uint32_t frame);
+    void Reserve(uint32_t frame, uint32_t entries);
+    void Rehash(uint32_t frame, uint32_t buckets);
     uint32_t NextStamp();
     template <class Visit>
     void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit);
@@ -198,6 +212,8 @@ private:
     std::vector<uint32_t> movers_;  // the movers among them
     std::vector<Body> bodies_;
     std::vector<Pending> pending_;
+    std::vector<uint32_t> joining_;  // registered, waiting for the next sync to be placed
+    std::vector<uint32_t> retired_;  // unregistered, their cells and nodes not yet let go
     PointerMap nodeOf_;
     uint32_t stamp_ = 0;
     std::size_t liveProxies_ = 0;
@@ -206,6 +222,7 @@ private:
     // scratch, kept between calls so that steps do not allocate
     std::vector<uint32_t> rebind_;
     std::vector<uint32_t> rehash_;
+    std::vector<uint32_t> joinEntries_;
     std::vector<Collider*> rebindColliders_;
     std::vector<Pair> pairs_, nextPairs_;
     std::vector<SolidCandidate> solids_;
