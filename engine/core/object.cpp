@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/core.h"
 
 namespace engine {
@@ -13,9 +14,14 @@ namespace engine {
 Handle Transform::handle() const { return owner_->handle(); }
 
 glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-    m *= glm::mat4_cast(localRotation_);
-    return glm::scale(m, localScale_);
+    // T * R * S written out: the rotation's columns scaled, the position as the last column.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(r[0] * localScale_.x, 0.0f);
+    m[1] = glm::vec4(r[1] * localScale_.y, 0.0f);
+    m[2] = glm::vec4(r[2] * localScale_.z, 0.0f);
+    m[3] = glm::vec4(localPosition_, 1.0f);
+    return m;
 }
 
 glm::mat4 Transform::localToWorld() const {
@@ -141,6 +147,9 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 // ---------------------------------------------------------------- Component
 
+void* Component::operator new(std::size_t size) { return pool::Allocate(size); }
+void Component::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
+
 Transform& Component::transform() const { return owner_->transform(); }
 Engine& Component::engine() const { return owner_->engine(); }
 
@@ -175,6 +184,9 @@ GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), nam
 
 GameObject::~GameObject() { handles::Release(handle_); }
 
+void* GameObject::operator new(std::size_t size) { return pool::Allocate(size); }
+void GameObject::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
@@ -193,6 +205,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.handle_ = handles::Acquire();
+    if (components_.empty()) components_.reserve(4);  // most objects carry a few: one block, not three
     components_.push_back(std::move(c));
     engine_->OnComponentAttached(ref);
 }

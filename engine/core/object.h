@@ -105,6 +105,9 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+    // Components live in the engine's block pool (engine/core/block_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -169,6 +172,8 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }

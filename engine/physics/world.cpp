@@ -42,6 +42,21 @@ int CellOf(float v) {
     return x < static_cast<float>(i) ? i - 1 : i;
 }
 glm::ivec3 CellOf(glm::vec3 v) { return {CellOf(v.x), CellOf(v.y), CellOf(v.z)}; }
+// The cell just below v: CellOf(v) unless v lies on a cell boundary, then the one before.
+int CellBelow(float v) {
+    const float x = std::clamp(v * (1.0f / kCellSize), -1.0e8f, 1.0e8f);
+    const int i = static_cast<int>(x);
+    return x <= static_cast<float>(i) ? i - 1 : i;
+}
+glm::ivec3 CellBelow(glm::vec3 v) { return {CellBelow(v.x), CellBelow(v.y), CellBelow(v.z)}; }
+
+// A collider takes the cells its bounds reach into, not one whose boundary its face only
+// lies on (tiles end on cell boundaries: this halves their cells). A query therefore
+// starts one cell lower when its own minimum lies on a boundary, so touching still counts.
+void ColliderCells(const Aabb& b, glm::ivec3& lo, glm::ivec3& hi) {
+    lo = CellOf(b.min);
+    hi = glm::max(lo, CellBelow(b.max));
+}
 
 int64_t CellCount(glm::ivec3 lo, glm::ivec3 hi) {
     return int64_t(hi.x - lo.x + 1) * int64_t(hi.y - lo.y + 1) * int64_t(hi.z - lo.z + 1);
@@ -367,7 +382,8 @@ void World::Join() {
         Proxy& p = proxies_[i];
         p.joinSlot = kNone;
         if (!Finite(p.bounds)) continue;
-        const int64_t cells = CellCount(CellOf(p.bounds.min), CellOf(p.bounds.max));
+        ColliderCells(p.bounds, p.cellLo, p.cellHi);
+        const int64_t cells = CellCount(p.cellLo, p.cellHi);
         if (cells <= kMaxCellsPerProxy) joinEntries_[p.frame] += static_cast<uint32_t>(cells);
     }
     for (uint32_t f = 0; f < frames_.size(); ++f) {
@@ -749,8 +765,7 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
         g.large.push_back(i);
         return;
     }
-    p.cellLo = CellOf(p.bounds.min);
-    p.cellHi = CellOf(p.bounds.max);
+    ColliderCells(p.bounds, p.cellLo, p.cellHi);
     if (CellCount(p.cellLo, p.cellHi) > kMaxCellsPerProxy) {
         p.inLarge = true;
         g.large.push_back(i);
@@ -798,7 +813,8 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
 void World::GridUpdate(uint32_t i) {
     Proxy& p = proxies_[i];
     if (p.inGrid && Finite(p.bounds)) {
-        const glm::ivec3 lo = CellOf(p.bounds.min), hi = CellOf(p.bounds.max);
+        glm::ivec3 lo, hi;
+        ColliderCells(p.bounds, lo, hi);
         if (!p.inLarge && lo == p.cellLo && hi == p.cellHi) return;
         if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
             Grid& g = frames_[p.frame].grid;
@@ -877,7 +893,7 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
     Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;
     if (!Finite(clipped)) return;
-    const glm::ivec3 lo = CellOf(clipped.min), hi = CellOf(clipped.max);
+    const glm::ivec3 lo = CellBelow(clipped.min), hi = CellOf(clipped.max);
     auto scanBucket = [&](uint32_t head) {
         for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
             const Chunk& ch = chunks_[c];

@@ -27,7 +27,7 @@ void Wall::UpdateWallType(int newWallType, bool activateCollider) {
 }
 
 void Wall::UpdateMeshes(int newMat) {
-    if (newMat < 0 || static_cast<std::size_t>(newMat) >= materials.size()) return;
+    if (newMat < 0 || static_cast<std::size_t>(newMat) >= materials.size() || !materials[static_cast<std::size_t>(newMat)]) return;
     for (const auto& mesh : meshes) {
         if (engine::MeshRenderer* r = mesh.get()) r->SetMaterial(materials[static_cast<std::size_t>(newMat)]);
     }

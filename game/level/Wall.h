@@ -2,6 +2,7 @@
 // its contact volume. The runner reads the type of the piece it touches.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,9 @@ public:
     Wall() { SkipFrameSteps(); }
     engine::Ref<engine::BoxCollider> colliderComp;
     std::vector<engine::Ref<engine::MeshRenderer>> meshes;
-    std::vector<engine::MaterialRef> materials;  // indexed by wall type 0..3
+    // Indexed by wall type 0..3; kept in place, as every tile of a level carries them.
+    using Materials = std::array<engine::MaterialRef, 4>;
+    Materials materials;
 
     int32_t wallType() const { return wallType_; }
     void UpdateWallType(int newWallType, bool activateCollider);

@@ -23,8 +23,8 @@ namespace t = tunnel;
 
 // ------------------------------------------------------------- materials
 
-const std::vector<engine::MaterialRef>& WallMaterials() {
-    static const std::vector<engine::MaterialRef> m = {
+const Wall::Materials& WallMaterials() {
+    static const Wall::Materials m = {
         engine::MakeMaterial("Wall Blue", {0.15f, 0.35f, 1.0f, 1.0f}),
         engine::MakeMaterial("Wall Red", {1.0f, 0.2f, 0.25f, 1.0f}),
         engine::MakeMaterial("Wall Green", {0.2f, 0.9f, 0.35f, 1.0f}),
@@ -76,8 +76,9 @@ GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::ve
     return piece;
 }
 
-// One image tile at column c, row r of a side's surface.
-GameObject& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
+// One image tile at column c, row r of a side's surface; returns its Wall (no search:
+// a level has ten thousand tiles).
+Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
     GameObject& tile = e.CreateObject("Tile " + std::to_string(8 * r + c), &surface);
     tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
     tile.SetTag("Wall");
@@ -97,7 +98,7 @@ GameObject& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int 
     wall.colliderComp = contact;
     wall.meshes.push_back(mesh);
     wall.materials = WallMaterials();
-    return tile;
+    return wall;
 }
 
 // ------------------------------------------------------------- sections
@@ -160,8 +161,9 @@ GameObject& BuildGridSection(engine::Engine& e, const char* name) {
         surface.transform().SetLocalPosition(t::kAnchorToSurface);
         LevelSurface& s = surface.AddComponent<LevelSurface>();
         s.colorChangerTemplate = ColorChangerPad();
+        s.tiles.reserve(t::kTilesPerSide * t::kTilesPerSide);
         for (int r = 0; r < t::kTilesPerSide; ++r) {
-            for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r).GetComponent<Wall>());
+            for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r));
         }
     }
     return *p.root;

@@ -1,0 +1,85 @@
+#include "engine/core/block_pool.h"
+
+#include <new>
+
+// std::pmr's pool resource would do, but the browser toolchain's library has it only as
+// an experimental header; this is the small part of it the engine needs.
+#if defined(__SANITIZE_ADDRESS__)
+#define PRISM_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRISM_POOL_BYPASS 1
+#endif
+#endif
+
+namespace engine::pool {
+namespace {
+
+constexpr std::size_t kGrain = 16;  // also the blocks' alignment
+constexpr std::size_t kLargest = 512;
+constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kSlabBytes = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pools {
+    FreeBlock* free[kClasses] = {};
+    char* cursor[kClasses] = {};
+    char* end[kClasses] = {};
+};
+
+Pools& pools() {
+    // Never destroyed: blocks may come back while statics are torn down at exit.
+    static Pools* p = new Pools;
+    return *p;
+}
+
+[[maybe_unused]] std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+
+}  // namespace
+
+void* Allocate(std::size_t size) {
+#ifdef PRISM_POOL_BYPASS
+    return ::operator new(size);
+#else
+    if (size > kLargest) return ::operator new(size);
+    const std::size_t c = ClassOf(size);
+    Pools& p = pools();
+    if (FreeBlock* b = p.free[c]) {
+        p.free[c] = b->next;
+        return b;
+    }
+    const std::size_t bytes = (c + 1) * kGrain;
+    if (static_cast<std::size_t>(p.end[c] - p.cursor[c]) < bytes) {
+        // The rest of the old slab stays unused; its untouched pages cost no memory.
+        char* slab = static_cast<char*>(::operator new(kSlabBytes));
+        p.cursor[c] = slab;
+        p.end[c] = slab + kSlabBytes;
+    }
+    void* block = p.cursor[c];
+    p.cursor[c] += bytes;
+    return block;
+#endif
+}
+
+void Free(void* block, std::size_t size) noexcept {
+    if (!block) return;
+#ifdef PRISM_POOL_BYPASS
+    ::operator delete(block);
+    (void)size;
+#else
+    if (size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t c = ClassOf(size);
+    Pools& p = pools();
+    FreeBlock* b = static_cast<FreeBlock*>(block);
+    b->next = p.free[c];
+    p.free[c] = b;
+#endif
+}
+
+}  // namespace engine::pool
