@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -76,6 +77,10 @@ public:
     // --- services ---
     template <class S>
     S& Service() {
+        // The exact type first: colliders ask for the physics service as they activate.
+        for (auto& s : services_) {
+            if (typeid(*s) == typeid(S)) return static_cast<S&>(*s);
+        }
         for (auto& s : services_) {
             if (auto* found = dynamic_cast<S*>(s.get())) return *found;
         }

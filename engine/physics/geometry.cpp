@@ -136,6 +136,24 @@ Aabb TransformedBounds(const Aabb& box, const glm::mat4& m) {
 }
 
 Shape MakeBox(glm::vec3 centre, glm::vec3 size, const glm::mat4& pose) {
+    // The usual pose turns and scales per axis: its columns are already orthogonal, so the
+    // box's axes are the columns made unit (a level registers tens of thousands of boxes).
+    const glm::vec3 c0(pose[0]), c1(pose[1]), c2(pose[2]);
+    const float l0 = glm::length(c0), l1 = glm::length(c1), l2 = glm::length(c2);
+    if (l0 > kTiny && l1 > kTiny && l2 > kTiny) {
+        const glm::vec3 u0 = c0 / l0, u1 = c1 / l1, u2 = c2 / l2;
+        constexpr float kSquare = 1e-6f;
+        if (std::fabs(glm::dot(u0, u1)) < kSquare && std::fabs(glm::dot(u0, u2)) < kSquare && std::fabs(glm::dot(u1, u2)) < kSquare) {
+            Shape s;
+            s.kind = Kind::Box;
+            s.centre = Point(pose, centre);
+            s.axis[0] = u0;
+            s.axis[1] = u1;
+            s.axis[2] = u2;
+            s.half = glm::abs(size) * 0.5f * glm::vec3(l0, l1, l2);
+            return s;
+        }
+    }
     Shape local;
     local.kind = Kind::Box;
     local.centre = centre;

@@ -338,7 +338,7 @@ void World::Register(Collider& c) {
     ++liveProxies_;
     if (c.mover_) {
         // Movers are few and are moved at once: they take their place now.
-        Place(i);
+        Place(i, kNone);
         GridInsert(0, i);
         return;
     }
@@ -346,7 +346,7 @@ void World::Register(Collider& c) {
     joining_.push_back(i);
 }
 
-void World::Place(uint32_t i) {
+void World::Place(uint32_t i, uint32_t sameObject) {
     Proxy& p = proxies_[i];
     Collider& c = *p.collider;
     if (p.mover) {
@@ -354,8 +354,10 @@ void World::Place(uint32_t i) {
         p.body = c.handle();
         movers_.push_back(i);
     } else {
-        const uint32_t frame = FindFrame(&c.transform());
-        const uint32_t n = AcquireNode(&c.transform(), frame);
+        // A collider on the object placed just before shares its frame, node and body.
+        const Proxy* same = sameObject != kNone ? &proxies_[sameObject] : nullptr;
+        const uint32_t frame = same ? same->frame : FindFrame(&c.transform());
+        const uint32_t n = same ? same->node : AcquireNode(&c.transform(), frame);
         Node& node = nodes_[n];
         p.frame = frame;
         p.node = n;
@@ -364,7 +366,7 @@ void World::Place(uint32_t i) {
         if (node.firstProxy != kNone) proxies_[node.firstProxy].prevInNode = i;
         node.firstProxy = i;
         ++node.refs;
-        p.body = FindBody(&c.transform());
+        p.body = same ? same->body : FindBody(&c.transform());
     }
     if (p.body != Handle{}) {
         p.movingSlot = static_cast<uint32_t>(moving_.size());
@@ -377,8 +379,11 @@ void World::Join() {
     if (joining_.empty()) return;
     // Poses and cells of the whole batch first, so that each grid is sized once for it.
     joinEntries_.assign(frames_.size(), 0);
+    uint32_t previous = kNone;
     for (uint32_t i : joining_) {
-        Place(i);
+        const bool sameObject = previous != kNone && proxies_[previous].object == proxies_[i].object;
+        Place(i, sameObject ? previous : kNone);
+        previous = i;
         Proxy& p = proxies_[i];
         p.joinSlot = kNone;
         if (!Finite(p.bounds)) continue;

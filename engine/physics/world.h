@@ -166,7 +166,9 @@ private:
 
     // registry
     uint32_t AllocProxy();
-    void Place(uint32_t proxy);   // finds its frame, node and body; makes its shape
+    // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
+    // given); makes its shape.
+    void Place(uint32_t proxy, uint32_t sameObject);
     void Join();                  // places the colliders registered since the last sync
     void Remove(uint32_t proxy);  // a leaver's cells and node
     void Retire();                // lets go of the leavers since the last sync
