@@ -72,7 +72,7 @@ void Engine::EndBatch() {
 }
 
 void Engine::OnComponentAttached(Component& c) {
-    components_.push_back(&c);
+    components_.push_back({&c, c.handle_});
     if (c.frameSteps_) frameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
@@ -142,9 +142,10 @@ void Engine::DestroyTree(GameObject& root) {
     if (root.destroyed_) return;
     std::vector<GameObject*> tree;
     CollectSubtree(root, tree);
-    // Deactivate first (as if the root were switched off), then destroy.
+    // Deactivate first (as if the root were switched off), then destroy. Nothing on an
+    // object already inactive is active (a scene unload switched its roots off first).
     for (GameObject* o : tree) {
-        if (o->destroyed_) continue;
+        if (o->destroyed_ || !o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = false;
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
@@ -188,7 +189,11 @@ void Engine::Destroy(GameObject& object, float delaySeconds) {
     });
 }
 
-void Engine::Destroy(Component& component) { DestroyComponentNow(component); }
+void Engine::Destroy(Component& component) {
+    DestroyComponentNow(component);
+    GameObject& owner = component.gameObject();
+    if (!owner.destroyed_) compact_.push_back(&owner);
+}
 
 GameObject* Engine::FindObject(std::string_view name) {
     for (auto& o : objects_) {
@@ -384,22 +389,33 @@ void Engine::FreeDestroyed() {
     if (!needsFree_) return;
     needsFree_ = false;
     const auto gone = [](Component* c) { return c->destroyed_; };
-    components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
+    components_.erase(std::remove_if(components_.begin(), components_.end(), [](const Entry& e) { return !handles::Alive(e.handle); }),
+                      components_.end());
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
-    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), [](Component* c) { return c->destroyed_; }),
-                      startQueue_.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
     for (auto& c : calls_) {
         if (c.ownerPtr && c.ownerPtr->destroyed_) c.dead = true;
     }
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.dead; }), calls_.end());
-    for (auto& o : objects_) {
+    // Only objects that lost single components keep a list to tidy; whole objects go below.
+    for (GameObject* o : compact_) {
         if (o->destroyed_) continue;
         auto& comps = o->components_;
         comps.erase(std::remove_if(comps.begin(), comps.end(), [](const std::unique_ptr<Component>& c) { return c->destroyed_; }),
                     comps.end());
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
-                   objects_.end());
+    compact_.clear();
+    // One pass: each destroyed object is freed as it is met.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (objects_[i]->destroyed_) {
+            objects_[i].reset();
+        } else {
+            if (kept != i) objects_[kept] = std::move(objects_[i]);
+            ++kept;
+        }
+    }
+    objects_.resize(kept);
 }
 
 void Engine::Step(float dt) {
@@ -426,8 +442,8 @@ void Engine::Step(float dt) {
 void Engine::Quit() {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c->destroyed_ && c->created_) c->OnQuit();
+        Component* c = components_[i].component;
+        if (handles::Alive(components_[i].handle) && c->created_) c->OnQuit();
     }
 }
 

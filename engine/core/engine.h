@@ -155,10 +155,15 @@ private:
     AudioSettings audio_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;       // creation order
+    struct Entry {
+        Component* component;
+        Handle handle;  // tells a destroyed one from the handle table, without touching it
+    };
+    std::vector<Entry> components_;            // creation order
     std::vector<Component*> frameComponents_;  // those with frame steps, creation order
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;
+    std::vector<GameObject*> compact_;  // live objects that lost a component this step
     int batchDepth_ = 0;
     bool needsFree_ = false;
 
