@@ -359,6 +359,80 @@ TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakeNoPart) {
     EXPECT_LT(mover.transform().position().z, 2.0f);
 }
 
+// A collider that starts and stops taking part within one step never takes part, and
+// one that stops and starts again is still there.
+TEST_F(PhysicsTest, CollidersSwitchedOnAndOffBetweenStepsTakePartAsLastLeft) {
+    Runner(glm::vec3(0, 0, 0));
+    GameObject& brief = Box("brief", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    brief.AddComponent<Contacts>(&log);
+    brief.SetActive(false);
+    GameObject& back = Box("back", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    back.AddComponent<Contacts>(&log);
+    Step();
+    ASSERT_EQ(log, (std::vector<std::string>{"back enter runner"}));
+    log.clear();
+    back.GetComponent<BoxCollider>()->SetEnabled(false);
+    back.GetComponent<BoxCollider>()->SetEnabled(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"back enter runner"})) << "left and came back: enter again";
+    EXPECT_EQ(engine::PhysicsOf(engine).colliderCount(), 2u);
+}
+
+// A scene unload lets go of thousands of colliders at once; what is kept across the load
+// goes on colliding as before (an overlap goes on as a stay), and the new scene's
+// colliders take part from its first step.
+TEST_F(PhysicsTest, SceneUnloadDropsTheOldCollidersAndKeepsTheKeptOnes) {
+    engine.RegisterScene("Tiles", [this](Engine& e) {
+        GameObject& level = e.CreateObject("level");
+        level.AddComponent<engine::PhysicsFrame>();
+        for (int z = 0; z < 40; ++z) {
+            for (int x = -4; x < 4; ++x) Box("tile", glm::vec3(2 * x + 1, -0.5f, 2 * z + 1), glm::vec3(2, 1, 2), &level.transform());
+        }
+    });
+    engine.RegisterScene("Plain", [this](Engine&) { Box("floor", glm::vec3(0, -3.5f, 20), glm::vec3(16, 1, 40)); });
+    engine.LoadScene("Tiles");
+    Step();
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 10));
+    mover.gameObject().KeepAcrossLoads();
+    GameObject& pad = Box("pad", glm::vec3(0, 0.5f, 10), glm::vec3(2, 1, 2), nullptr, true);
+    pad.AddComponent<Contacts>(&log);
+    pad.KeepAcrossLoads();
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Ray(glm::vec3(0, 5, 30), glm::vec3(0, -1, 0), 20, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+
+    engine.LoadScene("Plain");
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"pad enter runner", "pad stay runner"}));
+    EXPECT_EQ(engine::PhysicsOf(engine).colliderCount(), 3u);
+    ASSERT_TRUE(Ray(glm::vec3(0, 5, 30), glm::vec3(0, -1, 0), 20, hit));
+    EXPECT_NEAR(hit.point.y, -3.0f, 1e-4f) << "an old tile is still hit";
+    mover.Move(glm::vec3(0, -5, 0));
+    EXPECT_NEAR(mover.transform().position().y, -3.0f, 0.05f);
+    EXPECT_TRUE(mover.isGrounded());
+}
+
+// Level tiles end on the broad phase's cell boundaries; plates lying exactly on one are
+// still met from either side.
+TEST_F(PhysicsTest, PlatesOnCellBoundariesAreMetFromBothSides) {
+    for (float y : {-4.0f, 0.0f, 4.0f, 8.0f}) {
+        SCOPED_TRACE(y);
+        GameObject& plate = Box("plate", glm::vec3(4, y, 4), glm::vec3(8, 0, 8));
+        RaycastHit hit;
+        ASSERT_TRUE(Ray(glm::vec3(2, y + 3, 2), glm::vec3(0, -1, 0), 5, hit));
+        EXPECT_NEAR(hit.point.y, y, 1e-4f);
+        ASSERT_TRUE(Ray(glm::vec3(6, y - 3, 6), glm::vec3(0, 1, 0), 5, hit));
+        EXPECT_NEAR(hit.point.y, y, 1e-4f);
+        CharacterMover& mover = Runner(glm::vec3(0.5f, y + 1, 4));
+        mover.Move(glm::vec3(0, -2, 0));
+        EXPECT_NEAR(mover.transform().position().y, y, 0.05f) << "fell through the plate";
+        engine.Destroy(mover.gameObject());
+        engine.Destroy(plate);
+        Step();
+    }
+}
+
 // A handler destroys another collider's object and its own; nobody hears of a destroyed
 // collider afterwards, and the steps go on.
 TEST_F(PhysicsTest, HandlersMayDestroyObjectsDuringNotifications) {
