@@ -11,6 +11,7 @@
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "game/devtools/LevelProbe.h"
+#include "game/flow/GameController.h"
 #include "game/level/LevelController.h"
 #include "game/scenes/Scenes.h"
 
@@ -120,32 +121,51 @@ void BM_RunnerThroughImageLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerThroughImageLevel);
 
-// 1,000 quarter turns, alternating left and right, each timed frame by frame from the
-// frame that starts it to the frame that ends it: the slowest single frame over all of
-// them, and the heap allocations of the turns (the goal is none).
-void BM_QuarterTurnsImageLevel(benchmark::State& state) {
+// 1,000 quarter turns by the runner itself: the pointer is held and dragged to one side
+// until the runner reaches a side wall and turns the tunnel, then to the other side.
+// Every frame from the one that starts a turn to the one that ends it is timed; the
+// slowest single frame over all of them, and the heap allocations of the turns (the goal
+// is none). The runner is taken back to the level's plain first sections between turns.
+void BM_RunnerQuarterTurnsImageLevel(benchmark::State& state) {
     Quiet();
     engine::Engine e;
     LoadLevel(e, game::LevelMode::Image, LongestImageLevel());
     LevelController& level = *LevelController::instance;
-    engine::GameObject* runner = e.FindObject("Player");
-    runner->transform().SetPosition({0.0f, 0.5f, 40.0f});
+    game::GameController::instance->StartGame();
+    engine::Transform& runner = *level.player;
     for (int i = 0; i < 30; ++i) e.Step(1.0f / 60.0f);
+    const glm::vec2 down(500.0f, 500.0f);
+    e.input().PointerDown(down);
+    e.Step(1.0f / 60.0f);  // the press is seen where it went down
     bool left = true;
     double worst = 0.0;
     uint64_t allocations = 0;
     std::vector<double> frames;
     frames.reserve(64);
     for (auto _ : state) {
+        e.input().PointerMove(down + glm::vec2(left ? -300.0f : 300.0f, 0.0f));
         frames.clear();
-        const uint64_t before = bench::AllocationCount();
-        bool started = false;
-        while (!started || !level.canRotateLevel()) {
+        int waited = 0;
+        while (level.canRotateLevel()) {
+            const glm::vec3 p = runner.position();
+            if (p.z > 20.0f) runner.SetPosition({p.x, p.y, 2.0f});
+            const uint64_t before = bench::AllocationCount();
             const auto t0 = std::chrono::steady_clock::now();
-            if (!started) {
-                left ? level.RotateLevelLeft() : level.RotateLevelRight();
-                started = true;
+            e.Step(1.0f / 60.0f);
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            if (!level.canRotateLevel()) {  // this frame started the turn
+                frames.push_back(us);
+                allocations += bench::AllocationCount() - before;
             }
+            if (++waited > 600 || game::GameController::instance->gameOver()) {
+                fprintf(stderr, "pos %f %f %f over %d waited %d turns %d\n", runner.position().x, runner.position().y, runner.position().z, (int)game::GameController::instance->gameOver(), waited, level.turnsCompleted());
+                state.SkipWithError("the runner stopped turning");
+                return;
+            }
+        }
+        const uint64_t before = bench::AllocationCount();
+        while (!level.canRotateLevel()) {
+            const auto t0 = std::chrono::steady_clock::now();
             e.Step(1.0f / 60.0f);
             frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
@@ -154,9 +174,10 @@ void BM_QuarterTurnsImageLevel(benchmark::State& state) {
         for (double f : frames) worst = std::max(worst, f);
     }
     state.counters["worst_turn_frame_us"] = worst;
+    state.counters["turns"] = static_cast<double>(level.turnsCompleted());
     state.counters["allocs_per_turn"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_QuarterTurnsImageLevel)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunnerQuarterTurnsImageLevel)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // Frames while the tunnel keeps turning: the turn moves 20,480 colliders every frame.
 void BM_TurningImageLevel(benchmark::State& state) {

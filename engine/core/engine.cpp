@@ -23,7 +23,7 @@ Engine::Engine() {
 Engine::~Engine() {
     // Tear everything down so that every reference into this engine tests absent.
     for (auto& o : objects_) {
-        if (!o->destroyed_ && !o->transform_.parent_) DestroyTree(*o);
+        if (o && !o->destroyed_ && !o->transform_.parent_) DestroyTree(*o);
     }
     services_.clear();
     objects_.clear();
@@ -38,6 +38,7 @@ Engine* Engine::Current() { return g_current; }
 GameObject& Engine::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
     GameObject& o = *objects_.back();
+    o.slot_ = objects_.size() - 1;
     if (parent) {
         o.transform_.parent_ = parent;
         parent->children_.push_back(&o.transform_);
@@ -153,6 +154,7 @@ void Engine::DestroyTree(GameObject& root) {
         if (o->destroyed_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
         o->destroyed_ = true;
+        freed_.push_back(o);
         handles::Release(o->handle_);
     }
     if (Transform* p = root.transform_.parent_) {
@@ -177,6 +179,7 @@ void Engine::DestroyComponentNow(Component& c) {
     c.destroyed_ = true;
     if (c.created_) c.OnDestroyed();
     handles::Release(c.handle_);
+    ++destroyedEntries_;
     needsFree_ = true;
 }
 
@@ -197,14 +200,14 @@ void Engine::Destroy(Component& component) {
 
 GameObject* Engine::FindObject(std::string_view name) {
     for (auto& o : objects_) {
-        if (!o->destroyed_ && o->name_ == name) return o.get();
+        if (o && !o->destroyed_ && o->name_ == name) return o.get();
     }
     return nullptr;
 }
 
 std::size_t Engine::objectCount() const {
     std::size_t n = 0;
-    for (const auto& o : objects_) n += o->destroyed_ ? 0 : 1;
+    for (const auto& o : objects_) n += o && !o->destroyed_ ? 1 : 0;
     return n;
 }
 
@@ -241,7 +244,7 @@ void Engine::PerformSceneLoad() {
 
     std::vector<GameObject*> leaving;
     for (auto& o : objects_) {
-        if (!o->destroyed_ && !o->transform_.parent_ && !o->keepAcrossLoads_) leaving.push_back(o.get());
+        if (o && !o->destroyed_ && !o->transform_.parent_ && !o->keepAcrossLoads_) leaving.push_back(o.get());
     }
     for (GameObject* o : leaving) {
         if (o->destroyed_ || !o->activeInHierarchy_) continue;
@@ -389,8 +392,13 @@ void Engine::FreeDestroyed() {
     if (!needsFree_) return;
     needsFree_ = false;
     const auto gone = [](Component* c) { return c->destroyed_; };
-    components_.erase(std::remove_if(components_.begin(), components_.end(), [](const Entry& e) { return !handles::Alive(e.handle); }),
-                      components_.end());
+    // The full list is tidied only once a good part of it is gone: an effect destroyed in
+    // a level of forty thousand components must not cost a walk over all of them.
+    if (destroyedEntries_ * 4 > components_.size()) {
+        components_.erase(std::remove_if(components_.begin(), components_.end(), [](const Entry& e) { return !handles::Alive(e.handle); }),
+                          components_.end());
+        destroyedEntries_ = 0;
+    }
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
     for (auto& c : calls_) {
@@ -405,17 +413,24 @@ void Engine::FreeDestroyed() {
                     comps.end());
     }
     compact_.clear();
-    // One pass: each destroyed object is freed as it is met.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        if (objects_[i]->destroyed_) {
-            objects_[i].reset();
-        } else {
+    // The destroyed objects are freed where they sit; the list closes its gaps only once a
+    // good part of it is empty, so destroying one effect costs no walk over the level.
+    for (GameObject* o : freed_) {
+        objects_[o->slot_].reset();
+        ++emptySlots_;
+    }
+    freed_.clear();
+    if (emptySlots_ * 4 > objects_.size()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            if (!objects_[i]) continue;
             if (kept != i) objects_[kept] = std::move(objects_[i]);
+            objects_[kept]->slot_ = kept;
             ++kept;
         }
+        objects_.resize(kept);
+        emptySlots_ = 0;
     }
-    objects_.resize(kept);
 }
 
 void Engine::Step(float dt) {

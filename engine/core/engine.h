@@ -154,16 +154,19 @@ private:
     FogSettings fog_;
     AudioSettings audio_;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; freed ones leave empty places
     struct Entry {
         Component* component;
         Handle handle;  // tells a destroyed one from the handle table, without touching it
     };
-    std::vector<Entry> components_;            // creation order
+    std::vector<Entry> components_;            // creation order; destroyed ones leave in batches
+    std::size_t destroyedEntries_ = 0;         // destroyed ones still listed
     std::vector<Component*> frameComponents_;  // those with frame steps, creation order
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;
     std::vector<GameObject*> compact_;  // live objects that lost a component this step
+    std::vector<GameObject*> freed_;    // destroyed this step, freed at its end
+    std::size_t emptySlots_ = 0;        // freed objects' places in objects_ not yet closed
     int batchDepth_ = 0;
     bool needsFree_ = false;
 

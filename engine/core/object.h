@@ -248,6 +248,7 @@ private:
     bool keepAcrossLoads_ = false;
     bool destroyed_ = false;
     Handle handle_{};
+    std::size_t slot_ = 0;  // its place in the engine's object list
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

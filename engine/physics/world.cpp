@@ -183,9 +183,6 @@ World::World(Engine&) {
     frames_[0].live = frames_[0].active = true;
     frames_[0].grid.heads.assign(kInitialBuckets, kNone);
     frames_[0].roots.reserve(64);
-    proxies_.reserve(1024);
-    nodes_.reserve(1024);
-    chunks_.reserve(1024);
     moving_.reserve(16);
     movers_.reserve(4);
     pairs_.reserve(64);
@@ -878,7 +875,7 @@ void World::Rehash(uint32_t frame, uint32_t buckets) {
 
 uint32_t World::NextStamp() {
     if (++stamp_ == 0) {
-        for (Proxy& p : proxies_) p.stamp = 0;
+        for (std::size_t i = 0; i < proxies_.size(); ++i) proxies_[i].stamp = 0;
         stamp_ = 1;
     }
     return stamp_;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -58,6 +59,28 @@ private:
     void Grow();
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
+};
+
+// Storage that grows by whole pages and never moves what it holds: a level that outgrows
+// it costs one more page, not a copy of everything (with both copies in memory at once).
+// clear() keeps the pages for the next level.
+template <class T, std::size_t kPage = 256>
+class PagedVector {
+public:
+    T& operator[](std::size_t i) { return pages_[i / kPage][i % kPage]; }
+    const T& operator[](std::size_t i) const { return pages_[i / kPage][i % kPage]; }
+    std::size_t size() const { return size_; }
+    T& emplace_back() {
+        if (size_ == pages_.size() * kPage) pages_.push_back(std::make_unique<T[]>(kPage));
+        T& t = (*this)[size_++];
+        t = T{};
+        return t;
+    }
+    void clear() { size_ = 0; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> pages_;
+    std::size_t size_ = 0;
 };
 
 struct SolidCandidate {
@@ -203,11 +226,11 @@ private:
     void EndOverlaps(Handle collider);
     void AddPending(const Transform* t, Handle object, bool body);
 
-    std::vector<Proxy> proxies_;
+    PagedVector<Proxy> proxies_;
     std::vector<uint32_t> freeProxies_;
-    std::vector<Node> nodes_;
+    PagedVector<Node> nodes_;
     std::vector<uint32_t> freeNodes_;
-    std::vector<Chunk> chunks_;
+    PagedVector<Chunk, 1024> chunks_;
     std::vector<uint32_t> freeChunks_;
     std::vector<Frame> frames_;  // [0] is the world
     std::vector<uint32_t> moving_;  // proxies of moving bodies
