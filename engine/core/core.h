@@ -39,6 +39,7 @@
 // window, browser) calls Step once per frame.
 #pragma once
 
+#include "engine/core/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/event.h"
 #include "engine/core/handle.h"

@@ -141,22 +141,29 @@ void Engine::PropagateActive(GameObject& root) {
 
 void Engine::DestroyTree(GameObject& root) {
     if (root.destroyed_) return;
-    std::vector<GameObject*> tree;
+    // The subtree goes on a stack kept between calls (no allocation per destroyed effect);
+    // a handler below may destroy more, which stacks above this range and leaves it alone.
+    std::vector<GameObject*>& tree = treeScratch_;
+    const std::size_t first = tree.size();
     CollectSubtree(root, tree);
+    const std::size_t last = tree.size();
     // Deactivate first (as if the root were switched off), then destroy. Nothing on an
     // object already inactive is active (a scene unload switched its roots off first).
-    for (GameObject* o : tree) {
+    for (std::size_t k = first; k < last; ++k) {
+        GameObject* o = tree[k];
         if (o->destroyed_ || !o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = false;
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
-    for (GameObject* o : tree) {
+    for (std::size_t k = first; k < last; ++k) {
+        GameObject* o = tree[k];
         if (o->destroyed_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
         o->destroyed_ = true;
         freed_.push_back(o);
         handles::Release(o->handle_);
     }
+    tree.resize(first);
     if (Transform* p = root.transform_.parent_) {
         auto& siblings = p->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());

@@ -166,6 +166,7 @@ private:
     std::vector<Component*> batch_;
     std::vector<GameObject*> compact_;  // live objects that lost a component this step
     std::vector<GameObject*> freed_;    // destroyed this step, freed at its end
+    std::vector<GameObject*> treeScratch_;
     std::size_t emptySlots_ = 0;        // freed objects' places in objects_ not yet closed
     int batchDepth_ = 0;
     bool needsFree_ = false;

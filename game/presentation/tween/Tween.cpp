@@ -21,7 +21,8 @@ float Clamp01(float x) {
 }  // namespace
 
 std::shared_ptr<Tween> Tween::Create() {
-    auto tween = std::make_shared<Tween>(Key{});
+    // From the engine's block pool: a turn or a fly-in starts a tween and allocates nothing.
+    auto tween = std::allocate_shared<Tween>(engine::PoolAllocator<Tween>(), Key{});
     TweenManager* manager = TweenManager::instance.get();
     if (!manager) {
         engine::log::Error("Attempted to make Tween without a TweenManager, so making one first");
