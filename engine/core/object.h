@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/handle.h"
 #include "engine/core/sequence.h"
 
@@ -231,7 +232,9 @@ public:
         }
         for (Transform* child : transform_.children()) child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // In the block pool like the components themselves: making an effect allocates nothing.
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return components_; }
 
 private:
     friend class Engine;
@@ -250,7 +253,7 @@ private:
     Handle handle_{};
     std::size_t slot_ = 0;  // its place in the engine's object list
     Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace engine
