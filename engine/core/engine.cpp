@@ -393,6 +393,9 @@ void Engine::StartPhase() {
         c->OnStarted();
     }
     startQueue_.clear();
+    // A level build queues every one of its components once; the room goes back for the
+    // rest of the frame's building (the physics index) rather than staying idle.
+    if (startQueue_.capacity() > 4096) std::vector<Component*>().swap(startQueue_);
 }
 
 void Engine::FreeDestroyed() {

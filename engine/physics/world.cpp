@@ -123,7 +123,7 @@ uint32_t PointerMap::Find(const void* key) const {
 }
 
 void PointerMap::Insert(const void* key, uint32_t value) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();  // linear probing stays short below 3/4 full
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = Index(key);; i = (i + 1) & mask) {
         if (slots_[i].key == key) {

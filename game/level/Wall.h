@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -19,10 +20,23 @@ class Wall : public engine::Component {
 public:
     Wall() { SkipFrameSteps(); }
     engine::Ref<engine::BoxCollider> colliderComp;
-    std::vector<engine::Ref<engine::MeshRenderer>> meshes;
-    // Indexed by wall type 0..3; kept in place, as every tile of a level carries them.
-    using Materials = std::array<engine::MaterialRef, 4>;
-    Materials materials;
+    // In the engine's block pool: a tile's one mesh costs no heap block of its own.
+    std::vector<engine::Ref<engine::MeshRenderer>, engine::PoolAllocator<engine::Ref<engine::MeshRenderer>>> meshes;
+
+    // The four looks by wall type 0..3, shared by every piece of a template (a level has
+    // ten thousand tiles): a copy is one reference. Empty: the pieces keep their look.
+    class MaterialSet {
+    public:
+        MaterialSet() = default;
+        explicit MaterialSet(std::array<engine::MaterialRef, 4> m)
+            : set_(std::make_shared<const std::array<engine::MaterialRef, 4>>(std::move(m))) {}
+        std::size_t size() const { return set_ ? set_->size() : 0; }
+        const engine::MaterialRef& operator[](std::size_t type) const { return (*set_)[type]; }
+
+    private:
+        std::shared_ptr<const std::array<engine::MaterialRef, 4>> set_;
+    };
+    MaterialSet materials;
 
     int32_t wallType() const { return wallType_; }
     void UpdateWallType(int newWallType, bool activateCollider);

@@ -23,13 +23,13 @@ namespace t = tunnel;
 
 // ------------------------------------------------------------- materials
 
-const Wall::Materials& WallMaterials() {
-    static const Wall::Materials m = {
+const Wall::MaterialSet& WallMaterials() {
+    static const Wall::MaterialSet m(std::array<engine::MaterialRef, 4>{
         engine::MakeMaterial("Wall Blue", {0.15f, 0.35f, 1.0f, 1.0f}),
         engine::MakeMaterial("Wall Red", {1.0f, 0.2f, 0.25f, 1.0f}),
         engine::MakeMaterial("Wall Green", {0.2f, 0.9f, 0.35f, 1.0f}),
         engine::MakeMaterial("Wall Neutral", {0.75f, 0.75f, 0.8f, 1.0f}),
-    };
+    });
     return m;
 }
 
