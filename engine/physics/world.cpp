@@ -192,6 +192,8 @@ World::World(Engine&) {
     rebindColliders_.reserve(64);
 }
 
+GameObject* World::ObjectOf(const Proxy& p) { return &p.collider->gameObject(); }
+
 uint32_t World::AllocProxy() {
     if (!freeProxies_.empty()) {
         const uint32_t i = freeProxies_.back();
@@ -325,8 +327,6 @@ void World::Register(Collider& c) {
     Proxy& p = proxies_[i];
     p = Proxy{};
     p.collider = &c;
-    p.handle = c.handle();
-    p.object = &c.gameObject();
     p.live = true;
     p.trigger = c.trigger_;
     p.mover = c.mover_;
@@ -378,7 +378,7 @@ void World::Join() {
     joinEntries_.assign(frames_.size(), 0);
     uint32_t previous = kNone;
     for (uint32_t i : joining_) {
-        const bool sameObject = previous != kNone && proxies_[previous].object == proxies_[i].object;
+        const bool sameObject = previous != kNone && ObjectOf(proxies_[previous]) == ObjectOf(proxies_[i]);
         Place(i, sameObject ? previous : kNone);
         previous = i;
         Proxy& p = proxies_[i];
@@ -420,7 +420,6 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         // scene unload then drops the whole index at once instead of collider by collider.
         p.live = false;
         p.collider = nullptr;
-        p.object = nullptr;
         retired_.push_back(i);
     }
     c.proxy_ = kNone;
@@ -669,7 +668,7 @@ void World::Sync() {
             // waiting to join find their body when they do.
             for (uint32_t i = 0; i < proxies_.size(); ++i) {
                 const Proxy& p = proxies_[i];
-                if (p.live && !p.mover && p.joinSlot == kNone && p.object->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
+                if (p.live && !p.mover && p.joinSlot == kNone && ObjectOf(p)->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
             }
         }
     }
@@ -958,7 +957,7 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
             const glm::vec3 pa = o + d * ta, pb = o + d * tb;
             Query(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, stamp, [&](uint32_t i) {
                 const Proxy& p = proxies_[i];
-                if (p.trigger || !InMask(p.object, mask)) return;
+                if (p.trigger || !InMask(ObjectOf(p), mask)) return;
                 float dist = 0.0f;
                 glm::vec3 normal{0.0f};
                 if (!physics_detail::Raycast(WorldShape(p), origin, dir, best, dist, normal)) return;
@@ -989,8 +988,9 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
         Query(f, box, NextStamp(), [&](uint32_t i) {
             if (i == selfProxy) return;
             const Proxy& p = proxies_[i];
-            if (p.trigger || !InMask(p.object, mask)) return;
-            if (p.object == selfObject || p.object->transform().IsChildOf(selfT)) return;
+            const GameObject* object = ObjectOf(p);
+            if (p.trigger || !InMask(object, mask)) return;
+            if (object == selfObject || object->transform().IsChildOf(selfT)) return;
             SolidCandidate s;
             s.shape = WorldShape(p);
             s.bounds = BoundsOf(s.shape);
@@ -1026,12 +1026,13 @@ void World::Step() {
                     if (pc.body == pm.body) return;  // one body's own colliders
                     if (c < m) return;               // two bodies: the pair is found from the lower index
                 }
-                if (pc.object == pm.object) return;
+                if (ObjectOf(pc) == ObjectOf(pm)) return;
                 if (!Overlap(ws, WorldShape(pc))) return;
                 Pair pair;
-                const bool mFirst = Key(pm.handle) < Key(pc.handle);
-                pair.a = mFirst ? pm.handle : pc.handle;
-                pair.b = mFirst ? pc.handle : pm.handle;
+                const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
+                const bool mFirst = Key(hm) < Key(hc);
+                pair.a = mFirst ? hm : hc;
+                pair.b = mFirst ? hc : hm;
                 pair.ca = mFirst ? pm.collider : pc.collider;
                 pair.cb = mFirst ? pc.collider : pm.collider;
                 nextPairs_.push_back(pair);

@@ -112,9 +112,7 @@ public:
 
 private:
     struct Proxy {
-        Collider* collider = nullptr;
-        Handle handle{};
-        GameObject* object = nullptr;
+        Collider* collider = nullptr;  // null once it left
         Handle body{};          // the moving body it belongs to, or none
         uint32_t frame = 0;
         uint32_t node = kNone;  // kNone for movers
@@ -188,6 +186,7 @@ private:
     };
 
     // registry
+    static GameObject* ObjectOf(const Proxy& p);  // a live proxy's object
     uint32_t AllocProxy();
     // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
     // given); makes its shape.
