@@ -79,7 +79,8 @@ public:
     S& Service() {
         // The exact type first: colliders ask for the physics service as they activate.
         for (auto& s : services_) {
-            if (typeid(*s) == typeid(S)) return static_cast<S&>(*s);
+            EngineService& service = *s;
+            if (typeid(service) == typeid(S)) return static_cast<S&>(service);
         }
         for (auto& s : services_) {
             if (auto* found = dynamic_cast<S*>(s.get())) return *found;
