@@ -35,7 +35,9 @@
 //
 // Destroying is immediate for everything the game can observe (callbacks run, references
 // test absent); memory is released at the end of the step, so a component may destroy
-// its own object and return safely. Nothing here blocks or loops: a backend (headless,
+// its own object and return safely. Objects and components live in a block pool
+// (engine/core/block_pool.h): a level is built from a few large slabs, and what a level
+// frees the next one reuses. Nothing here blocks or loops: a backend (headless,
 // window, browser) calls Step once per frame.
 #pragma once
 
