@@ -102,7 +102,8 @@ struct StepTimes {
     std::vector<double> seconds;
 };
 
-// Switching the tunnel root on registers every collider below it.
+// Switching the tunnel root on registers every collider below it; the step after places
+// them all (frames, shapes, cells). Switching it off again and letting go is not timed.
 void BM_PhysicsRegisterLevel(benchmark::State& state) {
     engine::log::SetEcho(false);
     Engine e;
@@ -110,9 +111,11 @@ void BM_PhysicsRegisterLevel(benchmark::State& state) {
     engine::PhysicsWorld& physics = engine::PhysicsOf(e);
     for (auto _ : state) {
         t.root->SetActive(true);
+        physics.BeforeFrame();
         state.PauseTiming();
         state.counters["colliders"] = static_cast<double>(physics.colliderCount());
         t.root->SetActive(false);
+        physics.BeforeFrame();
         state.ResumeTiming();
     }
 }
@@ -152,6 +155,7 @@ void BM_PhysicsWallProbes(benchmark::State& state) {
     BuildTunnel(e, true, true);
     engine::PhysicsWorld& physics = engine::PhysicsOf(e);
     engine::RaycastHit hit;
+    physics.BeforeFrame();  // the tunnel's colliders take their places
     int hits = 0;
     float z = 10.0f;
     bench::AllocationScope allocations;
