@@ -2,6 +2,8 @@
 // allocations per frame once the level is built (the goal is none).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -24,6 +26,27 @@ void Quiet() { game::probe::QuietProcess(); }
 int LongestImageLevel() { return game::probe::LongestImageLevel(); }
 
 void LoadLevel(engine::Engine& e, game::LevelMode mode, int level) { game::probe::LoadLevelScene(e, mode, level); }
+
+// The slowest frame seen, by the wall clock and by this thread's own CPU time: on a busy
+// machine the wall clock also counts the time the thread was not running at all.
+struct FrameClock {
+    struct Sample {
+        std::chrono::steady_clock::time_point wall;
+        double cpu;
+    };
+    static double CpuUs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    }
+    static Sample Now() { return {std::chrono::steady_clock::now(), CpuUs()}; }
+    void Keep(const Sample& start) {
+        wallUs = std::max(wallUs, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start.wall).count());
+        cpuUs = std::max(cpuUs, CpuUs() - start.cpu);
+    }
+    double wallUs = 0.0;
+    double cpuUs = 0.0;
+};
 
 // The frame that loads the game scene and builds its level; tearing the engine down
 // afterwards is not timed (the continue path below times a teardown).
@@ -138,42 +161,37 @@ void BM_RunnerQuarterTurnsImageLevel(benchmark::State& state) {
     e.input().PointerDown(down);
     e.Step(1.0f / 60.0f);  // the press is seen where it went down
     bool left = true;
-    double worst = 0.0;
+    FrameClock worst;
     uint64_t allocations = 0;
-    std::vector<double> frames;
-    frames.reserve(64);
     for (auto _ : state) {
         e.input().PointerMove(down + glm::vec2(left ? -300.0f : 300.0f, 0.0f));
-        frames.clear();
         int waited = 0;
         while (level.canRotateLevel()) {
             const glm::vec3 p = runner.position();
             if (p.z > 20.0f) runner.SetPosition({p.x, p.y, 2.0f});
             const uint64_t before = bench::AllocationCount();
-            const auto t0 = std::chrono::steady_clock::now();
+            const FrameClock::Sample t0 = FrameClock::Now();
             e.Step(1.0f / 60.0f);
-            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             if (!level.canRotateLevel()) {  // this frame started the turn
-                frames.push_back(us);
+                worst.Keep(t0);
                 allocations += bench::AllocationCount() - before;
             }
             if (++waited > 600 || game::GameController::instance->gameOver()) {
-                fprintf(stderr, "pos %f %f %f over %d waited %d turns %d\n", runner.position().x, runner.position().y, runner.position().z, (int)game::GameController::instance->gameOver(), waited, level.turnsCompleted());
                 state.SkipWithError("the runner stopped turning");
                 return;
             }
         }
         const uint64_t before = bench::AllocationCount();
         while (!level.canRotateLevel()) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const FrameClock::Sample t0 = FrameClock::Now();
             e.Step(1.0f / 60.0f);
-            frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            worst.Keep(t0);
         }
         allocations += bench::AllocationCount() - before;
         left = !left;
-        for (double f : frames) worst = std::max(worst, f);
     }
-    state.counters["worst_turn_frame_us"] = worst;
+    state.counters["worst_turn_frame_us"] = worst.wallUs;
+    state.counters["worst_turn_frame_cpu_us"] = worst.cpuUs;
     state.counters["turns"] = static_cast<double>(level.turnsCompleted());
     state.counters["allocs_per_turn"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

@@ -5,61 +5,30 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include "alloc_counter.h"
 #include "engine/core/core.h"
-#include "engine/log/log.h"
-#include "engine/platform/platform.h"
+#include "game/devtools/LevelProbe.h"
 #include "game/flow/GameController.h"
-#include "game/flow/GameData.h"
 #include "game/level/LevelController.h"
-#include "game/level/LevelData.h"
 #include "game/player/PlayerController.h"
 #include "game/scenes/Scenes.h"
 #include "tools/autopilot/Autopilot.h"
 
 namespace {
 
-using game::GameData;
 using game::LevelController;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-void Quiet() {
-    engine::log::SetEcho(false);
-    engine::log::SetMemoryLimit(1000);
-    GameData::ResetToProcessStart();
-    engine::platform::App().dataPath = (std::filesystem::temp_directory_path() / "prismrun-bench").string();
-}
+void Quiet() { game::probe::QuietProcess(); }
 
-std::shared_ptr<const game::LevelData> Levels() {
-    static auto data = std::make_shared<const game::LevelData>(game::LevelData::Load(game::LevelData::DefaultAssetsDir()));
-    return data;
-}
-
-int LongestImageLevel() {
-    const auto data = Levels();
-    int best = 0;
-    for (std::size_t i = 0; i < data->levels.size(); ++i) {
-        if (game::SectionCount(*data->levels[i]) > game::SectionCount(*data->levels[static_cast<std::size_t>(best)])) best = static_cast<int>(i);
-    }
-    return best;
-}
+int LongestImageLevel() { return game::probe::LongestImageLevel(); }
 
 // The game scene built, the round started and the runner running.
 engine::GameObject& StartRound(engine::Engine& e, game::LevelMode mode, int level) {
-    GameData::level = level;
-    game::SceneSettings settings;
-    settings.levelMode = mode;
-    game::RegisterScenes(e, settings);
-    if (mode == game::LevelMode::Image) {
-        auto data = Levels();
-        e.sceneLoaded.Add([data](const std::string&) { LevelController::instance->levelData = data; });
-    }
-    e.LoadScene("LevelTexture");
-    e.Step(kDt);
+    game::probe::LoadLevelScene(e, mode, level);
     e.Step(kDt);
     game::GameController::instance->StartGame();
     for (int i = 0; i < 30; ++i) e.Step(kDt);

@@ -15,9 +15,14 @@
 namespace engine::pool {
 namespace {
 
+// Classes every 16 bytes up to 512 (objects, components, small lists), then doubling up
+// to 8 KiB (an effect's particles).
 constexpr std::size_t kGrain = 16;  // also the blocks' alignment
-constexpr std::size_t kLargest = 512;
-constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kFine = 512;
+constexpr std::size_t kFineClasses = kFine / kGrain;
+constexpr std::size_t kCoarseClasses = 4;  // 1, 2, 4 and 8 KiB
+constexpr std::size_t kLargest = kFine << kCoarseClasses;
+constexpr std::size_t kClasses = kFineClasses + kCoarseClasses;
 constexpr std::size_t kSlabBytes = 64 * 1024;
 
 struct FreeBlock {
@@ -36,7 +41,16 @@ Pools& pools() {
     return *p;
 }
 
-[[maybe_unused]] std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+[[maybe_unused]] std::size_t ClassOf(std::size_t size) {
+    if (size <= kFine) return size == 0 ? 0 : (size - 1) / kGrain;
+    std::size_t c = kFineClasses;
+    for (std::size_t bytes = kFine * 2; bytes < size; bytes *= 2) ++c;
+    return c;
+}
+
+[[maybe_unused]] std::size_t BlockBytes(std::size_t c) {
+    return c < kFineClasses ? (c + 1) * kGrain : kFine << (c - kFineClasses + 1);
+}
 
 }  // namespace
 
@@ -51,7 +65,7 @@ void* Allocate(std::size_t size) {
         p.free[c] = b->next;
         return b;
     }
-    const std::size_t bytes = (c + 1) * kGrain;
+    const std::size_t bytes = BlockBytes(c);
     if (static_cast<std::size_t>(p.end[c] - p.cursor[c]) < bytes) {
         // The rest of the old slab stays unused; its untouched pages cost no memory.
         char* slab = static_cast<char*>(::operator new(kSlabBytes));

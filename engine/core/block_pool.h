@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace engine {
 namespace pool {
@@ -31,5 +32,8 @@ struct PoolAllocator {
         return true;
     }
 };
+
+template <class T>
+using PoolVector = std::vector<T, PoolAllocator<T>>;
 
 }  // namespace engine

@@ -153,7 +153,7 @@ public:
         float endSize = 0.0f;       // size at the end of life (scaled by the start size)
         glm::vec3 gravity{0.0f};    // world units per second squared
         float drag = 0.0f;          // fraction of speed lost per second
-        std::vector<glm::vec4> colors{glm::vec4(1.0f)};  // one is picked per particle
+        PoolVector<glm::vec4> colors{glm::vec4(1.0f)};  // one is picked per particle
     };
 
     Settings settings;
@@ -164,7 +164,7 @@ public:
     bool emitting() const { return emitting_; }
     std::size_t liveCount() const { return live_; }
     // Live particles are the first liveCount() entries.
-    const std::vector<Particle>& particles() const { return particles_; }
+    const PoolVector<Particle>& particles() const { return particles_; }
     // Advances by dt (the frame step calls it with the frame time).
     void Simulate(float dt);
 
@@ -176,7 +176,7 @@ protected:
 private:
     void Emit(int count);
     float Random01();
-    std::vector<Particle> particles_;
+    PoolVector<Particle> particles_;  // in the block pool: an effect made mid-run allocates nothing
     std::size_t live_ = 0;
     bool looping_ = false;
     bool emitting_ = false;
