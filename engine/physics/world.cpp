@@ -376,6 +376,7 @@ void World::Join() {
     if (joining_.empty()) return;
     // Poses and cells of the whole batch first, so that each grid is sized once for it.
     joinEntries_.assign(frames_.size(), 0);
+    joinCells_.assign(frames_.size(), JoinCells{});
     uint32_t previous = kNone;
     for (uint32_t i : joining_) {
         const bool sameObject = previous != kNone && ObjectOf(proxies_[previous]) == ObjectOf(proxies_[i]);
@@ -383,15 +384,45 @@ void World::Join() {
         previous = i;
         Proxy& p = proxies_[i];
         p.joinSlot = kNone;
+        p.inLarge = true;  // until it is found to fit the cells
         if (!Finite(p.bounds)) continue;
         ColliderCells(p.bounds, p.cellLo, p.cellHi);
         const int64_t cells = CellCount(p.cellLo, p.cellHi);
-        if (cells <= kMaxCellsPerProxy) joinEntries_[p.frame] += static_cast<uint32_t>(cells);
+        if (cells > kMaxCellsPerProxy) continue;
+        p.inLarge = false;
+        joinEntries_[p.frame] += static_cast<uint32_t>(cells);
+        JoinCells& jc = joinCells_[p.frame];
+        jc.lo = jc.any ? glm::min(jc.lo, p.cellLo) : p.cellLo;
+        jc.hi = jc.any ? glm::max(jc.hi, p.cellHi) : p.cellHi;
+        jc.any = true;
     }
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         if (joinEntries_[f] > 0) Reserve(f, frames_[f].grid.entries + joinEntries_[f]);
+        const JoinCells& jc = joinCells_[f];
+        if (!jc.any) continue;
+        // The frame's bounds take whole cells, as GridInsert grows them.
+        Grid& g = frames_[f].grid;
+        const Aabb b{glm::vec3(jc.lo) * kCellSize, glm::vec3(jc.hi + 1) * kCellSize};
+        g.bounds = g.hasBounds ? Merged(g.bounds, b) : b;
+        g.hasBounds = true;
     }
-    for (uint32_t i : joining_) GridInsert(proxies_[i].frame, i);
+    // Cells are known and the grids are big enough: straight into the buckets.
+    for (uint32_t i : joining_) {
+        Proxy& p = proxies_[i];
+        if (p.inLarge) {
+            GridInsert(p.frame, i);
+            continue;
+        }
+        Grid& g = frames_[p.frame].grid;
+        p.inGrid = true;
+        ++g.members;
+        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
+            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
+                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
+            }
+        }
+        g.entries += static_cast<uint32_t>(CellCount(p.cellLo, p.cellHi));
+    }
     joining_.clear();
 }
 

@@ -247,6 +247,11 @@ private:
     std::vector<uint32_t> rebind_;
     std::vector<uint32_t> rehash_;
     std::vector<uint32_t> joinEntries_;
+    struct JoinCells {
+        glm::ivec3 lo{0}, hi{0};
+        bool any = false;
+    };
+    std::vector<JoinCells> joinCells_;
     std::vector<Collider*> rebindColliders_;
     std::vector<Pair> pairs_, nextPairs_;
     std::vector<SolidCandidate> solids_;
