@@ -260,6 +260,7 @@ void Engine::PerformSceneLoad() {
     }
     for (GameObject* o : leaving) DestroyTree(*o);
     FreeDestroyed();
+    for (auto& s : services_) s->AfterSceneUnload();
     if (!old.empty()) sceneUnloaded.Raise(old);
 
     activeScene_ = next;

@@ -34,6 +34,7 @@ public:
     virtual void BeforeFrame() {}  // after the start phase, before the per-frame steps
     virtual void OnComponentActivated(Component&) {}
     virtual void OnComponentDeactivated(Component&) {}
+    virtual void AfterSceneUnload() {}  // the old scene is gone, the new one not yet built
 };
 
 class Engine {

@@ -96,6 +96,8 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float length, 
 
 void PhysicsWorld::BeforeFrame() { world_->Step(); }
 
+void PhysicsWorld::AfterSceneUnload() { world_->LetGo(); }
+
 std::size_t PhysicsWorld::colliderCount() const { return world_->colliderCount(); }
 
 PhysicsWorld& PhysicsOf(Engine& engine) { return engine.Service<PhysicsWorld>(); }

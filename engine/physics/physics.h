@@ -203,6 +203,8 @@ public:
 
     // The step: trigger enter and stay. The engine runs it once per frame step.
     void BeforeFrame() override;
+    // Lets go of the old scene's colliders before the next one is built, so that it reuses their room.
+    void AfterSceneUnload() override;
 
     std::size_t colliderCount() const;  // colliders taking part
 

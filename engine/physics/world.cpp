@@ -498,14 +498,23 @@ void World::Retire() {
     nodes_.clear();
     freeNodes_.clear();
     nodeOf_.Clear();
-    for (uint32_t i : retired_) {
-        proxies_[i] = Proxy{};
-        freeProxies_.push_back(i);
-    }
     retired_.clear();
+    freeProxies_.clear();
+    if (liveProxies_ == 0) {
+        // Nobody stays: every slot is free again, without visiting them.
+        proxies_.clear();
+        moving_.clear();
+        movers_.clear();
+        return;
+    }
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         Proxy& p = proxies_[i];
-        if (!p.live || p.joinSlot != kNone) continue;
+        if (!p.live) {
+            p = Proxy{};
+            freeProxies_.push_back(i);
+            continue;
+        }
+        if (p.joinSlot != kNone) continue;
         p.node = p.prevInNode = p.nextInNode = kNone;
         p.inGrid = p.inLarge = false;
         if (p.mover) {

@@ -100,6 +100,10 @@ public:
 
     // Brings every cached pose up to date with the transforms.
     void Sync();
+    // Lets go of the colliders that left since the last sync (Sync does it too).
+    void LetGo() {
+        if (!syncing_) Retire();
+    }
     void Step();
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit);
     // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
