@@ -194,6 +194,16 @@ World::World(Engine&) {
 
 GameObject* World::ObjectOf(const Proxy& p) { return &p.collider->gameObject(); }
 
+void World::LeaveMoving(uint32_t i) {
+    Proxy& p = proxies_[i];
+    if (p.movingSlot == kNone) return;
+    const uint32_t last = moving_.back();
+    moving_[p.movingSlot] = last;
+    proxies_[last].movingSlot = p.movingSlot;
+    moving_.pop_back();
+    p.movingSlot = kNone;
+}
+
 uint32_t World::AllocProxy() {
     if (!freeProxies_.empty()) {
         const uint32_t i = freeProxies_.back();
@@ -439,13 +449,7 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         p = Proxy{};
         freeProxies_.push_back(i);
     } else {
-        if (p.movingSlot != kNone) {
-            const uint32_t last = moving_.back();
-            moving_[p.movingSlot] = last;
-            proxies_[last].movingSlot = p.movingSlot;
-            moving_.pop_back();
-            p.movingSlot = kNone;
-        }
+        LeaveMoving(i);
         if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
         // Its grid cells and node are let go at the next sync, all leavers together: a
         // scene unload then drops the whole index at once instead of collider by collider.
@@ -521,13 +525,7 @@ void World::Retire() {
             GridInsert(0, i);
             continue;
         }
-        if (p.movingSlot != kNone) {
-            const uint32_t last = moving_.back();
-            moving_[p.movingSlot] = last;
-            proxies_[last].movingSlot = p.movingSlot;
-            moving_.pop_back();
-            p.movingSlot = kNone;
-        }
+        LeaveMoving(i);
         p.joinSlot = static_cast<uint32_t>(joining_.size());
         joining_.push_back(i);
     }

@@ -191,6 +191,7 @@ private:
 
     // registry
     static GameObject* ObjectOf(const Proxy& p);  // a live proxy's object
+    void LeaveMoving(uint32_t proxy);             // out of the moving bodies' list
     uint32_t AllocProxy();
     // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
     // given); makes its shape.
