@@ -334,8 +334,7 @@ void World::ComputeShape(Proxy& p) {
 void World::Register(Collider& c) {
     if (c.proxy_ != kNone) return;
     const uint32_t i = AllocProxy();
-    Proxy& p = proxies_[i];
-    p = Proxy{};
+    Proxy& p = proxies_[i];  // fresh: slots are cleared when they are freed
     p.collider = &c;
     p.live = true;
     p.trigger = c.trigger_;
