@@ -91,11 +91,16 @@ TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
     std::getline(in, first);
     ASSERT_EQ(first.rfind("#", 0), 0u);  // a readable script
     const std::string replayed = testing_support::RunSim("--data-dir " + b.path() + " --press-start --level 2 --seconds 60 --input " + record).lastLine;
-    // The same closing line, but for the data folder's name.
+    // The same closing line, but for the data folder's name and the memory the process
+    // happened to take (the allocator's own business).
     auto strip = [](std::string s) {
-        const auto at = s.find("\"saveFilePath\"");
-        const auto end = s.find(',', at);
-        return at == std::string::npos ? s : s.erase(at, end - at);
+        for (const char* key : {"\"saveFilePath\"", "\"peakRssKiB\""}) {
+            const auto at = s.find(key);
+            if (at == std::string::npos) continue;
+            const auto end = s.find_first_of(",}", at);
+            s.erase(at, end - at);
+        }
+        return s;
     };
     EXPECT_EQ(strip(played), strip(replayed));
     EXPECT_NE(played.find("\"gameOver\":true"), std::string::npos) << "the round ended within the minute";
