@@ -5,7 +5,12 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc)
 
 # Everything comes from Debian's packages; nothing is vendored.
-NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest-dev libbenchmark-dev libopenal-dev)
+NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest-dev libbenchmark-dev libopenal-dev
+    libglfw3-dev libgl-dev libgl1-mesa-dri)
+# The window tests run on a virtual display with Mesa's software renderer.
+DISPLAY_PACKAGES=(xvfb xauth)
+# The window tests' virtual display: big enough for a 540 x 960 window.
+XVFB_SCREEN='-screen 0 1280x1024x24'
 # The browser build: emscripten, whose JS optimiser needs acorn, and Node to run the result.
 WASM_PACKAGES=(emscripten node-acorn nodejs)
 

@@ -7,20 +7,27 @@
 
 namespace testing_support {
 
-SimResult RunSim(const std::string& args) {
-    SimResult r;
-    const std::string command = std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null";
+CommandResult RunCommand(const std::string& command) {
+    CommandResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buffer{};
-    std::string out;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    const auto cut = out.rfind('\n');
-    r.lastLine = cut == std::string::npos ? out : out.substr(cut + 1);
     return r;
+}
+
+std::string CommandResult::LastLine() const {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    const auto cut = s.rfind('\n');
+    return cut == std::string::npos ? s : s.substr(cut + 1);
+}
+
+SimResult RunSim(const std::string& args) {
+    const CommandResult r = RunCommand(std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null");
+    return SimResult{r.status, r.LastLine()};
 }
 
 }  // namespace testing_support

@@ -1,10 +1,19 @@
-// Runs the headless program the way tools outside the project do, for the tests that
-// check what it prints and how it exits.
+// Runs the programs the way tools outside the project do, for the tests that check what
+// they print and how they exit.
 #pragma once
 
 #include <string>
 
 namespace testing_support {
+
+struct CommandResult {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out;  // standard output
+    std::string LastLine() const;
+};
+
+// A shell command; its exit status and standard output.
+CommandResult RunCommand(const std::string& command);
 
 struct SimResult {
     int status = -1;       // the exit status; -1 when it did not exit normally

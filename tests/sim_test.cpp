@@ -2,9 +2,6 @@
 // level dump, its refusal of bad arguments, and its input scripts.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AppSetup.h"
 #include "AudioCapture.h"
 #include "PeakMemory.h"
 #include "RoundTracker.h"
@@ -28,30 +29,6 @@
 
 namespace {
 
-using backends::headless::InputEvent;
-
-// The autopilot's pointer goes to the engine's input, and to the recording if one is kept.
-class BotInput final : public tools::InputSink {
-public:
-    BotInput(engine::Engine& e, backends::headless::InputRecorder* recorder) : engine_(e), recorder_(recorder) {}
-    void BeginFrame(float dt) { dt_ = dt; }
-    void Down(glm::vec2 p) override { Feed(InputEvent::Kind::Down, p); }
-    void Move(glm::vec2 p) override { Feed(InputEvent::Kind::Move, p); }
-    void Up(glm::vec2 p) override { Feed(InputEvent::Kind::Up, p); }
-
-private:
-    void Feed(InputEvent::Kind kind, glm::vec2 p) {
-        engine::Input& in = engine_.input();
-        if (kind == InputEvent::Kind::Down) in.PointerDown(p);
-        else if (kind == InputEvent::Kind::Move) in.PointerMove(p);
-        else in.PointerUp(p);
-        if (recorder_) recorder_->Record(kind, p, engine_.clock().time(), dt_);
-    }
-    engine::Engine& engine_;
-    backends::headless::InputRecorder* recorder_;
-    float dt_ = 1.0f / 60.0f;
-};
-
 constexpr double kRoundTimeout = 180.0;  // game seconds: a round still going after this is stuck
 
 }  // namespace
@@ -73,24 +50,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    auto& app = engine::platform::App();
-    app.platform = options.editor ? engine::platform::Platform::DesktopEditor : engine::platform::Platform::DesktopPlayer;
-    if (!options.platform.empty() && !engine::platform::ParsePlatform(options.platform, app.platform)) {
-        std::fprintf(stderr, "prismrun-sim: unknown platform '%s'\n%s", options.platform.c_str(), sim::Usage());
+    if (!sim::SetUpApp(options, error)) {
+        std::fprintf(stderr, "prismrun-sim: %s\n%s", error.c_str(), sim::Usage());
         return 2;
     }
-    app.isEditor = app.platform == engine::platform::Platform::DesktopEditor;
-    app.isMobile = engine::platform::GroupOf(app.platform) == engine::platform::PlatformGroup::Phone;
-    app.dataPath = options.dataDir.empty() ? engine::platform::DefaultDataDir() : options.dataDir;
-    app.persistentDataPath = app.dataPath;
-    if (!engine::platform::CreateDirectories(app.dataPath)) {
-        std::fprintf(stderr, "prismrun-sim: cannot create the data folder '%s'\n", app.dataPath.c_str());
-        return 2;
-    }
-
-    game::SceneSettings scenes;
-    if (!options.levelMode.empty()) game::ParseLevelMode(options.levelMode, scenes.levelMode);
-    scenes.assetsDir = options.assetsDir;
+    const game::SceneSettings scenes = sim::SceneSettingsFrom(options);
     if (options.hasLevels) {
         options.hasLevel = true;
         options.level = options.firstLevel;
@@ -111,7 +75,7 @@ int main(int argc, char** argv) {
     std::string dump;
 
     backends::headless::InputRecorder recorder;
-    BotInput botInput(engine, options.recordFile.empty() ? nullptr : &recorder);
+    sim::BotInput botInput(engine, options.recordFile.empty() ? nullptr : &recorder);
     tools::Autopilot bot(engine, botInput);
     sim::RoundTracker rounds;
     int level = options.level;

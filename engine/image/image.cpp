@@ -14,6 +14,11 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
+// Writing PNGs (screenshots) takes stb's encoder the same way: private, no stdio.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
 
 namespace engine::image {
 
@@ -156,6 +161,18 @@ LoadResult LoadPng(const std::string& path) {
         return result;
     }
     return DecodePng(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> EncodePng(const Image& image) {
+    std::vector<uint8_t> out;
+    if (image.empty()) return out;
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes->insert(bytes->end(), p, p + size);
+    };
+    if (!stbi_write_png_to_func(append, &out, image.width(), image.height(), 4, image.rgba().data(), image.width() * 4)) out.clear();
+    return out;
 }
 
 const char* ErrorName(LoadError error) {

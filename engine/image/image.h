@@ -68,6 +68,9 @@ bool HasPngSignature(const unsigned char* data, std::size_t size);
 LoadResult DecodePng(const unsigned char* data, std::size_t size);
 LoadResult LoadPng(const std::string& path);
 
+// The picture as PNG bytes (8-bit RGBA). Empty for an empty picture.
+std::vector<uint8_t> EncodePng(const Image& image);
+
 // "missing", "unreadable", "not a PNG file", "corrupt".
 const char* ErrorName(LoadError error);
 

@@ -13,12 +13,20 @@
 // Camera is a component; the backend draws from the first active one it finds (the game
 // has one). Field of view is vertical, in degrees.
 //
+// SHAPES
+// Every built-in shape fits the unit box centred on the origin before `size` scales it:
+// Box and Sphere fill it; Plane is an upright two-sided quad in x-y (a pad across the
+// path); Cylinder, Capsule and Cone stand along y (the cone's tip at +y); Torus lies in
+// x-y around z, its tube as deep as the box (z) and a tenth of its width thick.
+//
 // PARTICLES
 // ParticleEmitter simulates its particles in its own frame step (fixed storage, nothing
 // allocated once it is made) so tests can read liveCount(); a backend draws them. A
 // looping emitter keeps emitting until SetLooping(false): then no new particles are born
 // and the effect dies out as the live ones expire. An emitter plays when it starts and
 // again each time it is switched back on.
+
+// Backends draw through engine/render/draw.h (the frame's draw list, capture).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -36,13 +45,28 @@ namespace engine {
 
 struct RenderSettings {
     float renderScale = 1.0f;  // fraction of the full resolution the scene renders at
+    // The sky: a vertical gradient from the fog colour at the horizon to this above.
+    glm::vec4 skyTop{0.353f, 0.482f, 1.0f, 1.0f};
+    glm::vec4 skyBottom{0.62f, 0.72f, 0.98f, 1.0f};  // below the horizon
+    // One directional light (direction it travels, world space) and a sky/ground ambient.
+    glm::vec3 lightDirection{0.25f, -0.85f, 0.45f};
+    glm::vec4 lightColor{1.0f, 0.97f, 0.92f, 1.0f};
+    glm::vec4 ambientSky{0.72f, 0.78f, 0.92f, 1.0f};
+    glm::vec4 ambientGround{0.84f, 0.8f, 0.9f, 1.0f};
+    // How a "Replace_Color" tint is shaded: a tint equal to a `from` colour is drawn in
+    // its `to` tone (a game keeps exact colour codes and still shows soft tones).
+    struct TintTone {
+        glm::vec4 from;
+        glm::vec4 to;
+    };
+    std::vector<TintTone> tintTones;
 };
 
 struct FogSettings {
     bool enabled = true;
     float start = 0.0f;
     float end = 300.0f;  // distance at which the linear fog is complete
-    glm::vec4 color{0.8f, 0.85f, 1.0f, 1.0f};
+    glm::vec4 color{0.561f, 0.816f, 1.0f, 1.0f};  // also the sky at the horizon
 };
 
 struct AudioSettings {
@@ -120,12 +144,39 @@ public:
     glm::vec3 size{1.0f};
 };
 
+class RenderTexture;
+
 class Camera : public Component {
 public:
     Camera() { SkipFrameSteps(); }
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClip = 0.3f;
     float farClip = 1000.0f;
+    // Null: the camera draws to the screen. Otherwise Render() draws into this target.
+    RenderTexture* targetTexture = nullptr;
+    // Renders this camera once into targetTexture, now. False without a target or a device.
+    bool Render();
+    // The camera's view and projection for a picture of this aspect (width / height).
+    glm::mat4 ViewMatrix() const;
+    glm::mat4 ProjectionMatrix(float aspect) const;
+};
+
+// An off-screen picture a camera renders into, read back as 8-bit RGBA.
+class RenderTexture {
+public:
+    RenderTexture(int width, int height, int depthBits = 24) : width_(width), height_(height), depthBits_(depthBits) {}
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int depthBits() const { return depthBits_; }
+    // Rows from the top row down, 4 bytes a pixel; empty until a camera rendered into it.
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    std::vector<uint8_t>& mutablePixels() { return pixels_; }
+
+private:
+    int width_;
+    int height_;
+    int depthBits_;
+    std::vector<uint8_t> pixels_;
 };
 
 // One particle effect. Particles live in the emitter's object's world space once born.

@@ -12,6 +12,7 @@
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
 #include "game/scenes/Layers.h"
+#include "game/scenes/Looks.h"
 
 namespace game::prefabs {
 namespace {
@@ -25,19 +26,19 @@ namespace t = tunnel;
 
 const Wall::MaterialSet& WallMaterials() {
     static const Wall::MaterialSet m(std::array<engine::MaterialRef, 4>{
-        engine::MakeMaterial("Wall Blue", {0.15f, 0.35f, 1.0f, 1.0f}),
-        engine::MakeMaterial("Wall Red", {1.0f, 0.2f, 0.25f, 1.0f}),
-        engine::MakeMaterial("Wall Green", {0.2f, 0.9f, 0.35f, 1.0f}),
-        engine::MakeMaterial("Wall Neutral", {0.75f, 0.75f, 0.8f, 1.0f}),
+        engine::MakeMaterial("Wall Blue", looks::kBlue),
+        engine::MakeMaterial("Wall Red", looks::kRed),
+        engine::MakeMaterial("Wall Green", looks::kGreen),
+        engine::MakeMaterial("Wall Neutral", looks::kNeutral),
     });
     return m;
 }
 
 const std::vector<engine::MaterialRef>& PadMaterials() {
     static const std::vector<engine::MaterialRef> m = {
-        engine::MakeMaterial("Pad Blue", {0.2f, 0.45f, 1.0f, 0.6f}, 0.6f),
-        engine::MakeMaterial("Pad Red", {1.0f, 0.25f, 0.3f, 0.6f}, 0.6f),
-        engine::MakeMaterial("Pad Green", {0.25f, 1.0f, 0.4f, 0.6f}, 0.6f),
+        engine::MakeMaterial("Pad Blue", looks::Glow(looks::kBlue), 0.6f),
+        engine::MakeMaterial("Pad Red", looks::Glow(looks::kRed), 0.6f),
+        engine::MakeMaterial("Pad Green", looks::Glow(looks::kGreen), 0.6f),
     };
     return m;
 }

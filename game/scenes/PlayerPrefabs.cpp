@@ -5,11 +5,13 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/devtools/ScreenshotCapture.h"
 #include "game/player/AssignPlayerAnim.h"
 #include "game/player/CharacterColorUpdater.h"
 #include "game/player/PlayerController.h"
 #include "game/presentation/CameraController.h"
 #include "game/scenes/Layers.h"
+#include "game/scenes/Looks.h"
 
 namespace game::prefabs {
 namespace {
@@ -38,9 +40,9 @@ const engine::MaterialRef& DarkMaterial() {
 }
 const engine::MaterialRef& PartMaterial(int color) {
     static const engine::MaterialRef m[3] = {
-        engine::MakeMaterial("Character Blue", {0.0f, 0.0f, 1.0f, 1.0f}),
-        engine::MakeMaterial("Character Red", {1.0f, 0.0f, 0.0f, 1.0f}),
-        engine::MakeMaterial("Character Green", {0.0f, 1.0f, 0.0f, 1.0f}),
+        engine::MakeMaterial("Character Blue", looks::kBlue),
+        engine::MakeMaterial("Character Red", looks::kRed),
+        engine::MakeMaterial("Character Green", looks::kGreen),
     };
     return m[color];
 }
@@ -166,6 +168,7 @@ engine::GameObject& BuildCameraRig(engine::Engine& e) {
     camera.fieldOfView = CameraController::defaultZoom;
     auto& controller = cam.AddComponent<CameraController>();
     controller.cameraComp = camera;
+    cam.AddComponent<ScreenshotCapture>().cameraComp = camera;
     return cam;
 }
 

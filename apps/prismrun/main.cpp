@@ -1,0 +1,137 @@
+// prismrun: the game in a window. The mouse's left button is the finger; R reloads the
+// level and S takes a screenshot in the editor. Takes the headless program's options, so
+// a scripted round can be played, recorded and captured in the window too.
+#include <cstdio>
+#include <algorithm>
+#include <string>
+
+#include "AppSetup.h"
+#include "SimOptions.h"
+#include "WindowOptions.h"
+#include "backends/headless/InputRecorder.h"
+#include "backends/headless/InputScript.h"
+#include "backends/window/GlRenderer.h"
+#include "backends/window/WindowBackend.h"
+#include "engine/image/image.h"
+#include "engine/platform/platform.h"
+#include "game/GameApp.h"
+#include "tools/autopilot/Autopilot.h"
+
+#ifndef PRISM_FONT_PATH
+#define PRISM_FONT_PATH "assets/fonts/Comfortaa-Bold.ttf"
+#endif
+
+int main(int argc, char** argv) {
+    prismrun::WindowOptions window;
+    std::string error;
+    if (!prismrun::TakeWindowOptions(argc, argv, window, error)) {
+        std::fprintf(stderr, "prismrun: %s\n%s%s", error.c_str(), prismrun::WindowUsage(), sim::Usage());
+        return 2;
+    }
+    sim::SimOptions options;
+    if (!sim::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "prismrun: %s\n%s%s", error.c_str(), prismrun::WindowUsage(), sim::Usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(prismrun::WindowUsage(), stdout);
+        std::fputs(sim::Usage(), stdout);
+        return 0;
+    }
+    if (options.dumpLevel) {
+        std::fprintf(stderr, "prismrun: --dump-level is prismrun-sim's; it needs no window\n");
+        return 2;
+    }
+    backends::headless::InputScript script;
+    if (!options.inputFile.empty() && !script.Load(options.inputFile, error)) {
+        std::fprintf(stderr, "prismrun: %s\n", error.c_str());
+        return 2;
+    }
+    if (!sim::SetUpApp(options, error)) {
+        std::fprintf(stderr, "prismrun: %s\n", error.c_str());
+        return 2;
+    }
+
+    engine::Engine engine;
+    game::GameApp game(engine, sim::SceneSettingsFrom(options));
+    game.Boot();
+    sim::RoundDriver driver(options);
+
+    backends::headless::InputRecorder recorder;
+    backends::headless::InputRecorder* recording = options.recordFile.empty() ? nullptr : &recorder;
+    sim::BotInput botInput(engine, recording);
+    tools::Autopilot bot(engine, botInput);
+    float lastDt = window.fixedFrameTime ? options.dt : 1.0f / 60.0f;
+    std::size_t nextCapture = 0;
+    int captureFailures = 0;
+    backends::window::Hooks hooks;
+    hooks.frame = [&](float dt) {
+        script.FeedUntil(engine.clock().time() + dt, engine.input());
+        if (options.bot) {
+            botInput.BeginFrame(dt);
+            bot.BeforeFrame(dt);
+        }
+        lastDt = dt;
+        game.Frame(dt);
+        driver.AfterFrame(engine);
+        return true;
+    };
+    hooks.afterDraw = [&](backends::window::GlRenderer& renderer, long long) {
+        while (nextCapture < window.captures.size() && engine.clock().time() + 1e-9 >= window.captures[nextCapture].time) {
+            const std::string& path = window.captures[nextCapture++].path;
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            const std::vector<uint8_t> png = renderer.ReadScreen(rgba, w, h)
+                                                 ? engine::image::EncodePng(engine::image::Image(w, h, std::move(rgba)))
+                                                 : std::vector<uint8_t>{};
+            if (png.empty() || !engine::platform::WriteFileAtomic(path, png.data(), png.size())) {
+                std::fprintf(stderr, "prismrun: cannot write the capture %s\n", path.c_str());
+                ++captureFailures;
+            }
+        }
+    };
+    if (recording) {
+        // The mouse and keys as they arrive, between frames: each lands in the next frame.
+        using Kind = backends::headless::InputEvent::Kind;
+        hooks.onPointer = [&](const char* kind, float x, float y) {
+            const Kind k = kind[0] == 'd' ? Kind::Down : kind[0] == 'm' ? Kind::Move : Kind::Up;
+            recorder.Record(k, {x, y}, engine.clock().time(), lastDt);
+        };
+        hooks.onKey = [&](char key) {
+            recorder.Record(Kind::Key, {0.0f, 0.0f}, engine.clock().time(), lastDt, key == 'R' ? engine::Key::R : engine::Key::S);
+        };
+    }
+    backends::window::Options run;
+    run.width = window.width;
+    run.height = window.height;
+    run.fullscreen = window.fullscreen;
+    run.fontPath = PRISM_FONT_PATH;
+    run.fixedFrameTime = window.fixedFrameTime ? options.dt : 0.0f;
+    // Without --frames or --seconds the window runs until it is closed.
+    if (options.lengthGiven) {
+        run.maxFrames = options.frames;
+        run.maxSeconds = options.seconds;
+    }
+    backends::window::RunStats stats;
+    const backends::window::RunResult result = backends::window::Run(engine, run, hooks, stats, error);
+    if (result == backends::window::RunResult::NoDisplay) {
+        std::fprintf(stderr, "prismrun: %s\n", error.c_str());
+        return 2;
+    }
+    // Closing the window quits the game: components keep what they save (the play time).
+    game.Quit();
+    if (recording && !recorder.Save(options.recordFile, error)) std::fprintf(stderr, "prismrun: %s\n", error.c_str());
+    if (result == backends::window::RunResult::Failed) {
+        std::fprintf(stderr, "prismrun: %s\n", error.c_str());
+        return 1;
+    }
+    if (stats.frames > 0) {
+        const double n = static_cast<double>(stats.frames);
+        std::fprintf(stderr, "prismrun: %lld frames in %.1f s (%.1f fps); per frame %.2f ms simulation, %.2f ms rendering (%.2f ms draw list); %.1f draw calls (most %d)\n",
+                     stats.frames, stats.wallSeconds, n / std::max(stats.wallSeconds, 1e-6), stats.simulationSeconds * 1000.0 / n,
+                     stats.renderSeconds * 1000.0 / n, stats.drawListSeconds * 1000.0 / n, static_cast<double>(stats.drawCalls) / n, stats.maxDrawCalls);
+    }
+    std::fflush(stderr);
+    if (window.summary) std::printf("%s\n", sim::RunSummaryJson(engine, stats.frames).c_str());
+    return captureFailures > 0 ? 1 : 0;
+}

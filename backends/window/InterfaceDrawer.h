@@ -1,0 +1,15 @@
+// Turns the game's interface (engine/ui) into quads for the renderer, at the window's
+// full resolution, and draws the developer's stats line.
+#pragma once
+
+#include "backends/window/GlRenderer.h"
+#include "backends/window/UiBatch.h"
+#include "engine/core/engine.h"
+
+namespace backends::window {
+
+void DrawInterface(engine::Engine& engine, UiBatch& ui, int width, int height);
+// "60 fps · 14 draws · 2.1 ms sim · 5.3 ms draw", top-left (F3 shows it).
+void DrawStatsLine(UiBatch& ui, int width, int height, float fps, const FrameStats& last, double simMs, double renderMs);
+
+}  // namespace backends::window

@@ -1,0 +1,194 @@
+// The renderer's shaders, written once for GLSL 3.30 core and GLSL ES 3.00; the version
+// line (and the precision line of ES) is put in front when they are compiled.
+#pragma once
+
+namespace backends::window::shaders {
+
+// Instanced meshes: one draw per shape and pass. Instance attributes carry the world
+// matrix, the colour and x emission, y box border, z rim light.
+inline constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec3 vSize;
+out vec4 vColor;
+out vec4 vParams;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    mat3 m = mat3(model);
+    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    vNormal = m * (aNormal / max(s2, vec3(1e-8)));
+    vWorld = world.xyz;
+    vLocal = aPos;
+    vSize = sqrt(s2);
+    vColor = iColor;
+    vParams = iParams;
+    gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+in vec3 vSize;
+in vec4 vColor;
+in vec4 vParams;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec3 uFog;      // start, end, on (0 or 1)
+uniform vec3 uCameraPos;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 base = vColor.rgb;
+    if (vParams.y > 0.5) {
+        // A thin darker border on every box face: tiles read as tiles, gaps get a lip.
+        vec3 d = (0.5 - abs(vLocal)) * vSize;
+        float lo = min(d.x, min(d.y, d.z));
+        float hi = max(d.x, max(d.y, d.z));
+        float edge = d.x + d.y + d.z - lo - hi;
+        // Antialiased by the edge distance's screen rate, so far walls seen edge-on blur
+        // the lines instead of breaking them into dashes.
+        float aa = max(fwidth(edge), 1e-4);
+        float border = (1.0 - smoothstep(0.09 - aa, 0.09 + aa, edge)) * (1.0 - clamp(aa * 4.0, 0.0, 0.6));
+        base *= 1.0 - 0.3 * border;
+    }
+    vec3 toCamera = uCameraPos - vWorld;
+    float dist = length(toCamera);
+    vec3 v = toCamera / max(dist, 1e-4);
+    // Soft, wrapped light: faces turned away still read, just darker.
+    float diffuse = clamp(dot(n, -uLightDir) * 0.5 + 0.5, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 lit = base * (ambient * 0.75 + uLightColor * diffuse * 0.45);
+    if (vParams.z > 0.5) {
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
+        lit += vec3(0.9, 0.95, 1.0) * rim * 0.55;
+    }
+    lit = mix(lit, base * 1.25 + 0.1, clamp(vParams.x, 0.0, 1.0));
+    float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    lit = mix(lit, uFogColor, f * f * (3.0 - 2.0 * f));
+    fragColor = vec4(lit, vColor.a);
+}
+)";
+
+// A triangle that covers the screen; the sky and the upscaling pass both use it.
+inline constexpr const char* kFullscreenVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    // At the far plane: the sky fills only what the scene left uncovered.
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec2 vUv;
+uniform mat4 uInvViewProj;
+uniform vec3 uHorizon;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vUv * 2.0 - 1.0, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float up = dir.y;
+    vec3 c = up >= 0.0 ? mix(uHorizon, uTop, smoothstep(0.0, 0.65, up)) : mix(uHorizon, uBottom, smoothstep(0.0, -0.5, up));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kBlitFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
+// Particles: camera-facing quads, soft round dots.
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;
+layout(location = 2) in vec4 iColor;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec4 eye = uView * vec4(iPosSize.xyz, 1.0);
+    eye.xy += aCorner * iPosSize.w;
+    vCorner = aCorner;
+    vColor = iColor;
+    gl_Position = uProj * eye;
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float r = length(vCorner) * 2.0;
+    float a = vColor.a * (1.0 - smoothstep(0.7, 1.0, r));
+    if (a <= 0.003) discard;
+    fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+// The interface: pixel-space quads. The atlas holds the font's glyphs and a white patch
+// for plain shapes; a radius above 0 rounds the quad's corners.
+inline constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;   // position in the rectangle from its centre, half size
+layout(location = 4) in float aRadius;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out float vRadius;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    vRadius = aRadius;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in float vRadius;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float a = texture(uAtlas, vUv).r;
+    if (vRadius > 0.0) {
+        vec2 q = abs(vShape.xy) - (vShape.zw - vRadius);
+        float sd = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vRadius;
+        a *= clamp(0.5 - sd, 0.0, 1.0);
+    }
+    fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+}  // namespace backends::window::shaders

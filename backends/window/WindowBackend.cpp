@@ -1,0 +1,225 @@
+#include "backends/window/WindowBackend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "backends/window/GlRenderer.h"
+#include "backends/window/InterfaceDrawer.h"
+#include "engine/log/log.h"
+#include "engine/render/draw.h"
+
+namespace backends::window {
+namespace {
+
+// The longest frame the game is told about: a stall (a debugger, a slow disk) must not
+// turn into one huge physics step.
+constexpr float kMaxFrameTime = 1.0f / 3.0f;
+
+struct WindowState {
+    engine::Engine* engine = nullptr;
+    const Hooks* hooks = nullptr;
+    bool focused = true;
+    bool focusChanged = false;
+    bool showStats = false;
+    bool mouseDown = false;
+};
+
+WindowState& StateOf(GLFWwindow* w) { return *static_cast<WindowState*>(glfwGetWindowUserPointer(w)); }
+
+// Window coordinates (origin top-left) to framebuffer pixels with the origin bottom-left.
+glm::vec2 PointerPixels(GLFWwindow* w, double x, double y) {
+    int ww = 1, wh = 1, fw = 1, fh = 1;
+    glfwGetWindowSize(w, &ww, &wh);
+    glfwGetFramebufferSize(w, &fw, &fh);
+    const float sx = static_cast<float>(fw) / static_cast<float>(std::max(ww, 1));
+    const float sy = static_cast<float>(fh) / static_cast<float>(std::max(wh, 1));
+    return {static_cast<float>(x) * sx, (static_cast<float>(wh) - static_cast<float>(y)) * sy};
+}
+
+void OnMouseButton(GLFWwindow* w, int button, int action, int) {
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    WindowState& s = StateOf(w);
+    double x = 0, y = 0;
+    glfwGetCursorPos(w, &x, &y);
+    const glm::vec2 p = PointerPixels(w, x, y);
+    if (action == GLFW_PRESS) {
+        s.mouseDown = true;
+        s.engine->input().PointerDown(p);
+        if (s.hooks->onPointer) s.hooks->onPointer("down", p.x, p.y);
+    } else if (action == GLFW_RELEASE && s.mouseDown) {
+        s.mouseDown = false;
+        s.engine->input().PointerUp(p);
+        if (s.hooks->onPointer) s.hooks->onPointer("up", p.x, p.y);
+    }
+}
+
+void OnCursor(GLFWwindow* w, double x, double y) {
+    WindowState& s = StateOf(w);
+    if (!s.mouseDown) return;
+    const glm::vec2 p = PointerPixels(w, x, y);
+    s.engine->input().PointerMove(p);
+    if (s.hooks->onPointer) s.hooks->onPointer("move", p.x, p.y);
+}
+
+void OnKey(GLFWwindow* w, int key, int, int action, int) {
+    if (action != GLFW_PRESS) return;
+    WindowState& s = StateOf(w);
+    if (key == GLFW_KEY_R || key == GLFW_KEY_S) {
+        s.engine->input().PressKey(key == GLFW_KEY_R ? engine::Key::R : engine::Key::S);
+        if (s.hooks->onKey) s.hooks->onKey(key == GLFW_KEY_R ? 'R' : 'S');
+    } else if (key == GLFW_KEY_F3) {
+        s.showStats = !s.showStats;
+    }
+}
+
+void OnFocus(GLFWwindow* w, int focused) {
+    WindowState& s = StateOf(w);
+    s.focused = focused == GLFW_TRUE;
+    s.focusChanged = true;
+}
+
+void OnGlfwError(int, const char* description) { engine::log::Warning(std::string("GLFW: ") + description); }
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks, RunStats& stats, std::string& message) {
+    stats = RunStats{};
+    if (!HasDisplay()) {
+        message = "no display to open a window on (DISPLAY is not set); run it under a virtual display: xvfb-run -a -s '-screen 0 1280x1024x24' ./scripts/play";
+        return RunResult::NoDisplay;
+    }
+    glfwSetErrorCallback(OnGlfwError);
+    if (!glfwInit()) {
+        message = "cannot connect to the display; run it under a virtual display: xvfb-run -a -s '-screen 0 1280x1024x24' ./scripts/play";
+        return RunResult::NoDisplay;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    GLFWmonitor* monitor = options.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    int width = options.width, height = options.height;
+    if (monitor) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            width = mode->width;
+            height = mode->height;
+        }
+    }
+    GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), monitor, nullptr);
+    if (!window) {
+        glfwTerminate();
+        message = "cannot open a window with OpenGL 3.3 core on this display";
+        return RunResult::Failed;
+    }
+    glfwMakeContextCurrent(window);
+    const bool paced = options.fixedFrameTime <= 0.0f;
+    glfwSwapInterval(paced ? 1 : 0);
+
+    WindowState state;
+    state.engine = &engine;
+    state.hooks = &hooks;
+    glfwSetWindowUserPointer(window, &state);
+    glfwSetMouseButtonCallback(window, OnMouseButton);
+    glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetKeyCallback(window, OnKey);
+    glfwSetWindowFocusCallback(window, OnFocus);
+
+    RunResult result = RunResult::Finished;
+    {
+        GlRenderer renderer;
+        std::string error;
+        if (!renderer.Init(options.fontPath, error)) {
+            message = "the renderer cannot start: " + error;
+            result = RunResult::Failed;
+        } else {
+            engine::RenderRegistry& registry = engine.Service<engine::RenderRegistry>();
+            registry.device = &renderer;
+            const Clock::time_point start = Clock::now();
+            Clock::time_point last = start;
+            Clock::time_point nextFrame = start;
+            double gameSeconds = 0.0;
+            double simAverage = 0.0, renderAverage = 0.0;
+            while (!glfwWindowShouldClose(window)) {
+                if (options.maxFrames > 0 && stats.frames >= options.maxFrames) break;
+                if (options.maxSeconds > 0.0 && gameSeconds + 1e-9 >= options.maxSeconds) break;
+                glfwPollEvents();
+                // Scripted runs (a fixed frame time) ignore the focus: several windows on
+                // one display, as in the tests, must not stop each other.
+                if (!state.focused && paced) {
+                    // Paused: nothing moves and no time passes for the round.
+                    glfwWaitEventsTimeout(0.25);
+                    continue;
+                }
+                const Clock::time_point now = Clock::now();
+                if (state.focusChanged) {
+                    state.focusChanged = false;
+                    last = now;  // the pause does not count as frame time
+                }
+                float dt = paced ? static_cast<float>(Seconds(now - last)) : options.fixedFrameTime;
+                dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+                last = now;
+
+                const Clock::time_point simStart = Clock::now();
+                const bool goOn = hooks.frame ? hooks.frame(dt) : true;
+                const Clock::time_point simEnd = Clock::now();
+                ++stats.frames;
+                gameSeconds += dt;
+
+                int fw = 0, fh = 0;
+                glfwGetFramebufferSize(window, &fw, &fh);
+                renderer.ui().Clear();
+                DrawInterface(engine, renderer.ui(), fw, fh);
+                if (state.showStats) {
+                    DrawStatsLine(renderer.ui(), fw, fh, dt > 0.0f ? 1.0f / dt : 0.0f, renderer.stats(), simAverage, renderAverage);
+                }
+                renderer.DrawFrame(registry, fw, fh);
+                if (hooks.afterDraw) hooks.afterDraw(renderer, stats.frames);
+                glfwSwapBuffers(window);
+                const Clock::time_point renderEnd = Clock::now();
+
+                const double sim = Seconds(simEnd - simStart), render = Seconds(renderEnd - simEnd);
+                stats.simulationSeconds += sim;
+                stats.renderSeconds += render;
+                simAverage += (sim * 1000.0 - simAverage) * 0.1;
+                renderAverage += (render * 1000.0 - renderAverage) * 0.1;
+                stats.drawCalls += renderer.stats().drawCalls;
+                stats.drawListSeconds += renderer.stats().listMs / 1000.0;
+                stats.maxDrawCalls = std::max(stats.maxDrawCalls, renderer.stats().drawCalls);
+                if (!goOn) break;
+
+                // Held at the target frame rate when vsync does not (virtual displays).
+                const int target = engine.clock().targetFrameRate();
+                if (paced && target > 0) {
+                    nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+                    const Clock::time_point after = Clock::now();
+                    if (nextFrame > after) std::this_thread::sleep_until(nextFrame);
+                    else if (after - nextFrame > std::chrono::milliseconds(100)) nextFrame = after;
+                }
+            }
+            stats.wallSeconds = Seconds(Clock::now() - start);
+            registry.device = nullptr;
+        }
+    }
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return result;
+}
+
+}  // namespace backends::window

@@ -1,0 +1,191 @@
+#include "engine/render/draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+// ---------------------------------------------------------------- camera
+
+glm::mat4 Camera::ViewMatrix() const {
+    // Our world looks down +z; GL's eye space looks down -z, so z is flipped after the
+    // inverse pose (x stays the runner's right on screen).
+    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
+    return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(pose);
+}
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const {
+    const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+    return glm::perspective(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearClip, std::max(farClip, nearClip + 0.01f));
+}
+
+bool Camera::Render() {
+    if (!targetTexture) return false;
+    RenderRegistry* registry = engine().FindService<RenderRegistry>();
+    if (!registry || !registry->device) return false;
+    return registry->device->RenderCamera(*this);
+}
+
+// ---------------------------------------------------------------- registry
+
+template <class T>
+void RenderRegistry::Add(std::vector<T*>& list, T* item) {
+    if (slot_.count(item)) return;
+    slot_[item] = static_cast<uint32_t>(list.size());
+    list.push_back(item);
+}
+
+template <class T>
+void RenderRegistry::Remove(std::vector<T*>& list, T* item) {
+    auto it = slot_.find(item);
+    if (it == slot_.end()) return;
+    const uint32_t i = it->second;
+    slot_.erase(it);
+    if (i + 1 != list.size()) {
+        list[i] = list.back();
+        slot_[list[i]] = i;
+    }
+    list.pop_back();
+}
+
+void RenderRegistry::OnComponentActivated(Component& c) {
+    if (auto* m = dynamic_cast<MeshRenderer*>(&c)) Add(meshes_, m);
+    else if (auto* e = dynamic_cast<ParticleEmitter*>(&c)) Add(emitters_, e);
+    else if (auto* cam = dynamic_cast<Camera*>(&c)) {
+        // Cameras keep activation order: the first one active is the main camera.
+        if (slot_.count(cam)) return;
+        slot_[cam] = 0;
+        cameras_.push_back(cam);
+    }
+}
+
+void RenderRegistry::OnComponentDeactivated(Component& c) {
+    if (auto* m = dynamic_cast<MeshRenderer*>(&c)) Remove(meshes_, m);
+    else if (auto* e = dynamic_cast<ParticleEmitter*>(&c)) Remove(emitters_, e);
+    else if (auto* cam = dynamic_cast<Camera*>(&c)) {
+        slot_.erase(cam);
+        std::erase(cameras_, cam);
+    }
+}
+
+// ---------------------------------------------------------------- draw list
+
+void DrawList::Clear() {
+    for (auto& v : opaque) v.clear();
+    for (auto& v : transparent) v.clear();
+    particles.clear();
+    culled = 0;
+    hasCamera = false;
+}
+
+namespace {
+
+// A material slot as drawn: the material, then the renderer's override on top.
+glm::vec4 ShadeTint(glm::vec4 tint, const RenderSettings& settings) {
+    for (const RenderSettings::TintTone& t : settings.tintTones) {
+        const glm::vec4 d = glm::abs(tint - t.from);
+        if (d.r + d.g + d.b < 0.01f) return glm::vec4(glm::vec3(t.to), tint.a);
+    }
+    return tint;
+}
+
+void ResolveLook(const Renderer& r, const RenderSettings& settings, glm::vec4& color, float& emission, bool& tinted) {
+    const MaterialRef& m = r.material(0);
+    color = m ? m->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
+    emission = m ? m->emission : 0.0f;
+    tinted = false;
+    if (const MaterialPropertyBlock* block = r.propertyBlock(0)) {
+        glm::vec4 c;
+        if (block->GetColor("Replace_Color", c)) {
+            color = glm::vec4(glm::vec3(ShadeTint(c, settings)), color.a);
+            tinted = true;
+        } else if (block->GetColor("_Color", c)) {
+            color = c;
+        }
+        float e;
+        if (block->GetFloat("Emission", e)) emission = e;
+    }
+}
+
+}  // namespace
+
+void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float aspect, DrawList& out) {
+    out.Clear();
+    out.aspect = aspect;
+    Engine& engine = registry.engine();
+    const FogSettings& fog = engine.fog();
+    glm::vec3 camForward(0.0f, 0.0f, 1.0f);
+    float farClip = 1000.0f;
+    if (camera) {
+        out.view = camera->ViewMatrix();
+        out.projection = camera->ProjectionMatrix(aspect);
+        out.cameraPosition = camera->transform().position();
+        camForward = camera->transform().forward();
+        farClip = camera->farClip;
+        out.hasCamera = true;
+    } else {
+        // No camera in the scene yet: a view down the tunnel from behind its start.
+        out.cameraPosition = {0.0f, 7.0f, -40.0f};
+        const glm::vec3 target(0.0f, 5.0f, -20.0f);
+        camForward = glm::normalize(target - out.cameraPosition);
+        out.view = glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) *
+                   glm::lookAt(out.cameraPosition, target, glm::vec3(0.0f, 1.0f, 0.0f));
+        out.projection = glm::perspective(glm::radians(60.0f), aspect > 0.0f ? aspect : 1.0f, 0.3f, 1000.0f);
+    }
+    const float reach = fog.enabled ? std::min(fog.end, farClip) : farClip;
+
+    // Nothing moves while the list is built, so a parent's world matrix is computed once
+    // for all its children in a row (the 64 tiles of an image side, the parts of a model).
+    const Transform* cachedParent = nullptr;
+    glm::mat4 parentWorld(1.0f);
+    for (const MeshRenderer* r : registry.meshes()) {
+        const Transform& t = r->transform();
+        if (t.parent() != cachedParent || !cachedParent) {
+            cachedParent = t.parent();
+            parentWorld = cachedParent ? cachedParent->localToWorld() : glm::mat4(1.0f);
+        }
+        const glm::mat4 world = parentWorld * t.localMatrix();
+        glm::mat4 model;
+        model[0] = world[0] * r->size.x;
+        model[1] = world[1] * r->size.y;
+        model[2] = world[2] * r->size.z;
+        model[3] = world * glm::vec4(r->offset, 1.0f);
+        const glm::vec3 centre(model[3]);
+        const float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(model[0]), glm::vec3(model[0])) +
+                                              glm::dot(glm::vec3(model[1]), glm::vec3(model[1])) +
+                                              glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
+        const glm::vec3 toCentre = centre - out.cameraPosition;
+        const float distance = glm::length(toCentre);
+        if (distance - radius > reach || glm::dot(toCentre, camForward) < -radius) {
+            ++out.culled;
+            continue;
+        }
+        MeshInstance inst;
+        inst.model = model;
+        float emission = 0.0f;
+        bool tinted = false;
+        ResolveLook(*r, engine.renderSettings(), inst.color, emission, tinted);
+        inst.params = {emission, r->shape == MeshShape::Box ? 1.0f : 0.0f, tinted ? 1.0f : 0.0f, 0.0f};
+        const std::size_t s = static_cast<std::size_t>(r->shape);
+        (inst.color.a < 0.999f ? out.transparent[s] : out.opaque[s]).push_back(inst);
+    }
+
+    for (const ParticleEmitter* e : registry.emitters()) {
+        const auto& ps = e->particles();
+        for (std::size_t i = 0; i < e->liveCount() && i < ps.size(); ++i) {
+            const auto& p = ps[i];
+            const float t = p.age / std::max(p.lifetime, 1e-3f);
+            ParticleInstance inst;
+            inst.position = p.position;
+            inst.size = p.size;
+            inst.color = p.color;
+            inst.color.a *= 1.0f - t * t;  // fade out towards the end of life
+            if (inst.size > 0.0f && inst.color.a > 0.0f) out.particles.push_back(inst);
+        }
+    }
+}
+
+}  // namespace engine

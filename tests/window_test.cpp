@@ -1,0 +1,136 @@
+// The game in its real window, on the test command's virtual display (Mesa's software
+// renderer): rounds driven by scripts, pictures read back from the window. Without a
+// display these skip, except the check that the program says so.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/image/image.h"
+#include "game_fixture.h"
+
+namespace {
+
+bool HaveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+testing_support::CommandResult RunWindow(const std::string& args, const std::string& env = "") {
+    return testing_support::RunCommand(env + std::string(PRISM_WINDOW_PATH) + " " + args + " 2>&1");
+}
+
+// Share of the picture's pixels (within a rectangle, y from the bottom) that pass a test.
+template <class Test>
+double Share(const engine::image::Image& img, Test test, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+    if (x1 < 0) x1 = img.width();
+    if (y1 < 0) y1 = img.height();
+    long long hits = 0, all = 0;
+    for (int y = y0; y < y1; y += 2) {
+        for (int x = x0; x < x1; x += 2) {
+            const auto p = img.PixelBytes(x, y);
+            hits += test(p[0], p[1], p[2]) ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? static_cast<double>(hits) / static_cast<double>(all) : 0.0;
+}
+
+bool Blue(int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; }
+bool Red(int r, int g, int b) { return r > 150 && r > g + 70 && r > b + 50; }
+bool Green(int r, int g, int b) { return g > 120 && g > r + 50 && g > b + 30; }
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay()) GTEST_SKIP() << "no display: ./scripts/test runs these on a virtual one";
+    }
+    engine::image::Image Load(const std::string& path) {
+        auto loaded = engine::image::LoadPng(path);
+        EXPECT_TRUE(loaded.ok()) << path << ": " << loaded.detail;
+        return loaded.image;
+    }
+    // Fixed frame time: the same script gives the same round on any machine.
+    std::string Scripted() const { return "--data-dir " + dir.path() + "/data --dt 0.0166667 "; }
+    testing_support::TempDir dir;
+};
+
+TEST(WindowNoDisplay, SaysSoInOneLineAndExitsWithTwo) {
+    const auto r = RunWindow("--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("xvfb-run"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+}
+
+TEST_F(Window, ARoundRunsThroughTheLitTunnel) {
+    const std::string shot = dir.path() + "/run.png";
+    const auto r = RunWindow(Scripted() + "--press-start --seconds 6 --summary --capture 5.5:" + shot);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.LastLine().find("\"scene\":\"LevelTexture\""), std::string::npos) << r.LastLine();
+    EXPECT_NE(r.LastLine().find("\"gameStarted\":true"), std::string::npos) << r.LastLine();
+    const auto img = Load(shot);
+    ASSERT_EQ(img.width(), 540);
+    ASSERT_EQ(img.height(), 960);
+    // The floor of the first sections carries the runner's starting colour, blue.
+    EXPECT_GT(Share(img, Blue, 0, 0, 540, 300), 0.5);
+    // Light and fog shade it: the picture is not one flat colour.
+    std::array<bool, 64> seen{};
+    int kinds = 0;
+    for (int y = 0; y < img.height(); y += 7) {
+        for (int x = 0; x < img.width(); x += 7) {
+            const auto p = img.PixelBytes(x, y);
+            const int k = (p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6);
+            if (!seen[k]) kinds += (seen[k] = true);
+        }
+    }
+    EXPECT_GE(kinds, 4);
+}
+
+TEST_F(Window, AnImageLevelShowsItsWallColours) {
+    const std::string shot = dir.path() + "/image.png";
+    // A small window: the colours do not depend on the size, the software renderer's time does.
+    const auto r = RunWindow(Scripted() + "--window 270x480 --level-mode image --level 3 --seconds 4.5 --capture 4:" + shot);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto img = Load(shot);
+    EXPECT_GT(Share(img, Red), 0.015);
+    EXPECT_GT(Share(img, Green), 0.015);
+    EXPECT_GT(Share(img, Blue), 0.015);
+}
+
+TEST_F(Window, TheScreenshotKeyRendersTheCameraAtTwiceTheWindowSize) {
+    const std::string script = dir.path() + "/keys.txt";
+    std::ofstream(script) << "4.0 key S\n";
+    const auto r = RunWindow(Scripted() + "--window 270x480 --editor --seconds 4.5 --input " + script);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Screenshot captured"), std::string::npos) << r.out;
+    const auto img = Load(dir.path() + "/data/User/Screenshots/Screenshot 000 - Prism Run - Version 0_1_0.png");
+    EXPECT_EQ(img.width(), 540);
+    EXPECT_EQ(img.height(), 960);
+    // Not a blank picture: the tunnel's blue fills a good part of it.
+    EXPECT_GT(Share(img, Blue), 0.2);
+}
+
+TEST_F(Window, ARecordingReplaysAsAnInputScript) {
+    const std::string record = dir.path() + "/rec.txt";
+    const auto r = RunWindow(Scripted() + "--frames 5 --record " + record);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream in(record);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("# recorded input", 0), 0u) << first;
+    const auto replay = RunWindow(Scripted() + "--frames 5 --input " + record);
+    EXPECT_EQ(replay.status, 0) << replay.out;
+}
+
+TEST_F(Window, BadWindowOptionsAreRefused) {
+    for (const char* args : {"--window 10x10", "--window wide", "--capture soon", "--capture 3:"}) {
+        const auto r = RunWindow(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("usage: prismrun"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
