@@ -60,6 +60,7 @@ void RoundDriver::AfterFrame(engine::Engine& engine) {
         game::GameData::level = options_.level;
         levelApplied_ = true;
     }
+    presses_.Feed(engine);
     if ((options_.pressStart || options_.bot) && !started_ && engine.activeSceneName() == game::kSceneLevel && StartScreenShows()) {
         started_ = true;
         PressStart();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "SimInterface.h"
 #include "SimOptions.h"
 #include "backends/headless/InputRecorder.h"
 #include "engine/core/core.h"
@@ -37,14 +38,18 @@ private:
 };
 
 // Called after every frame: applies --level once the save file is loaded (before the
-// game scene builds) and presses start once the start screen shows (--press-start, --bot).
+// game scene builds), presses buttons by name as they show (--press), and presses start
+// once the start screen shows (--press-start, --bot).
 class RoundDriver {
 public:
-    explicit RoundDriver(const SimOptions& options) : options_(options), levelApplied_(!options.hasLevel) {}
+    explicit RoundDriver(const SimOptions& options) : options_(options), levelApplied_(!options.hasLevel) {
+        for (const std::string& name : options.presses) presses_.Add(name);
+    }
     void AfterFrame(engine::Engine& engine);
 
 private:
     const SimOptions& options_;
+    PressQueue presses_;
     bool levelApplied_;
     bool started_ = false;
 };

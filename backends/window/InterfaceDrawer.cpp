@@ -4,9 +4,26 @@
 
 namespace backends::window {
 
-void DrawInterface(engine::Engine& /*engine*/, UiBatch& /*ui*/, int /*width*/, int /*height*/) {
-    // The screens' elements come with the interface layer; until then there is nothing to draw.
+
+void DrawInterface(engine::Engine& engine, UiBatch& ui, std::vector<engine::ui::DrawItem>& items, int width, int height) {
+    engine::ui::CollectDrawList(engine, glm::vec2(static_cast<float>(width), static_cast<float>(height)), items);
+    const engine::RenderSettings& look = engine.renderSettings();
+    for (const engine::ui::DrawItem& item : items) {
+        const engine::ui::Rect& r = item.rect;
+        const glm::vec4 color = look.ShadeColor(item.color);
+        if (item.kind == engine::ui::DrawItem::Kind::Image) {
+            ui.FilledRect(r.min.x, r.min.y, r.size.x, r.size.y, item.fillAmount, color, item.cornerRadius);
+        } else if (item.text && !item.text->empty()) {
+            const float y = r.min.y + r.size.y * 0.5f;
+            switch (item.alignment) {
+                case engine::ui::Align::Left: ui.Text(*item.text, r.min.x, y, item.fontSize, color, Align::Left); break;
+                case engine::ui::Align::Center: ui.Text(*item.text, r.min.x + r.size.x * 0.5f, y, item.fontSize, color); break;
+                case engine::ui::Align::Right: ui.Text(*item.text, r.max().x, y, item.fontSize, color, Align::Right); break;
+            }
+        }
+    }
 }
+
 
 void DrawStatsLine(UiBatch& ui, int width, int height, float fps, const FrameStats& last, double simMs, double renderMs) {
     char line[160];

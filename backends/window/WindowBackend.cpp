@@ -13,6 +13,7 @@
 #include "backends/window/InterfaceDrawer.h"
 #include "engine/log/log.h"
 #include "engine/render/draw.h"
+#include "engine/ui/ui.h"
 
 namespace backends::window {
 namespace {
@@ -68,14 +69,23 @@ void OnCursor(GLFWwindow* w, double x, double y) {
 }
 
 void OnKey(GLFWwindow* w, int key, int, int action, int) {
-    if (action != GLFW_PRESS) return;
+    if (action != GLFW_PRESS && !(action == GLFW_REPEAT && key == GLFW_KEY_BACKSPACE)) return;
     WindowState& s = StateOf(w);
     if (key == GLFW_KEY_R || key == GLFW_KEY_S) {
         s.engine->input().PressKey(key == GLFW_KEY_R ? engine::Key::R : engine::Key::S);
         if (s.hooks->onKey) s.hooks->onKey(key == GLFW_KEY_R ? 'R' : 'S');
+    } else if (key == GLFW_KEY_BACKSPACE) {
+        s.engine->input().TypeText("\b");
     } else if (key == GLFW_KEY_F3) {
         s.showStats = !s.showStats;
     }
+}
+
+void OnChar(GLFWwindow* w, unsigned int codepoint) {
+    // The font has ASCII; other characters are not typed.
+    if (codepoint < 32 || codepoint > 126) return;
+    const char c = static_cast<char>(codepoint);
+    StateOf(w).engine->input().TypeText(std::string_view(&c, 1));
 }
 
 void OnFocus(GLFWwindow* w, int focused) {
@@ -140,6 +150,7 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
     glfwSetCursorPosCallback(window, OnCursor);
     glfwSetKeyCallback(window, OnKey);
     glfwSetWindowFocusCallback(window, OnFocus);
+    glfwSetCharCallback(window, OnChar);
 
     RunResult result = RunResult::Finished;
     {
@@ -156,6 +167,7 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
             Clock::time_point nextFrame = start;
             double gameSeconds = 0.0;
             double simAverage = 0.0, renderAverage = 0.0;
+            std::vector<engine::ui::DrawItem> uiItems;
             while (!glfwWindowShouldClose(window)) {
                 if (options.maxFrames > 0 && stats.frames >= options.maxFrames) break;
                 if (options.maxSeconds > 0.0 && gameSeconds + 1e-9 >= options.maxSeconds) break;
@@ -176,16 +188,19 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
                 dt = std::clamp(dt, 0.0f, kMaxFrameTime);
                 last = now;
 
+                int fw = 0, fh = 0;
+                glfwGetFramebufferSize(window, &fw, &fh);
+                // The interface lays itself out (and hit-tests) for the window as it is now.
+                engine.input().SetScreenSize({static_cast<float>(std::max(fw, 1)), static_cast<float>(std::max(fh, 1))});
                 const Clock::time_point simStart = Clock::now();
                 const bool goOn = hooks.frame ? hooks.frame(dt) : true;
                 const Clock::time_point simEnd = Clock::now();
                 ++stats.frames;
                 gameSeconds += dt;
 
-                int fw = 0, fh = 0;
                 glfwGetFramebufferSize(window, &fw, &fh);
                 renderer.ui().Clear();
-                DrawInterface(engine, renderer.ui(), fw, fh);
+                DrawInterface(engine, renderer.ui(), uiItems, fw, fh);
                 if (state.showStats) {
                     DrawStatsLine(renderer.ui(), fw, fh, dt > 0.0f ? 1.0f / dt : 0.0f, renderer.stats(), simAverage, renderAverage);
                 }

@@ -84,14 +84,6 @@ void DrawList::Clear() {
 namespace {
 
 // A material slot as drawn: the material, then the renderer's override on top.
-glm::vec4 ShadeTint(glm::vec4 tint, const RenderSettings& settings) {
-    for (const RenderSettings::TintTone& t : settings.tintTones) {
-        const glm::vec4 d = glm::abs(tint - t.from);
-        if (d.r + d.g + d.b < 0.01f) return glm::vec4(glm::vec3(t.to), tint.a);
-    }
-    return tint;
-}
-
 void ResolveLook(const Renderer& r, const RenderSettings& settings, glm::vec4& color, float& emission, bool& tinted) {
     const MaterialRef& m = r.material(0);
     color = m ? m->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
@@ -100,7 +92,7 @@ void ResolveLook(const Renderer& r, const RenderSettings& settings, glm::vec4& c
     if (const MaterialPropertyBlock* block = r.propertyBlock(0)) {
         glm::vec4 c;
         if (block->GetColor("Replace_Color", c)) {
-            color = glm::vec4(glm::vec3(ShadeTint(c, settings)), color.a);
+            color = glm::vec4(glm::vec3(settings.ShadeColor(c)), color.a);
             tinted = true;
         } else if (block->GetColor("_Color", c)) {
             color = c;

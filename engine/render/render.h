@@ -53,13 +53,15 @@ struct RenderSettings {
     glm::vec4 lightColor{1.0f, 0.97f, 0.92f, 1.0f};
     glm::vec4 ambientSky{0.72f, 0.78f, 0.92f, 1.0f};
     glm::vec4 ambientGround{0.84f, 0.8f, 0.9f, 1.0f};
-    // How a "Replace_Color" tint is shaded: a tint equal to a `from` colour is drawn in
-    // its `to` tone (a game keeps exact colour codes and still shows soft tones).
+    // How exact colour codes are shown: a "Replace_Color" tint or an interface colour equal
+    // to a `from` colour is drawn in its `to` tone (alpha kept), so a game keeps its exact
+    // colour codes and still shows soft tones.
     struct TintTone {
         glm::vec4 from;
         glm::vec4 to;
     };
     std::vector<TintTone> tintTones;
+    glm::vec4 ShadeColor(glm::vec4 c) const;
 };
 
 struct FogSettings {
