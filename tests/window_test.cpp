@@ -41,6 +41,29 @@ double Share(const engine::image::Image& img, Test test, int x0 = 0, int y0 = 0,
 bool Blue(int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; }
 bool Red(int r, int g, int b) { return r > 150 && r > g + 70 && r > b + 50; }
 bool Green(int r, int g, int b) { return g > 120 && g > r + 50 && g > b + 30; }
+bool Orange(int r, int g, int b) { return r > 220 && g > 120 && g < 200 && b < 90; }  // the screens' main button
+// The fuel bar's empty track, white over the floor: lighter than any lit blue wall.
+bool Track(int r, int, int b) { return r > 80 && r < 210 && b > 230; }
+
+// Where the fuel bar's fill ends: the first track pixel along the bar's middle row, which
+// is the row of the bottom fifth with the most track pixels.
+int FuelFillEnd(const engine::image::Image& img) {
+    int bestRow = -1, bestCount = 0;
+    for (int y = 0; y < img.height() / 5; ++y) {
+        int count = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            const auto p = img.PixelBytes(x, y);
+            count += Track(p[0], p[1], p[2]) ? 1 : 0;
+        }
+        if (count > bestCount) bestCount = count, bestRow = y;
+    }
+    if (bestRow < 0) return -1;
+    for (int x = 0; x < img.width(); ++x) {
+        const auto p = img.PixelBytes(x, bestRow);
+        if (Track(p[0], p[1], p[2])) return x;
+    }
+    return -1;
+}
 
 class Window : public ::testing::Test {
 protected:
@@ -87,6 +110,34 @@ TEST_F(Window, ARoundRunsThroughTheLitTunnel) {
         }
     }
     EXPECT_GE(kinds, 4);
+}
+
+TEST_F(Window, TheStartScreenShowsItsButton) {
+    const std::string shot = dir.path() + "/start.png";
+    const auto r = RunWindow(Scripted() + "--window 270x480 --seconds 4.5 --capture 4:" + shot);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto img = Load(shot);
+    EXPECT_GT(Share(img, Orange, 0, 0, img.width(), img.height() / 2), 0.03);
+}
+
+TEST_F(Window, TheFuelBarFillsDuringTheRun) {
+    const std::string early = dir.path() + "/early.png", later = dir.path() + "/later.png";
+    const auto r = RunWindow(Scripted() + "--window 270x480 --press-start --seconds 9 --capture 3.6:" + early + " --capture 8.5:" + later);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const int before = FuelFillEnd(Load(early));
+    const int after = FuelFillEnd(Load(later));
+    ASSERT_GT(before, 0);
+    EXPECT_GT(after, before + 20) << "the fill ends at x " << before << ", then " << after;
+}
+
+TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
+    // The autopilot plays the first image level through the bonus flight.
+    const std::string shot = dir.path() + "/complete.png";
+    const auto r = RunWindow(Scripted() + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 37.5:" + shot);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.LastLine().find("\"level\":1,"), std::string::npos) << r.LastLine();
+    const auto img = Load(shot);
+    EXPECT_GT(Share(img, Orange), 0.03);  // its continue button
 }
 
 TEST_F(Window, AnImageLevelShowsItsWallColours) {
