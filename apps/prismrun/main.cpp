@@ -12,6 +12,7 @@
 #include "backends/headless/InputScript.h"
 #include "backends/window/GlRenderer.h"
 #include "backends/window/WindowBackend.h"
+#include "engine/audio/audio.h"
 #include "engine/image/image.h"
 #include "engine/platform/platform.h"
 #include "game/GameApp.h"
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!backends::window::HasDisplay(error)) {
+        std::fprintf(stderr, "prismrun: %s\n", error.c_str());
+        return 2;
+    }
+    // The window plays its sound on the system's device (silence where there is none).
+    engine::audio::Open(engine::audio::Output::Device);
     engine::Engine engine;
     game::GameApp game(engine, sim::SceneSettingsFrom(options));
     game.Boot();
@@ -120,6 +127,7 @@ int main(int argc, char** argv) {
     }
     // Closing the window quits the game: components keep what they save (the play time).
     game.Quit();
+    engine::audio::Close();
     if (recording && !recorder.Save(options.recordFile, error)) std::fprintf(stderr, "prismrun: %s\n", error.c_str());
     if (result == backends::window::RunResult::Failed) {
         std::fprintf(stderr, "prismrun: %s\n", error.c_str());

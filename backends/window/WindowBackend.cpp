@@ -96,23 +96,25 @@ void OnFocus(GLFWwindow* w, int focused) {
 
 void OnGlfwError(int, const char* description) { engine::log::Warning(std::string("GLFW: ") + description); }
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wayland && *wayland);
-}
-
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+constexpr const char* kNoDisplay =
+    "no display to open a window on (DISPLAY is not set); run it under a virtual display: xvfb-run -a -s '-screen 0 1280x1024x24' ./scripts/play";
+
 }  // namespace
+
+bool HasDisplay(std::string& message) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (wayland && *wayland)) return true;
+    message = kNoDisplay;
+    return false;
+}
 
 RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks, RunStats& stats, std::string& message) {
     stats = RunStats{};
-    if (!HasDisplay()) {
-        message = "no display to open a window on (DISPLAY is not set); run it under a virtual display: xvfb-run -a -s '-screen 0 1280x1024x24' ./scripts/play";
-        return RunResult::NoDisplay;
-    }
+    if (!HasDisplay(message)) return RunResult::NoDisplay;
     glfwSetErrorCallback(OnGlfwError);
     if (!glfwInit()) {
         message = "cannot connect to the display; run it under a virtual display: xvfb-run -a -s '-screen 0 1280x1024x24' ./scripts/play";

@@ -50,6 +50,9 @@ struct Hooks {
 // Outcome of a run.
 enum class RunResult { Finished, NoDisplay, Failed };
 
+// False, with the one line to tell the user, when there is no display to open a window on.
+bool HasDisplay(std::string& message);
+
 // Opens the window, runs until it is closed or a limit is reached, closes it. `message`
 // explains a NoDisplay or Failed result in one line.
 RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks, RunStats& stats, std::string& message);
