@@ -132,10 +132,13 @@ TEST_F(Window, TheFuelBarFillsDuringTheRun) {
 
 TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     // The autopilot plays the first image level through the bonus flight.
-    const std::string shot = dir.path() + "/complete.png";
-    const auto r = RunWindow(Scripted() + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 37.5:" + shot);
+    const std::string shot = dir.path() + "/complete.png", flight = dir.path() + "/flight.png";
+    const auto r = RunWindow(Scripted() + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 13:" + flight +
+                             " --capture 37.5:" + shot);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.LastLine().find("\"level\":1,"), std::string::npos) << r.LastLine();
+    // On the way, the rocket's exhaust trails orange sparks behind it.
+    EXPECT_GT(Share(Load(flight), Orange), 0.001);
     const auto img = Load(shot);
     EXPECT_GT(Share(img, Orange), 0.03);  // its continue button
 }

@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
     }
     if (stats.frames > 0) {
         const double n = static_cast<double>(stats.frames);
-        std::fprintf(stderr, "prismrun: %lld frames in %.1f s (%.1f fps); per frame %.2f ms simulation, %.2f ms rendering (%.2f ms draw list); %.1f draw calls (most %d)\n",
+        std::fprintf(stderr, "prismrun: %lld frames in %.1f s (%.1f fps); per frame %.2f ms simulation, %.2f ms rendering (%.2f ms draw list); %.1f draw calls (most %d); at most %zu particles\n",
                      stats.frames, stats.wallSeconds, n / std::max(stats.wallSeconds, 1e-6), stats.simulationSeconds * 1000.0 / n,
-                     stats.renderSeconds * 1000.0 / n, stats.drawListSeconds * 1000.0 / n, static_cast<double>(stats.drawCalls) / n, stats.maxDrawCalls);
+                     stats.renderSeconds * 1000.0 / n, stats.drawListSeconds * 1000.0 / n, static_cast<double>(stats.drawCalls) / n, stats.maxDrawCalls, stats.maxParticles);
     }
     std::fflush(stderr);
     if (window.summary) std::printf("%s\n", sim::RunSummaryJson(engine, stats.frames).c_str());

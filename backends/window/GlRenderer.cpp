@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -284,6 +285,7 @@ void GlRenderer::DrawScene(const engine::DrawList& list, engine::Engine& engine,
         glUniform3fv(U(meshProgram_, "uFogColor"), 1, glm::value_ptr(glm::vec3(fog.color)));
         glUniform3f(U(meshProgram_, "uFog"), fog.start, fog.end, fog.enabled ? 1.0f : 0.0f);
         glUniform3fv(U(meshProgram_, "uCameraPos"), 1, glm::value_ptr(list.cameraPosition));
+        glUniform1f(U(meshProgram_, "uTime"), static_cast<float>(std::fmod(engine.clock().realtimeSinceStartup(), 3600.0)));
         std::size_t first = 0;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
@@ -309,6 +311,8 @@ void GlRenderer::DrawScene(const engine::DrawList& list, engine::Engine& engine,
     if (instanceScratch_.empty()) DrawSky(list, engine);
 
     if (!list.particles.empty()) {
+        // Billboards are built in eye space, so they face the camera either way round.
+        glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glDepthMask(GL_FALSE);

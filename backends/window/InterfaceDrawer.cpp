@@ -12,6 +12,13 @@ void DrawInterface(engine::Engine& engine, UiBatch& ui, std::vector<engine::ui::
         const engine::ui::Rect& r = item.rect;
         const glm::vec4 color = look.ShadeColor(item.color);
         if (item.kind == engine::ui::DrawItem::Kind::Image) {
+            // Solid rounded shapes (buttons, badges, bars) sit on a soft shadow, so they
+            // lift off a wall of their own colour.
+            if (item.cornerRadius > 0.0f && color.a > 0.9f && item.fillAmount > 0.0f) {
+                const float o = std::max(2.0f, r.size.y * 0.06f);
+                ui.FilledRect(r.min.x, r.min.y - o, r.size.x, r.size.y, item.fillAmount, {0.05f, 0.07f, 0.2f, 0.22f * color.a},
+                              item.cornerRadius);
+            }
             ui.FilledRect(r.min.x, r.min.y, r.size.x, r.size.y, item.fillAmount, color, item.cornerRadius);
         } else if (item.text && !item.text->empty()) {
             const float y = r.min.y + r.size.y * 0.5f;

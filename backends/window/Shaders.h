@@ -51,6 +51,7 @@ uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform vec3 uFog;      // start, end, on (0 or 1)
 uniform vec3 uCameraPos;
+uniform float uTime;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
@@ -79,7 +80,9 @@ void main() {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
         lit += vec3(0.9, 0.95, 1.0) * rim * 0.55;
     }
-    lit = mix(lit, base * 1.25 + 0.1, clamp(vParams.x, 0.0, 1.0));
+    // Glowing things (pads, rings, windows) breathe gently.
+    float glow = clamp(vParams.x, 0.0, 1.0) * (0.8 + 0.2 * sin(uTime * 4.0 + vWorld.z * 0.3));
+    lit = mix(lit, base * 1.25 + 0.1, glow);
     float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     lit = mix(lit, uFogColor, f * f * (3.0 - 2.0 * f));
     fragColor = vec4(lit, vColor.a);

@@ -219,6 +219,7 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
                 stats.drawCalls += renderer.stats().drawCalls;
                 stats.drawListSeconds += renderer.stats().listMs / 1000.0;
                 stats.maxDrawCalls = std::max(stats.maxDrawCalls, renderer.stats().drawCalls);
+                stats.maxParticles = std::max(stats.maxParticles, renderer.stats().particles);
                 if (!goOn) break;
 
                 // Held at the target frame rate when vsync does not (virtual displays).

@@ -35,6 +35,7 @@ struct RunStats {
     double drawListSeconds = 0.0;    // of which building the draw list
     long long drawCalls = 0;         // summed over the frames
     int maxDrawCalls = 0;
+    std::size_t maxParticles = 0;  // drawn in one frame
 };
 
 struct Hooks {

@@ -26,7 +26,7 @@ inline constexpr glm::vec4 kSkyHorizon = Hex(0x8FD0FF);
 inline constexpr glm::vec4 kSkyTop = Hex(0x5A7BFF);
 
 // A see-through glowing version of a colour (pads).
-inline constexpr glm::vec4 Glow(glm::vec4 c) { return {c.r * 0.6f + 0.4f, c.g * 0.6f + 0.4f, c.b * 0.6f + 0.4f, 0.55f}; }
+inline constexpr glm::vec4 Glow(glm::vec4 c) { return {c.r * 0.85f + 0.15f, c.g * 0.85f + 0.15f, c.b * 0.85f + 0.15f, 0.62f}; }
 
 // Sets the renderer's sky, fog colour and light to the palette, and the character tint's
 // tones (the game sets "Replace_Color" to the exact colour codes).
