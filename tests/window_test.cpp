@@ -10,6 +10,7 @@
 
 #include "engine/image/image.h"
 #include "game_fixture.h"
+#include "sim_runner.h"
 
 namespace {
 
