@@ -128,6 +128,11 @@ void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float a
         out.projection = glm::perspective(glm::radians(60.0f), aspect > 0.0f ? aspect : 1.0f, 0.3f, 1000.0f);
     }
     const float reach = fog.enabled ? std::min(fog.end, farClip) : farClip;
+    // The view's side planes (from the combined matrix; normals point inwards, normalised),
+    // so walls beside and behind the camera are left out before they cost a vertex.
+    const glm::mat4 m = glm::transpose(out.projection * out.view);
+    glm::vec4 planes[4] = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1]};
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-6f);
 
     // Nothing moves while the list is built, so a parent's world matrix is computed once
     // for all its children in a row (the 64 tiles of an image side, the parts of a model).
@@ -151,7 +156,9 @@ void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float a
                                               glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
         const glm::vec3 toCentre = centre - out.cameraPosition;
         const float distance = glm::length(toCentre);
-        if (distance - radius > reach || glm::dot(toCentre, camForward) < -radius) {
+        bool outside = distance - radius > reach || glm::dot(toCentre, camForward) < -radius;
+        for (int i = 0; i < 4 && !outside; ++i) outside = glm::dot(glm::vec3(planes[i]), centre) + planes[i].w < -radius;
+        if (outside) {
             ++out.culled;
             continue;
         }
