@@ -82,8 +82,9 @@ engine::Template Spaceship() {
                                 }
 
                                 GameObject& seat = e.CreateObject("playerCelebratePos", &root.transform());
+                                // On top of the rocket, facing the way it flew: the celebration's
+                                // camera waits ahead of it, so the runner faces the player.
                                 seat.transform().SetLocalPosition({0.0f, 2.3f, -0.4f});
-                                seat.transform().SetLocalRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
 
                                 GameObject& exhaust = e.CreateObject("rocketExhaustFX", &root.transform());
                                 exhaust.transform().SetLocalPosition({0.0f, 1.5f, -2.4f});

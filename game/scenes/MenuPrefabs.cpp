@@ -172,6 +172,14 @@ MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
     return menus;
 }
 
+engine::GameObject& BuildSplash(engine::Engine& e) {
+    GameObject& root = e.CreateObject("Splash");
+    root.AddComponent<engine::ui::Canvas>();
+    Label(e, root, "SplashTitle", "PRISM RUN", 150, kCenter, {0, 120}, {1000, 200});
+    Label(e, root, "SplashLoading", "Loading...", 46, kCenter, {0, -60}, {1000, 80});
+    return root;
+}
+
 NotificationManager& BuildNotificationManager(engine::Engine& e) {
     NotificationManager& n = e.CreateObject("NotificationManager").AddComponent<NotificationManager>();
     n.automaticInitialization = false;  // the boot plans them

@@ -27,6 +27,8 @@ namespace game::prefabs {
 MenuManager& BuildScreens(engine::Engine& e, engine::GameObject& root);
 // Under `root`: the developer menu on its own canvas above the screens.
 CheatController& BuildCheatMenu(engine::Engine& e, engine::GameObject& root);
+// The boot scene's title card: the game's name while it loads (it goes with the scene).
+engine::GameObject& BuildSplash(engine::Engine& e);
 // The reminder planner of the boot scene, with the game's two reminders.
 NotificationManager& BuildNotificationManager(engine::Engine& e);
 

@@ -88,6 +88,8 @@ GameObject& BuildModel(engine::Engine& e, GameObject& characters, PlayerControll
         case Look::Classic:
             Part(e, model, "Body", MeshShape::Capsule, {0.0f, 0.85f, 0.0f}, {0.8f, 1.1f, 0.6f}, BodyMaterial());
             Part(e, model, "Head", MeshShape::Sphere, {0.0f, 1.7f, 0.0f}, {0.6f, 0.6f, 0.6f}, SkinMaterial());
+            Part(e, model, "Eye L", MeshShape::Sphere, {-0.12f, 1.74f, 0.27f}, {0.09f, 0.13f, 0.06f}, DarkMaterial());
+            Part(e, model, "Eye R", MeshShape::Sphere, {0.12f, 1.74f, 0.27f}, {0.09f, 0.13f, 0.06f}, DarkMaterial());
             Part(e, model, "Leg L", MeshShape::Capsule, {-0.18f, 0.25f, 0.0f}, {0.22f, 0.5f, 0.22f}, DarkMaterial());
             Part(e, model, "Leg R", MeshShape::Capsule, {0.18f, 0.25f, 0.0f}, {0.22f, 0.5f, 0.22f}, DarkMaterial());
             ColourPart(e, model, colors, "Backpack", MeshShape::Box, {0.0f, 1.0f, -0.4f}, {0.55f, 0.6f, 0.25f});
@@ -173,18 +175,13 @@ engine::GameObject& BuildCameraRig(engine::Engine& e) {
 }
 
 engine::GameObject& BuildFuelGauges(engine::Engine& e) {
-    // The two tanks side by side under the round's fuel bar: the left fills first.
+    // The two tanks as data: the round's fuel bar on the screen shows the same fuel, so
+    // these are not drawn (a second bar that stops with the run would only confuse).
     GameObject& root = e.CreateObject("Fuel Gauges");
-    root.AddComponent<engine::ui::Canvas>();
     for (int i = 0; i < 2; ++i) {
         GameObject& g = e.CreateObject("Fuel Gauge " + std::to_string(i), &root.transform());
         auto& image = g.AddComponent<engine::ui::Image>();
         image.receivesPresses = false;
-        image.AnchorAt({0.5f, 0.0f});
-        image.pivot = {i == 0 ? 1.0f : 0.0f, 0.0f};
-        image.position = {i == 0 ? -8.0f : 8.0f, 112.0f};
-        image.size = {352.0f, 22.0f};
-        image.cornerRadius = 11.0f;
         image.SetFillAmount(0.0f);
     }
     return root;

@@ -28,6 +28,7 @@ void BuildInitScene(engine::Engine& e) {
     prefabs::BuildTweenManager(e);
     prefabs::BuildGameController(e);
     prefabs::BuildNotificationManager(e);
+    prefabs::BuildSplash(e);
     e.CreateObject("Init").AddComponent<Init>();
 }
 
