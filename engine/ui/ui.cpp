@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
+#include "engine/render/draw.h"
 
 namespace engine::ui {
 namespace {
@@ -162,8 +163,19 @@ float Canvas::ScaleFor(glm::vec2 screen) const {
 void Canvas::Layout(glm::vec2 screen) {
     elements_.clear();
     if (!isActiveAndEnabled()) return;
-    const float scale = ScaleFor(screen);
+    float scale = ScaleFor(screen);
     Rect full{{0.0f, 0.0f}, screen};
+    if (worldSpace) {
+        // Where the canvas appears through the main camera; nothing when out of sight.
+        const RenderRegistry* registry = engine().FindService<RenderRegistry>();
+        const Camera* camera = registry ? registry->mainCamera() : nullptr;
+        if (!camera || screen.x <= 0.0f || screen.y <= 0.0f) return;
+        const glm::vec4 clip = camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix() * glm::vec4(transform().position(), 1.0f);
+        if (clip.w <= camera->nearClip) return;
+        const glm::vec2 ndc(clip.x / clip.w, clip.y / clip.w);
+        full = Rect{{(ndc.x + 1.0f) * 0.5f * screen.x, (ndc.y + 1.0f) * 0.5f * screen.y}, {0.0f, 0.0f}};
+        scale *= std::clamp(worldScaleDistance / clip.w, 0.25f, 2.0f);
+    }
     float opacity = 1.0f;
     for (Transform* t = &transform(); t; t = t->parent()) {
         if (const auto* g = t->gameObject().GetComponent<Group>()) opacity *= g->opacity();

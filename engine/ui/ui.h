@@ -19,6 +19,12 @@
 // Pixels have the origin bottom-left and y up, like engine::Input. An element outside any
 // canvas is plain data: it is neither laid out, listed for drawing nor hit-tested.
 //
+// WORLD-SPACE CANVASES
+// A canvas with worldSpace set hangs in the scene: its tree is laid out around the point
+// where the canvas object's world position appears through the main camera (engine/render's
+// registry), scaled down with distance (full scale at worldScaleDistance). Behind the
+// camera, or with no camera (headless runs), it lists nothing. Labels over objects use it.
+//
 // DRAWING (for a backend)
 // Canvas::Layout(screen) computes every active element's rect() and opacity() (the
 // product of the opacities of the Groups on it and its ancestors) and lists them in draw
@@ -254,6 +260,8 @@ public:
     Canvas() { SkipFrameSteps(); }
     glm::vec2 referenceSize{1080.0f, 1920.0f};
     int sortOrder = 0;  // higher canvases are drawn over and hit before lower ones
+    bool worldSpace = false;
+    float worldScaleDistance = 20.0f;
 
     float ScaleFor(glm::vec2 screen) const;
     // Lays out every active element below the canvas for a screen of this many pixels.

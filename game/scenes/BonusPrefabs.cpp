@@ -128,9 +128,13 @@ engine::Template Planet() {
                                 GameObject& mesh = e.CreateObject("Mesh", &root.transform());
                                 auto& renderer = Shape(mesh, MeshShape::Sphere, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, looks[0]);
                                 GameObject& canvas = e.CreateObject("Canvas", &root.transform());
+                                auto& labelCanvas = canvas.AddComponent<engine::ui::Canvas>();
+                                labelCanvas.worldSpace = true;
+                                labelCanvas.worldScaleDistance = 60.0f;
                                 GameObject& label = e.CreateObject("Multiplier Text", &canvas.transform());
                                 auto& text = label.AddComponent<engine::ui::Text>();
-                                text.fontSize = 96.0f;
+                                text.fontSize = 110.0f;
+                                text.size = {400.0f, 160.0f};
                                 auto& planet = root.AddComponent<PlanetController>();
                                 planet.planetMesh = mesh.transform();
                                 planet.colliderComp = volume;

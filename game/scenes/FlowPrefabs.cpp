@@ -1,6 +1,7 @@
 #include "game/scenes/FlowPrefabs.h"
 
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 
 #include "game/devtools/CheatController.h"
 #include "game/flow/DestroyTimer.h"
@@ -8,6 +9,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/MenuManager.h"
 #include "game/player/MultiplierFX.h"
+#include "game/presentation/MultiplierLabel.h"
 #include "game/presentation/AudioController.h"
 #include "game/presentation/tween/TweenManager.h"
 #include "game/scenes/Layers.h"
@@ -68,6 +70,15 @@ engine::Template MultiplierFx() {
     return engine::Template{"FX Multiplier", [](engine::Engine& e) -> engine::GameObject& {
                                 engine::GameObject& root = e.CreateObject("FX Multiplier");
                                 root.AddComponent<MultiplierFX>();
+                                auto& canvas = root.AddComponent<engine::ui::Canvas>();
+                                canvas.worldSpace = true;
+                                canvas.worldScaleDistance = 30.0f;
+                                engine::GameObject& label = e.CreateObject("Multiplier Text", &root.transform());
+                                auto& text = label.AddComponent<engine::ui::Text>();
+                                text.fontSize = 120.0f;
+                                text.size = {400.0f, 160.0f};
+                                text.SetColor({1.0f, 0.9f, 0.35f, 1.0f});
+                                root.AddComponent<MultiplierLabel>().text = text;
                                 return root;
                             }};
 }

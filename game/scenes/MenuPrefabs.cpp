@@ -1,5 +1,7 @@
 #include "game/scenes/MenuPrefabs.h"
 
+#include <string>
+
 #include "game/flow/MenuGameComplete.h"
 #include "game/flow/MenuGameOver.h"
 #include "game/flow/MenuGameplay.h"
@@ -22,6 +24,10 @@ using engine::ui::Text;
 // A centred bar with a fill child that is the gauge itself.
 Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
              glm::vec2 position, glm::vec2 size) {
+    // A dark frame around the track, so a bar in the runner's colour still reads over a
+    // wall of that colour.
+    const std::string frame = std::string(name) + "Frame";
+    Decor(e, parent, frame.c_str(), colors::kGaugeFrame, anchor, position, size + glm::vec2(14.0f));
     Image& track = Decor(e, parent, name, colors::kTrack, anchor, position, size);
     Image& fill = Decor(e, track.gameObject(), fillName, fillColor, kCenter, {0, 0}, {0, 0});
     fill.Stretch();
