@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
 
 namespace backends::headless {
 namespace {
+
+// Far longer than any hand-written or recorded script.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 bool ParseNumber(const std::string& text, double& out) {
     if (text.empty()) return false;
@@ -37,6 +42,11 @@ bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out
     return true;
 }
 
+// A pixel coordinate: finite also as a float (1e39 would silently become infinite).
+bool ParseCoordinate(const std::string& text, double& out) {
+    return ParseNumber(text, out) && std::isfinite(static_cast<float>(out));
+}
+
 }  // namespace
 
 bool InputScript::Parse(const std::string& text, std::string& error) {
@@ -55,7 +65,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         const std::string where = "input script line " + std::to_string(number) + ": ";
         InputEvent e;
         if (!ParseNumber(w[0], e.time) || e.time < 0.0) {
-            error = where + "expected a time in seconds, got '" + w[0] + "'";
+            error = where + "expected a time in seconds, got '" + engine::log::Excerpt(w[0]) + "'";
             return false;
         }
         if (e.time < last) {
@@ -70,7 +80,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         const std::string& kind = w[1];
         if (kind == "down" || kind == "move" || kind == "up") {
             double x = 0, y = 0;
-            if (w.size() != 4 || !ParseNumber(w[2], x) || !ParseNumber(w[3], y)) {
+            if (w.size() != 4 || !ParseCoordinate(w[2], x) || !ParseCoordinate(w[3], y)) {
                 error = where + "expected '" + kind + " <x> <y>'";
                 return false;
             }
@@ -79,7 +89,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             e.y = static_cast<float>(y);
         } else if (kind == "drag") {
             double dx = 0, dy = 0, d = 0;
-            if (w.size() != 5 || !ParseNumber(w[2], dx) || !ParseNumber(w[3], dy) || !ParseNumber(w[4], d) || d < 0.0) {
+            if (w.size() != 5 || !ParseCoordinate(w[2], dx) || !ParseCoordinate(w[3], dy) || !ParseNumber(w[4], d) || d < 0.0) {
                 error = where + "expected 'drag <dx> <dy> <seconds>' with seconds >= 0";
                 return false;
             }
@@ -101,7 +111,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             }
             e.kind = InputEvent::Kind::Ui;
         } else {
-            error = where + "unknown event '" + kind + "' (down, move, up, drag, key, press, slide or type)";
+            error = where + "unknown event '" + engine::log::Excerpt(kind) + "' (down, move, up, drag, key, press, slide or type)";
             return false;
         }
         events_.push_back(e);
@@ -110,14 +120,20 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
 }
 
 bool InputScript::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read input script '" + path + "'";
+    namespace platform = engine::platform;
+    std::string text;
+    // A folder or a device is not a script, and a huge file is refused before it is read.
+    const platform::ReadStatus read =
+        platform::FileExists(path) ? platform::ReadTextFileAtMost(path, kMaxScriptBytes, text) : platform::ReadStatus::Failed;
+    if (read == platform::ReadStatus::TooLarge) {
+        error = "input script '" + path + "' is too large (over 16 MiB)";
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    return Parse(all.str(), error);
+    if (read != platform::ReadStatus::Ok) {
+        error = "cannot read input script '" + path + "'" + (platform::DirectoryExists(path) ? " (it is a folder)" : "");
+        return false;
+    }
+    return Parse(text, error);
 }
 
 void InputScript::FeedUntil(double time, engine::Input& input) {

@@ -91,13 +91,15 @@ void Initialize() {
     const std::string path = platform::JoinPath({dataPath, "remote_config.txt"});
     if (!platform::FileExists(path)) return;
     std::string content;
-    if (!platform::ReadTextFile(path, content)) {
-        engine::log::Warning("Remote configuration cannot be read: " + path);
-        return;
-    }
-    if (content.size() > kMaxRemoteConfigBytes) {
-        engine::log::Warning("Remote configuration is too large and was ignored: " + path);
-        return;
+    // The size is checked before reading: a huge or sparse file costs nothing.
+    switch (platform::ReadTextFileAtMost(path, kMaxRemoteConfigBytes, content)) {
+        case platform::ReadStatus::Ok: break;
+        case platform::ReadStatus::TooLarge:
+            engine::log::Warning("Remote configuration is too large (over 1 MiB) and was ignored: " + path);
+            return;
+        case platform::ReadStatus::Failed:
+            engine::log::Warning("Remote configuration cannot be read: " + path);
+            return;
     }
     s.remoteConfig = std::move(content);
     s.updated.Raise();

@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kLevelsFolder = "levels";
 constexpr const char* kListFile = "levels.txt";
+// A list of file names; anything this large is not one.
+constexpr std::size_t kMaxListBytes = 1u << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Shown(std::string_view name) { return std::string(kLevelsFolder) + "/" + engine::log::Excerpt(name); }
 
 std::string_view Trim(std::string_view s) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -53,6 +58,18 @@ std::shared_ptr<const LevelImage> LevelData::ImageForLevel(int level) const {
     return i < 0 ? nullptr : levels[static_cast<std::size_t>(i)];
 }
 
+std::string LevelData::ShownNameForLevel(int level) const {
+    const int i = IndexForLevel(level);
+    if (i < 0 || static_cast<std::size_t>(i) >= levelNames.size()) return {};
+    return Shown(levelNames[static_cast<std::size_t>(i)]);
+}
+
+int LevelData::LoadedCount() const {
+    int n = 0;
+    for (const auto& image : levels) n += image ? 1 : 0;
+    return n;
+}
+
 std::string LevelData::EntryProblem(std::string_view entry) {
     if (entry.empty()) return "the file name is empty";
     if (entry.front() == '/') return "absolute paths are not allowed";
@@ -75,9 +92,30 @@ std::string LevelData::EntryProblem(std::string_view entry) {
     return {};
 }
 
+std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levelsDir, const std::string& folder,
+                                                      const std::string& name, int lineNumber) {
+    const std::string refusal =
+        "Level list entry '" + engine::log::Excerpt(name) + "' (line " + std::to_string(lineNumber) + ") is refused: ";
+    if (const std::string problem = EntryProblem(name); !problem.empty()) {
+        engine::log::Error(refusal + problem);
+        return nullptr;
+    }
+    const std::string path = engine::platform::JoinPath({levelsDir, name});
+    // A link may still lead elsewhere: what the name resolves to must be in the folder.
+    if (engine::platform::PathExists(path)) {
+        const std::string resolved = Canonical(path);
+        if (!resolved.empty() && !IsInside(resolved, folder)) {
+            engine::log::Error(refusal + "it resolves outside the levels folder");
+            return nullptr;
+        }
+    }
+    return LoadLevelImage(path, Shown(name));
+}
+
 LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view listText) {
     LevelData data;
     const std::string folder = Canonical(levelsDir);
+    if (listText.substr(0, kByteOrderMark.size()) == kByteOrderMark) listText.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!listText.empty()) {
         const std::size_t eol = listText.find('\n');
@@ -89,26 +127,10 @@ LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view lis
         const std::string_view entry = Trim(line);
         if (entry.empty()) continue;
 
+        // Every entry keeps its index, loaded or not, so later levels keep their images.
         const std::string name(entry);
-        const std::string refusal = "Level list entry '" + name + "' (line " + std::to_string(lineNumber) + ") is refused: ";
-        if (const std::string problem = EntryProblem(entry); !problem.empty()) {
-            engine::log::Error(refusal + problem);
-            continue;
-        }
-        const std::string path = engine::platform::JoinPath({levelsDir, name});
-        const std::string shown = std::string(kLevelsFolder) + "/" + name;
-        // A link may still lead elsewhere: what the name resolves to must be in the folder.
-        if (engine::platform::PathExists(path)) {
-            const std::string resolved = Canonical(path);
-            if (!resolved.empty() && !IsInside(resolved, folder)) {
-                engine::log::Error(refusal + "it resolves outside the levels folder");
-                continue;
-            }
-        }
-        auto image = LoadLevelImage(path, shown);
-        if (!image) continue;
-        data.levels.push_back(std::move(image));
         data.levelNames.push_back(name);
+        data.levels.push_back(LoadEntry(levelsDir, folder, name, lineNumber));
     }
     return data;
 }
@@ -121,13 +143,25 @@ LevelData LevelData::Load(const std::string& assetsDir) {
         engine::log::Error("Level list '" + shown + "' is missing");
         return {};
     }
-    std::string text;
-    if (!engine::platform::ReadTextFile(listPath, text)) {
-        engine::log::Error("Level list '" + shown + "' cannot be read");
+    // The same rule as for its entries: the list must not lead out of the levels folder.
+    const std::string folder = Canonical(levelsDir);
+    const std::string resolved = Canonical(listPath);
+    if (resolved.empty() || !IsInside(resolved, folder)) {
+        engine::log::Error("Level list '" + shown + "' is refused: it resolves outside the levels folder");
         return {};
     }
+    std::string text;
+    switch (engine::platform::ReadTextFileAtMost(listPath, kMaxListBytes, text)) {
+        case engine::platform::ReadStatus::Ok: break;
+        case engine::platform::ReadStatus::TooLarge:
+            engine::log::Error("Level list '" + shown + "' is too large (over 1 MiB)");
+            return {};
+        case engine::platform::ReadStatus::Failed:
+            engine::log::Error("Level list '" + shown + "' cannot be read");
+            return {};
+    }
     LevelData data = LoadList(levelsDir, text);
-    if (data.levels.empty()) engine::log::Error("Level list '" + shown + "' gives no level images");
+    if (data.LoadedCount() == 0) engine::log::Error("Level list '" + shown + "' gives no level images");
     return data;
 }
 
