@@ -20,10 +20,12 @@ void Check(bool ok, const char* what) {
     std::abort();
 }
 
-void QuietLog() {
+QuietLog::QuietLog() {
     engine::log::SetEcho(false);
     engine::log::SetMemoryLimit(64);
     engine::log::Clear();
 }
+
+QuietLog::~QuietLog() { engine::log::Clear(); }
 
 }  // namespace fuzz

@@ -11,7 +11,7 @@
 namespace fuzz {
 
 int InputScript(const uint8_t* data, std::size_t size) {
-    QuietLog();
+    const QuietLog quiet;
     backends::headless::InputScript script;
     std::string error;
     if (!script.Parse(std::string(reinterpret_cast<const char*>(data), size), error)) {

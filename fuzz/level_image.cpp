@@ -50,7 +50,7 @@ std::vector<unsigned char> EncodePng(const engine::image::Image& image) {
 }  // namespace
 
 int LevelImage(const uint8_t* data, std::size_t size) {
-    QuietLog();
+    const QuietLog quiet;
     const auto& limits = game::kLevelImageLimits;
     const std::vector<unsigned char> input = WithGoodChecksums(data, size);
     const engine::image::LoadResult loaded = engine::image::DecodePng(input.data(), input.size(), limits);

@@ -51,7 +51,7 @@ const std::string& LevelsFolder() {
 }  // namespace
 
 int LevelList(const uint8_t* data, std::size_t size) {
-    QuietLog();
+    const QuietLog quiet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const game::LevelData list = game::LevelData::LoadList(LevelsFolder(), text);
     Check(list.levels.size() == list.levelNames.size(), "one name per entry");

@@ -10,7 +10,7 @@
 namespace fuzz {
 
 int RemoteConfig(const uint8_t* data, std::size_t size) {
-    QuietLog();
+    const QuietLog quiet;
     using Zentrik::RemoteConfig;
     RemoteConfig::Clear();
     RemoteConfig::Parse(std::string(reinterpret_cast<const char*>(data), size));

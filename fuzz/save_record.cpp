@@ -10,7 +10,7 @@
 namespace fuzz {
 
 int SaveRecord(const uint8_t* data, std::size_t size) {
-    QuietLog();
+    const QuietLog quiet;
     using game::DataZentrik;
     DataZentrik read;
     read.level = 12345;

@@ -28,7 +28,12 @@ const std::vector<Target>& Targets();
 
 // Aborts with the message when `ok` is false.
 void Check(bool ok, const char* what);
-// Quietens the log and keeps it small; every body calls it first.
-void QuietLog();
+// Every body holds one for its run: the log is quiet and small, and empty again at the
+// end, so that a run leaves nothing allocated behind (libFuzzer runs a full leak check
+// after every input that does, which slows fuzzing a hundredfold).
+struct QuietLog {
+    QuietLog();
+    ~QuietLog();
+};
 
 }  // namespace fuzz
