@@ -23,6 +23,7 @@ int InputScript(const uint8_t* data, std::size_t size) {
     for (const backends::headless::InputEvent& e : script.events()) {
         Check(std::isfinite(e.time) && e.time >= last, "times are finite and never decrease");
         Check(std::isfinite(e.x) && std::isfinite(e.y), "coordinates are finite");
+        Check(std::isfinite(e.duration) && e.duration >= 0.0, "a drag lasts a finite time");
         last = e.time;
     }
     engine::Input input;

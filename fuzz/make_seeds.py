@@ -98,6 +98,7 @@ def remote_configs():
 def input_scripts():
     put("input_script", "drag.txt", "# a drag then a release\n0.1 down 100 200\n0.2 move 150 200\n\n0.3 up 150 200\n0.3 key R\n")
     put("input_script", "keys.txt", "0 key S\n1.5 key R\n1.5 key S\n")
+    put("input_script", "drags.txt", "0.1 down 270 400\n0.2 drag -120 0 0.4\n0.5 drag 60 10 0\n0.9 up 0 0\n")
     put("input_script", "numbers.txt", "0.1 down 1e3 -2.5e-2\n0.25 move 3.4e38 0\n0.5 up 0x10 7\n")
     put("input_script", "bad.txt", "0.2 up 1 1\n0.1 up 1 1\n")
 

@@ -122,7 +122,7 @@ TEST(InputScriptTest, BadLinesAreNamed) {
                           {"0.1 press", "press <element>"}, {"0.1 press A B", "line 1"}, {"0.1 slide S x", "slide <element> <value>"},
                           // Beyond a float's range, as a literal inf is.
                           {"0.1 down 1e39 5", "line 1"}, {"0.1 move 5 -1e39", "line 1"}, {"0.1 down inf 5", "line 1"},
-                          {"0.1 drag 1e39 0 1", "line 1"}};
+                          {"0.1 drag 1e39 0 1", "line 1"}, {"0.1 drag 1 0 1e39", "line 1"}};
     for (const Case& c : cases) {
         backends::headless::InputScript script;
         std::string error;

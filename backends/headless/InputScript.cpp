@@ -21,6 +21,12 @@ bool ParseNumber(const std::string& text, double& out) {
     return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
+// A value kept as a float (a coordinate, a drag's length): finite also as a float, since
+// 1e39 would silently become infinite.
+bool ParseFloat(const std::string& text, double& out) {
+    return ParseNumber(text, out) && std::isfinite(static_cast<float>(out));
+}
+
 // "press NAME", "slide NAME VALUE", "type NAME TEXT..." (words after the time).
 bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out) {
     if (w.size() < 3) return false;
@@ -32,7 +38,7 @@ bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out
     if (w[1] == "slide") {
         double v = 0;
         out.kind = engine::NamedUiAction::Kind::Slide;
-        if (w.size() != 4 || !ParseNumber(w[3], v)) return false;
+        if (w.size() != 4 || !ParseFloat(w[3], v)) return false;
         out.value = static_cast<float>(v);
         return true;
     }
@@ -40,11 +46,6 @@ bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out
     out.text.clear();
     for (std::size_t i = 3; i < w.size(); ++i) out.text += (i > 3 ? " " : "") + w[i];
     return true;
-}
-
-// A pixel coordinate: finite also as a float (1e39 would silently become infinite).
-bool ParseCoordinate(const std::string& text, double& out) {
-    return ParseNumber(text, out) && std::isfinite(static_cast<float>(out));
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         const std::string& kind = w[1];
         if (kind == "down" || kind == "move" || kind == "up") {
             double x = 0, y = 0;
-            if (w.size() != 4 || !ParseCoordinate(w[2], x) || !ParseCoordinate(w[3], y)) {
+            if (w.size() != 4 || !ParseFloat(w[2], x) || !ParseFloat(w[3], y)) {
                 error = where + "expected '" + kind + " <x> <y>'";
                 return false;
             }
@@ -89,7 +90,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             e.y = static_cast<float>(y);
         } else if (kind == "drag") {
             double dx = 0, dy = 0, d = 0;
-            if (w.size() != 5 || !ParseCoordinate(w[2], dx) || !ParseCoordinate(w[3], dy) || !ParseNumber(w[4], d) || d < 0.0) {
+            if (w.size() != 5 || !ParseFloat(w[2], dx) || !ParseFloat(w[3], dy) || !ParseFloat(w[4], d) || d < 0.0) {
                 error = where + "expected 'drag <dx> <dy> <seconds>' with seconds >= 0";
                 return false;
             }
