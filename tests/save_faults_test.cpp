@@ -18,9 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/core.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
+#include "game/GameApp.h"
 #include "game/flow/DataZentrik.h"
+#include "game/flow/GameController.h"
+#include "game/flow/MenuManager.h"
 #include "game/flow/GameData.h"
 #include "game_fixture.h"
 
@@ -211,6 +215,49 @@ TEST_F(SaveFaultTest, AFullDiskKeepsTheOldSaveAndSaysSo) {
         },
         [] { platform::ClearWriteFaults(); });
     EXPECT_EQ(failure, "");
+}
+
+TEST(SaveFaultGame, AFullDiskWhenALevelIsWonKeepsTheGameGoingAndTheOldSave) {
+    struct Disarm {
+        ~Disarm() { platform::ClearWriteFaults(); }
+    } disarm;
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine engine;
+    game::GameApp app(engine);
+    app.Boot();
+    for (int i = 0; i < 178; ++i) app.Frame(1.0f / 60.0f);
+    ASSERT_EQ(engine.activeSceneName(), "LevelTexture");
+    const std::string path = GameData::saveFilePath;
+    const auto before = Bytes(path);
+    ASSERT_EQ(LevelOnDisk(path), 0);
+
+    platform::InjectWriteFault(platform::WriteStep::Write, ENOSPC, 1000);
+    elog::Clear();
+    game::GameController* gc = game::GameController::instance.get();
+    gc->menuComp->menuMain->GetComponent<game::MenuMain>()->PressStart();
+    gc->StartBonusSection();
+    gc->CallGameComplete(5.0f);
+    gc->BonusSectionComplete(2);
+    for (int i = 0; i < 306; ++i) app.Frame(1.0f / 60.0f);
+
+    // One error for the one save the win made; the round ends as usual.
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no space left on device"), std::string::npos) << errors[0];
+    EXPECT_EQ(gc->menuComp->ActiveScreen(), "MenuGameComplete");
+    EXPECT_EQ(GameData::level, 1);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_TRUE(Strays(path).empty());
+
+    // The next level loads and builds; once there is room the progress is saved.
+    gc->LoadNextLevel();
+    for (int i = 0; i < 5; ++i) app.Frame(1.0f / 60.0f);
+    EXPECT_EQ(engine.activeSceneName(), "LevelTexture");
+    platform::ClearWriteFaults();
+    app.Quit();
+    EXPECT_EQ(LevelOnDisk(path), 1);
+    GameData::ResetToProcessStart();
 }
 
 // A child saves in a loop with changing values and is killed with SIGKILL at a random
