@@ -205,6 +205,18 @@ TEST_F(PlatformTest, RemoteConfigurationIsDeliveredAsItStands) {
     EXPECT_EQ(analytics::RemoteConfigContent(), "");
     analytics::Initialize();  // subscribers went with the reset
     EXPECT_EQ(raised, 1);
+
+    // A link out of the data folder is not followed: the file's lines would reach the log.
+    const std::string outside = dir + "-outside.txt";
+    ASSERT_TRUE(platform::WriteFileAtomic(outside, "{secret=1}", 10));
+    fs::remove(dir + "/remote_config.txt");
+    fs::create_symlink(outside, dir + "/remote_config.txt");
+    analytics::Reset();
+    analytics::Initialize();
+    EXPECT_EQ(analytics::RemoteConfigContent(), "");
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Warning, "Remote configuration is refused: it resolves outside the data folder: " +
+                                                                       dir + "/remote_config.txt"));
+    fs::remove(outside);
 }
 
 TEST_F(PlatformTest, AttributionNeverLogsTheKey) {

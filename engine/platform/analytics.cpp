@@ -90,6 +90,11 @@ void Initialize() {
     if (dataPath.empty()) return;
     const std::string path = platform::JoinPath({dataPath, "remote_config.txt"});
     if (!platform::FileExists(path)) return;
+    // Its lines reach the log: a link out of the data folder is not followed.
+    if (!platform::ResolvesInside(path, dataPath)) {
+        engine::log::Warning("Remote configuration is refused: it resolves outside the data folder: " + path);
+        return;
+    }
     std::string content;
     // The size is checked before reading: a huge or sparse file costs nothing.
     switch (platform::ReadTextFileAtMost(path, kMaxRemoteConfigBytes, content)) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,17 @@ bool DirectoryExists(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat st;
     return StatPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool ResolvesInside(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    char resolvedPath[PATH_MAX];
+    char resolvedFolder[PATH_MAX];
+    if (::realpath(path.c_str(), resolvedPath) == nullptr || ::realpath(folder.c_str(), resolvedFolder) == nullptr) return false;
+    const std::string p = resolvedPath;
+    const std::string f = resolvedFolder;
+    if (p.size() <= f.size() || p.compare(0, f.size(), f) != 0) return false;
+    return f.back() == '/' || p[f.size()] == '/';
 }
 
 bool CreateDirectory(const std::string& path) {

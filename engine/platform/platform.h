@@ -62,6 +62,9 @@ bool DirectoryExists(const std::string& path);
 bool CreateDirectory(const std::string& path);   // one level; true if it exists afterwards
 bool CreateDirectories(const std::string& path); // all levels; true if it exists afterwards
 bool FileExists(const std::string& path);        // a regular file
+// True when `path` exists and, with every link resolved, lies below `folder`: files
+// from outside must not lead out of the folder they belong in.
+bool ResolvesInside(const std::string& path, const std::string& folder);
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out);
 bool ReadTextFile(const std::string& path, std::string& out);
 // For files from outside, whose size is not ours to trust: reads the file only if it holds

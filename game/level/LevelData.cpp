@@ -1,7 +1,5 @@
 #include "game/level/LevelData.h"
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -29,19 +27,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// The canonical form of an existing path (links resolved), or empty.
-std::string Canonical(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) == nullptr) return {};
-    return buffer;
-}
-
-bool IsInside(const std::string& path, const std::string& folder) {
-    if (folder.empty() || path.size() <= folder.size()) return false;
-    if (path.compare(0, folder.size(), folder) != 0) return false;
-    return folder.back() == '/' || path[folder.size()] == '/';
 }
 
 }  // namespace
@@ -92,8 +77,8 @@ std::string LevelData::EntryProblem(std::string_view entry) {
     return {};
 }
 
-std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levelsDir, const std::string& folder,
-                                                      const std::string& name, int lineNumber) {
+std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levelsDir, const std::string& name,
+                                                      int lineNumber) {
     const std::string refusal =
         "Level list entry '" + engine::log::Excerpt(name) + "' (line " + std::to_string(lineNumber) + ") is refused: ";
     if (const std::string problem = EntryProblem(name); !problem.empty()) {
@@ -102,19 +87,15 @@ std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levels
     }
     const std::string path = engine::platform::JoinPath({levelsDir, name});
     // A link may still lead elsewhere: what the name resolves to must be in the folder.
-    if (engine::platform::PathExists(path)) {
-        const std::string resolved = Canonical(path);
-        if (!resolved.empty() && !IsInside(resolved, folder)) {
-            engine::log::Error(refusal + "it resolves outside the levels folder");
-            return nullptr;
-        }
+    if (engine::platform::PathExists(path) && !engine::platform::ResolvesInside(path, levelsDir)) {
+        engine::log::Error(refusal + "it resolves outside the levels folder");
+        return nullptr;
     }
     return LoadLevelImage(path, Shown(name));
 }
 
 LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view listText) {
     LevelData data;
-    const std::string folder = Canonical(levelsDir);
     if (listText.substr(0, kByteOrderMark.size()) == kByteOrderMark) listText.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!listText.empty()) {
@@ -130,7 +111,7 @@ LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view lis
         // Every entry keeps its index, loaded or not, so later levels keep their images.
         const std::string name(entry);
         data.levelNames.push_back(name);
-        data.levels.push_back(LoadEntry(levelsDir, folder, name, lineNumber));
+        data.levels.push_back(LoadEntry(levelsDir, name, lineNumber));
     }
     return data;
 }
@@ -144,9 +125,7 @@ LevelData LevelData::Load(const std::string& assetsDir) {
         return {};
     }
     // The same rule as for its entries: the list must not lead out of the levels folder.
-    const std::string folder = Canonical(levelsDir);
-    const std::string resolved = Canonical(listPath);
-    if (resolved.empty() || !IsInside(resolved, folder)) {
+    if (!engine::platform::ResolvesInside(listPath, levelsDir)) {
         engine::log::Error("Level list '" + shown + "' is refused: it resolves outside the levels folder");
         return {};
     }

@@ -49,9 +49,8 @@ public:
     static std::string EntryProblem(std::string_view entry);
 
 private:
-    // One entry's image, or null with the reason logged. `folder` is the canonical levels folder.
-    static std::shared_ptr<const LevelImage> LoadEntry(const std::string& levelsDir, const std::string& folder,
-                                                       const std::string& name, int lineNumber);
+    // One entry's image, or null with the reason logged.
+    static std::shared_ptr<const LevelImage> LoadEntry(const std::string& levelsDir, const std::string& name, int lineNumber);
 };
 
 }  // namespace game
