@@ -24,6 +24,7 @@
 #include "game/GameApp.h"
 #include "game/flow/DataZentrik.h"
 #include "game/flow/GameController.h"
+#include "game/flow/MenuMain.h"
 #include "game/flow/MenuManager.h"
 #include "game/flow/GameData.h"
 #include "game_fixture.h"
