@@ -9,7 +9,7 @@ namespace fuzz {
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"level_image", LevelImage}, {"save_record", SaveRecord}, {"level_list", LevelList},
-        {"remote_config", RemoteConfig}, {"input_script", InputScript},
+        {"remote_config", RemoteConfig}, {"input_script", InputScript}, {"key_value_store", KeyValueStore},
     };
     return targets;
 }

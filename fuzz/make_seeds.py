@@ -103,11 +103,22 @@ def input_scripts():
     put("input_script", "bad.txt", "0.2 up 1 1\n0.1 up 1 1\n")
 
 
+def key_value_stores():
+    def store(rows):
+        text = "prismrun keyvalue 1\n" + "".join("\t".join(r) + "\n" for r in rows)
+        return text + "crc %08x\n" % (zlib.crc32(text.encode()) & 0xFFFFFFFF)
+    put("key_value_store", "reminders.txt", store([["notification_id_0", "3"], ["notification_id_1", "-2147483648"]]))
+    put("key_value_store", "escapes.txt", store([["a\\tb\\\\c", "1"], [""], ["x", "y", "z"]]))
+    put("key_value_store", "empty.txt", store([]))
+    put("key_value_store", "bad-checksum.txt", "prismrun keyvalue 1\nk\t1\ncrc 00000000\n")
+
+
 if __name__ == "__main__":
-    for target in ("level_image", "save_record", "level_list", "remote_config", "input_script"):
+    for target in ("level_image", "save_record", "level_list", "remote_config", "input_script", "key_value_store"):
         os.makedirs(os.path.join(CORPUS, target), exist_ok=True)
     level_images()
     save_records()
     level_lists()
     remote_configs()
     input_scripts()
+    key_value_stores()

@@ -19,6 +19,7 @@ int SaveRecord(const uint8_t* data, std::size_t size);    // the save file's rec
 int LevelList(const uint8_t* data, std::size_t size);     // levels.txt against a small levels folder
 int RemoteConfig(const uint8_t* data, std::size_t size);  // the remote configuration text
 int InputScript(const uint8_t* data, std::size_t size);   // the headless program's input scripts
+int KeyValueStore(const uint8_t* data, std::size_t size); // the key-value store's file
 
 struct Target {
     const char* name;  // the folder names under fuzz/corpus and fuzz/regressions
