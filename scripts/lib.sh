@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 # Everything comes from Debian's packages; nothing is vendored.
 NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest-dev libbenchmark-dev libopenal-dev
@@ -13,6 +13,8 @@ DISPLAY_PACKAGES=(xvfb xauth)
 XVFB_SCREEN='-screen 0 1280x1024x24'
 # The browser build: emscripten, whose JS optimiser needs acorn, and Node to run the result.
 WASM_PACKAGES=(emscripten node-acorn nodejs)
+# The fuzz targets: clang, and libFuzzer with the sanitizer runtimes of compiler-rt.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 step() {
     printf '\n==> %s\n' "$*"

@@ -174,9 +174,11 @@ protected:
         }
         return std::make_shared<const game::LevelImage>(32, height, std::move(rgba));
     }
-    void LoadImages(std::vector<std::shared_ptr<const game::LevelImage>> images, int level) {
+    void LoadImages(std::vector<std::shared_ptr<const game::LevelImage>> images, int level,
+                    std::vector<std::string> names = {}) {
         auto data = std::make_shared<game::LevelData>();
         data->levels = std::move(images);
+        data->levelNames = std::move(names);
         GameData::level = level;
         game::SceneSettings settings;
         settings.levelMode = game::LevelMode::Image;
@@ -221,6 +223,17 @@ TEST_F(ImageLevelTest, SevenRowsBuildNoSectionsButStillTheRings) {
 TEST_F(ImageLevelTest, LevelNumberPicksTheImageModuloTheList) {
     LoadImages({Picture(8), Picture(16), Picture(24)}, 4);
     EXPECT_EQ(Sections().size(), 2u);  // the second image
+}
+
+TEST_F(ImageLevelTest, AnEntryThatDidNotLoadBuildsNothingAndKeepsTheLaterLevelsInPlace) {
+    // As the list loader leaves a broken entry: in its place, without an image.
+    const std::vector<std::string> names = {"a.png", "broken.png", "c.png"};
+    LoadImages({Picture(8), nullptr, Picture(24)}, 4, names);
+    EXPECT_TRUE(Sections().empty());
+    EXPECT_TRUE(engine::log::Contains(Level::Error, "Level 4 builds nothing: its image 'levels/broken.png' did not load"));
+
+    LoadImages({Picture(8), nullptr, Picture(24)}, 5, names);
+    EXPECT_EQ(Sections().size(), 3u);  // entry 2, as if entry 1 had loaded
 }
 
 TEST_F(ImageLevelTest, TilesTakeTheirPixelTypes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/checksum/checksum.h"
 #include "engine/image/image.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
@@ -89,6 +90,33 @@ void Put(const std::string& path, const std::vector<unsigned char>& bytes) {
 
 void PutText(const std::string& path, const std::string& text) {
     Put(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+// A PNG written by hand around `raw` (filter bytes and RGBA rows), whatever size the
+// header claims: for files that lie about their size.
+std::vector<unsigned char> HandmadePng(uint32_t w, uint32_t h, std::vector<unsigned char> raw) {
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<unsigned char>& body) {
+        const uint32_t n = static_cast<uint32_t>(body.size());
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<unsigned char>(n >> (8 * i)));
+        const std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        const uint32_t crc = engine::Crc32(out.data() + start, out.size() - start);
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+    };
+    std::vector<unsigned char> header;
+    for (uint32_t v : {w, h})
+        for (int i = 3; i >= 0; --i) header.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    int size = 0;
+    unsigned char* z = stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &size, 9);
+    const std::vector<unsigned char> compressed(z, z + size);
+    STBIW_FREE(z);
+    chunk("IHDR", header);
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
+    return out;
 }
 
 std::vector<unsigned char> SolidPng(int w, int h, char letter = 'B') {
@@ -275,6 +303,17 @@ TEST_F(LevelImageTest, BadFilesAreRefusedWithTheReason) {
     const std::vector<unsigned char> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1};
 
     Put(Path("narrow.png"), SolidPng(20, 16));
+    // Small files that would take gigabytes: a tall picture, and a "zlib bomb" whose data
+    // inflates to far more than its 32 x 8 header asks for.
+    Put(Path("tall.png"), HandmadePng(32, 80000, std::vector<unsigned char>(8, 0)));
+    Put(Path("wide.png"), HandmadePng(100000, 8, std::vector<unsigned char>(8, 0)));
+    Put(Path("bomb.png"), HandmadePng(32, 8, std::vector<unsigned char>(1u << 20, 0)));
+    {
+        // A valid picture stretched to 1 GiB without using the disk.
+        auto huge = good;
+        Put(Path("huge.png"), huge);
+        fs::resize_file(Path("huge.png"), 1ull << 30);
+    }
     Put(Path("truncated.png"), truncated);
     Put(Path("damaged.png"), damaged);
     Put(Path("photo.png"), jpeg);
@@ -294,10 +333,18 @@ TEST_F(LevelImageTest, BadFilesAreRefusedWithTheReason) {
         {"damaged.png", image::LoadError::Corrupt, "Level image 'levels/damaged.png' is corrupt"},
         {"folder.png", image::LoadError::Unreadable, "Level image 'levels/folder.png' cannot be read"},
         {"narrow.png", image::LoadError::None, "Level image 'levels/narrow.png' is narrower than 32 pixels (20)"},
+        {"tall.png", image::LoadError::TooLarge,
+         "Level image 'levels/tall.png' is too large: the image is 32 x 80000 pixels, over the limit of 256 x 4096"},
+        {"wide.png", image::LoadError::TooLarge,
+         "Level image 'levels/wide.png' is too large: the image is 100000 x 8 pixels, over the limit of 256 x 4096"},
+        {"bomb.png", image::LoadError::Corrupt,
+         "Level image 'levels/bomb.png' is corrupt: the image data inflates beyond the declared size"},
+        {"huge.png", image::LoadError::TooLarge,
+         "Level image 'levels/huge.png' is too large: the file is over the limit of 1048576 bytes"},
     };
     for (const auto& c : cases) {
         elog::Clear();
-        EXPECT_EQ(image::LoadPng(Path(c.file)).error, c.error) << c.file;
+        EXPECT_EQ(image::LoadPng(Path(c.file), game::kLevelImageLimits).error, c.error) << c.file;
         EXPECT_EQ(game::LoadLevelImage(Path(c.file), "levels/" + c.file), nullptr) << c.file;
         const auto errors = Lines(elog::Level::Error);
         ASSERT_EQ(errors.size(), 1u) << c.file;
@@ -320,9 +367,10 @@ TEST_F(LevelImageTest, ListLoadsSafeEntriesInOrderAndRefusesTheRest) {
     Put(levels + "/three.png", SolidPng(32, 24, 'G'));
     Put(Path("outside.png"), SolidPng(32, 32));
     fs::create_symlink(Path("outside.png"), levels + "/link.png");
+    // A byte-order mark, as some editors write, must not hide the first entry.
     PutText(levels + "/levels.txt",
-            "# first comes one\n"
-            "one.png\n"
+            "\xEF\xBB\xBFone.png\n"
+            "# a comment, then a blank line\n"
             "\n"
             "../outside.png\n"
             "/etc/passwd\n"
@@ -335,24 +383,52 @@ TEST_F(LevelImageTest, ListLoadsSafeEntriesInOrderAndRefusesTheRest) {
             "three.png");
 
     const LevelData data = LevelData::Load(Path("assets"));
-    EXPECT_EQ(data.levelNames, (std::vector<std::string>{"one.png", "sub/two.png", "three.png"}));
-    ASSERT_EQ(data.levels.size(), 3u);
-    EXPECT_EQ(data.levels[1]->height(), 16);
+    // Every entry keeps its index, so a broken one cannot shift the levels after it.
+    EXPECT_EQ(data.levelNames, (std::vector<std::string>{"one.png", "../outside.png", "/etc/passwd", "a\\b.png", "sub/",
+                                                         "link.png", "missing.png", "sub/two.png", "sub/../one.png",
+                                                         "three.png"}));
+    ASSERT_EQ(data.levels.size(), 10u);
+    EXPECT_EQ(data.LoadedCount(), 3);
+    for (std::size_t i = 0; i < data.levels.size(); ++i) EXPECT_EQ(data.levels[i] != nullptr, i == 0 || i == 7 || i == 9) << i;
+    EXPECT_EQ(data.levels[7]->height(), 16);
 
     for (const char* entry : {"../outside.png", "/etc/passwd", "a\\b.png", "sub/", "link.png", "sub/../one.png"})
         EXPECT_TRUE(ErrorMentions(std::string("Level list entry '") + entry + "'", "refused")) << entry;
     EXPECT_TRUE(ErrorMentions("Level image 'levels/missing.png' is missing"));
     EXPECT_EQ(Lines(elog::Level::Error).size(), 7u);
 
-    // Level n plays entry n mod 3, also for negative n.
+    // Level n plays entry n mod 10, also for negative n; a broken entry gives no image.
     const struct {
         int level, index;
-    } picks[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {-1, 2}, {-3, 0}, {-2147483647 - 1, 1}};
+    } picks[] = {{0, 0}, {7, 7}, {17, 7}, {9, 9}, {-1, 9}, {-10, 0}, {6, 6}, {-2147483647 - 1, 2}};
     for (const auto& p : picks) {
         EXPECT_EQ(data.IndexForLevel(p.level), p.index) << p.level;
         EXPECT_EQ(data.ImageForLevel(p.level), data.levels[static_cast<std::size_t>(p.index)]) << p.level;
     }
+    EXPECT_EQ(data.ShownNameForLevel(16), "levels/missing.png");
     EXPECT_EQ(LevelData{}.ImageForLevel(3), nullptr);
+}
+
+TEST_F(LevelImageTest, ListThatLeadsOutOfTheLevelsFolderIsNotRead) {
+    const std::string levels = Path("assets/levels");
+    Put(levels + "/one.png", SolidPng(32, 8));
+    PutText(Path("elsewhere.txt"), "one.png\nsecret line\n");
+    fs::create_symlink(Path("elsewhere.txt"), levels + "/levels.txt");
+
+    const LevelData data = LevelData::Load(Path("assets"));
+    EXPECT_TRUE(data.levels.empty());
+    EXPECT_TRUE(ErrorMentions("Level list 'levels/levels.txt' is refused: it resolves outside the levels folder"));
+    for (const auto& e : elog::Entries()) EXPECT_EQ(e.text.find("secret"), std::string::npos) << e.text;
+}
+
+TEST_F(LevelImageTest, HugeNamesAreCutInMessages) {
+    const std::string levels = Path("assets/levels");
+    const std::string huge(1u << 20, 'x');
+    const LevelData data = LevelData::LoadList(levels, huge + ".png\n/" + huge + "\n");
+    ASSERT_EQ(data.levels.size(), 2u);
+    const auto errors = Lines(elog::Level::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& text : errors) EXPECT_LT(text.size(), 200u) << text.substr(0, 200);
 }
 
 TEST_F(LevelImageTest, MissingListGivesNoLevels) {

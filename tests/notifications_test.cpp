@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/platform/platform.h"
+#include "engine/checksum/checksum.h"
 #include "engine/platform/records.h"
 #include "game/flow/NotificationManager.h"
 #include "game_fixture.h"
@@ -97,6 +98,13 @@ TEST(RecordFiles, RoundTripAndMutationsNeverHalfParse) {
         if (Parse(bad, "notifications", back)) EXPECT_EQ(bad, text);
         else EXPECT_TRUE(back.empty());
     }
+    // A checksum that matches a body whose last line has lost its end (found by fuzzing):
+    // refused, and none of its rows are used.
+    std::string cut = "prismrun keyvalue 1\nk\t1\nlast\t2";
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "crc %08x\n", static_cast<unsigned>(engine::Crc32(cut.data(), cut.size())));
+    EXPECT_FALSE(Parse(cut + crc, "keyvalue", back));
+    EXPECT_TRUE(back.empty());
 }
 
 using NotificationServiceTest = GameTest;

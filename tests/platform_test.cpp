@@ -112,6 +112,30 @@ TEST_F(PlatformTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(Names().size(), 2u);
 }
 
+TEST_F(PlatformTest, BoundedReadsRefuseLargeFilesWithoutReadingThem) {
+    const std::string path = dir + "/file";
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "12345678", 8));
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(platform::ReadFileAtMost(path, 8, bytes), platform::ReadStatus::Ok);
+    EXPECT_EQ(bytes.size(), 8u);
+    EXPECT_EQ(platform::ReadFileAtMost(path, 7, bytes), platform::ReadStatus::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(platform::ReadFileAtMost(dir + "/absent", 7, bytes), platform::ReadStatus::Failed);
+    // 2 GiB of holes: answered from the size, in no time and no memory.
+    fs::resize_file(path, 2ull << 30);
+    EXPECT_EQ(platform::ReadFileAtMost(path, 1u << 20, bytes), platform::ReadStatus::TooLarge);
+
+    // The remote configuration is such a file.
+    fs::rename(path, dir + "/remote_config.txt");
+    int raised = 0;
+    analytics::RemoteConfigUpdated().Add([&] { ++raised; });
+    analytics::Initialize();
+    EXPECT_EQ(raised, 0);
+    EXPECT_EQ(analytics::RemoteConfigContent(), "");
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Warning, "Remote configuration is too large (over 1 MiB) and was ignored: " +
+                                                                       dir + "/remote_config.txt"));
+}
+
 TEST_F(PlatformTest, FoldersAreCreatedOneOrAllLevels) {
     EXPECT_FALSE(platform::CreateDirectory(dir + "/a/b"));
     EXPECT_TRUE(platform::CreateDirectories(dir + "/a/b/c"));
@@ -181,6 +205,18 @@ TEST_F(PlatformTest, RemoteConfigurationIsDeliveredAsItStands) {
     EXPECT_EQ(analytics::RemoteConfigContent(), "");
     analytics::Initialize();  // subscribers went with the reset
     EXPECT_EQ(raised, 1);
+
+    // A link out of the data folder is not followed: the file's lines would reach the log.
+    const std::string outside = dir + "-outside.txt";
+    ASSERT_TRUE(platform::WriteFileAtomic(outside, "{secret=1}", 10));
+    fs::remove(dir + "/remote_config.txt");
+    fs::create_symlink(outside, dir + "/remote_config.txt");
+    analytics::Reset();
+    analytics::Initialize();
+    EXPECT_EQ(analytics::RemoteConfigContent(), "");
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Warning, "Remote configuration is refused: it resolves outside the data folder: " +
+                                                                       dir + "/remote_config.txt"));
+    fs::remove(outside);
 }
 
 TEST_F(PlatformTest, AttributionNeverLogsTheKey) {

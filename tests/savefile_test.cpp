@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/log/log.h"
@@ -285,6 +286,46 @@ TEST_F(SaveFileTest, AnUnreadableFileIsMovedAsideUntouchedAndANewGameStarts) {
         ExpectNewGame();
         EXPECT_EQ(OnDisk().level, 0);
     }
+}
+
+TEST_F(SaveFileTest, AHugeFileIsMovedAsideWithoutBeingRead) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    // A valid record followed by 2 GiB of holes: reading it whole would take the memory.
+    Put(GameData::saveFilePath, DataZentrik::Encode(Distinct()));
+    fs::resize_file(GameData::saveFilePath, 2ull << 30);
+
+    Boot();
+    const std::string aside = GameData::saveFilePath + ".bad";
+    EXPECT_EQ(fs::file_size(aside), 2ull << 30);
+    EXPECT_TRUE(WarningMentions("too large for a save record", aside));
+    ExpectNewGame();
+    EXPECT_EQ(OnDisk().level, 0);
+}
+
+TEST_F(SaveFileTest, TemporaryFilesOfDeadSavesAreRemovedAtStartAndNothingElse) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    const std::string path = GameData::saveFilePath;
+    const std::string folder = fs::path(path).parent_path().string();
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+
+    const std::vector<unsigned char> x = {'x'};
+    const std::vector<std::string> stale = {path + ".tmp." + std::to_string(dead), path + ".tmp." + std::to_string(getpid())};
+    const std::vector<std::string> kept = {
+        path + ".tmp." + std::to_string(getppid()),  // a live process may be saving right now
+        path + ".tmp.12ab", path + ".tmp.", path + ".bad", folder + "/other.dat.tmp." + std::to_string(dead)};
+    for (const auto& f : stale) Put(f, x);
+    for (const auto& f : kept) Put(f, x);
+    fs::create_directory(path + ".tmp.1");  // not a file: left alone
+
+    Boot();
+    for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::is_directory(path + ".tmp.1"));
 }
 
 TEST_F(SaveFileTest, ALaterBrokenFileDoesNotReplaceAnEarlierOneSetAside) {

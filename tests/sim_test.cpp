@@ -60,9 +60,12 @@ TEST(Sim, BadArgumentsExitWithStatus2) {
     testing_support::TempDir dir;
     const std::string script = dir.path() + "/bad.txt";
     std::ofstream(script) << "0.5 down 10\n";
-    const std::string cases[] = {"--frames 0", "--frames ten", "--seconds -1", "--dt 2", "--level x", "--level-mode maze",
-                                   "--platform amiga", "--bogus", "--data-dir", "--frames 5 --seconds 5",
-                                   "--input " + dir.path() + "/missing.txt", "--input " + script};
+    // Frame times that round to 0 as a float would make --seconds run forever.
+    const std::string cases[] = {"--frames 0", "--frames ten", "--seconds -1", "--dt 2", "--dt 1e-50 --seconds 1",
+                                   "--dt 1e-46 --seconds 1", "--dt 4.9e-324 --seconds 1", "--dt 0.00009", "--level x",
+                                   "--level-mode maze", "--platform amiga", "--bogus", "--data-dir",
+                                   "--frames 5 --seconds 5", "--input " + dir.path() + "/missing.txt",
+                                   "--input " + script, "--input " + dir.path()};
     for (const std::string& args : cases) {
         EXPECT_EQ(RunSim(args).status, 2) << args;
     }
@@ -113,13 +116,22 @@ TEST(InputScriptTest, BadLinesAreNamed) {
     const Case cases[] = {{"x down 1 2", "line 1"},        {"0.1 down 1", "line 1"}, {"0.1 hop", "unknown event"},
                           {"0.2 up 1 1\n0.1 up 1 1", "line 2"}, {"0.1 key Q", "key R"},   {"-1 up 1 1", "line 1"},
                           {"0.1 drag 1 2", "drag <dx>"}, {"0.1 drag 1 2 -1", "seconds >= 0"},
-                          {"0.1 press", "press <element>"}, {"0.1 press A B", "line 1"}, {"0.1 slide S x", "slide <element> <value>"}};
+                          {"0.1 press", "press <element>"}, {"0.1 press A B", "line 1"}, {"0.1 slide S x", "slide <element> <value>"},
+                          // Beyond a float's range, as a literal inf is.
+                          {"0.1 down 1e39 5", "line 1"}, {"0.1 move 5 -1e39", "line 1"}, {"0.1 down inf 5", "line 1"},
+                          {"0.1 drag 1e39 0 1", "line 1"}, {"0.1 drag 1 0 1e39", "line 1"}};
     for (const Case& c : cases) {
         backends::headless::InputScript script;
         std::string error;
         EXPECT_FALSE(script.Parse(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << ": " << error;
     }
+    // A word quoted back is cut, not echoed whole.
+    backends::headless::InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse("0.1 " + std::string(1u << 20, 'z'), error));
+    EXPECT_LT(error.size(), 200u);
+    EXPECT_TRUE(script.Parse("0.1 down 3.4e38 1e-39\n", error)) << error;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 namespace sim {
 namespace {
 
+constexpr double kMinFrameTime = 1e-4;
+
 bool ParseInt(const char* text, long long min, long long max, long long& out) {
     if (!text || !*text) return false;
     errno = 0;
@@ -35,7 +37,7 @@ const char* Usage() {
            "  --data-dir DIR     project data folder (default: $XDG_DATA_HOME/prismrun or ~/.local/share/prismrun)\n"
            "  --frames N         run N frames\n"
            "  --seconds S        run S seconds of frame time (default 10)\n"
-           "  --dt S             fixed frame time in seconds (default 1/60, at most 1)\n"
+           "  --dt S             fixed frame time in seconds (default 1/60, from 0.0001 to 1)\n"
            "  --level N          set the level number once the save file is loaded\n"
            "  --input FILE       script of pointer and key events ('<seconds> down|move|up <x> <y>', '<seconds> key R|S',\n"
            "                     '<seconds> press NAME', '<seconds> slide NAME <value>', '<seconds> type NAME <text>')\n"
@@ -106,8 +108,10 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
         } else if (arg == "--dt") {
             if (!value(v)) return false;
             double dt = 0;
-            if (!ParseSeconds(v, 0.0, 1.0, dt)) {
-                error = "--dt expects a frame time above 0 and at most 1 second, got '" + std::string(v) + "'";
+            // Below the minimum a frame time rounds towards 0 (as a float, to 0 itself) and a
+            // run of --seconds would never end.
+            if (!ParseSeconds(v, 0.0, 1.0, dt) || dt < kMinFrameTime) {
+                error = "--dt expects a frame time of at least 0.0001 and at most 1 second, got '" + std::string(v) + "'";
                 return false;
             }
             out.dt = static_cast<float>(dt);

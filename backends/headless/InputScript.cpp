@@ -3,17 +3,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
 
 namespace backends::headless {
 namespace {
+
+// Far longer than any hand-written or recorded script.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 bool ParseNumber(const std::string& text, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+// A value kept as a float (a coordinate, a drag's length): finite also as a float, since
+// 1e39 would silently become infinite.
+bool ParseFloat(const std::string& text, double& out) {
+    return ParseNumber(text, out) && std::isfinite(static_cast<float>(out));
 }
 
 // "press NAME", "slide NAME VALUE", "type NAME TEXT..." (words after the time).
@@ -27,7 +38,7 @@ bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out
     if (w[1] == "slide") {
         double v = 0;
         out.kind = engine::NamedUiAction::Kind::Slide;
-        if (w.size() != 4 || !ParseNumber(w[3], v)) return false;
+        if (w.size() != 4 || !ParseFloat(w[3], v)) return false;
         out.value = static_cast<float>(v);
         return true;
     }
@@ -55,7 +66,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         const std::string where = "input script line " + std::to_string(number) + ": ";
         InputEvent e;
         if (!ParseNumber(w[0], e.time) || e.time < 0.0) {
-            error = where + "expected a time in seconds, got '" + w[0] + "'";
+            error = where + "expected a time in seconds, got '" + engine::log::Excerpt(w[0]) + "'";
             return false;
         }
         if (e.time < last) {
@@ -70,7 +81,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         const std::string& kind = w[1];
         if (kind == "down" || kind == "move" || kind == "up") {
             double x = 0, y = 0;
-            if (w.size() != 4 || !ParseNumber(w[2], x) || !ParseNumber(w[3], y)) {
+            if (w.size() != 4 || !ParseFloat(w[2], x) || !ParseFloat(w[3], y)) {
                 error = where + "expected '" + kind + " <x> <y>'";
                 return false;
             }
@@ -79,7 +90,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             e.y = static_cast<float>(y);
         } else if (kind == "drag") {
             double dx = 0, dy = 0, d = 0;
-            if (w.size() != 5 || !ParseNumber(w[2], dx) || !ParseNumber(w[3], dy) || !ParseNumber(w[4], d) || d < 0.0) {
+            if (w.size() != 5 || !ParseFloat(w[2], dx) || !ParseFloat(w[3], dy) || !ParseFloat(w[4], d) || d < 0.0) {
                 error = where + "expected 'drag <dx> <dy> <seconds>' with seconds >= 0";
                 return false;
             }
@@ -101,7 +112,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             }
             e.kind = InputEvent::Kind::Ui;
         } else {
-            error = where + "unknown event '" + kind + "' (down, move, up, drag, key, press, slide or type)";
+            error = where + "unknown event '" + engine::log::Excerpt(kind) + "' (down, move, up, drag, key, press, slide or type)";
             return false;
         }
         events_.push_back(e);
@@ -110,14 +121,20 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
 }
 
 bool InputScript::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read input script '" + path + "'";
+    namespace platform = engine::platform;
+    std::string text;
+    // A folder or a device is not a script, and a huge file is refused before it is read.
+    const platform::ReadStatus read =
+        platform::FileExists(path) ? platform::ReadTextFileAtMost(path, kMaxScriptBytes, text) : platform::ReadStatus::Failed;
+    if (read == platform::ReadStatus::TooLarge) {
+        error = "input script '" + path + "' is too large (over 16 MiB)";
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    return Parse(all.str(), error);
+    if (read != platform::ReadStatus::Ok) {
+        error = "cannot read input script '" + path + "'" + (platform::DirectoryExists(path) ? " (it is a folder)" : "");
+        return false;
+    }
+    return Parse(text, error);
 }
 
 void InputScript::FeedUntil(double time, engine::Input& input) {

@@ -6,6 +6,10 @@
 // and the chunk structure is walked (lengths, CRCs, the closing IEND), so other formats
 // and cut-off or damaged files are refused with a reason instead of half-decoded.
 //
+// Sizes are checked before any pixel is decoded: the file's size, the size the header
+// declares, and that the compressed data does not inflate beyond what that size needs
+// (a small file can otherwise claim gigabytes). DecodeLimits sets the bounds.
+//
 // Coordinates: x counts from the left edge, y from the BOTTOM edge (the way level images
 // and most of our content count rows). Nothing here logs; callers say what failed.
 #pragma once
@@ -54,6 +58,13 @@ enum class LoadError {
     Unreadable,  // something is there but it is not a file or cannot be read
     NotPng,      // no PNG signature: another format, or not a picture at all
     Corrupt,     // a PNG signature, but the data is cut off or damaged
+    TooLarge,    // the file, or the picture it declares, is over the limits
+};
+
+struct DecodeLimits {
+    std::size_t maxFileBytes = 16u << 20;
+    int maxWidth = 4096;
+    int maxHeight = 4096;
 };
 
 struct LoadResult {
@@ -65,13 +76,14 @@ struct LoadResult {
 
 // True when the bytes start with the 8-byte PNG signature.
 bool HasPngSignature(const unsigned char* data, std::size_t size);
-LoadResult DecodePng(const unsigned char* data, std::size_t size);
-LoadResult LoadPng(const std::string& path);
+LoadResult DecodePng(const unsigned char* data, std::size_t size, const DecodeLimits& limits = {});
+// The file's size is checked before it is read.
+LoadResult LoadPng(const std::string& path, const DecodeLimits& limits = {});
 
 // The picture as PNG bytes (8-bit RGBA). Empty for an empty picture.
 std::vector<uint8_t> EncodePng(const Image& image);
 
-// "missing", "unreadable", "not a PNG file", "corrupt".
+// "missing", "unreadable", "not a PNG file", "corrupt", "too large".
 const char* ErrorName(LoadError error);
 
 }  // namespace engine::image

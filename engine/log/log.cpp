@@ -6,9 +6,9 @@ namespace engine::log {
 namespace {
 
 struct State {
-    std::vector<Entry> entries;
+    std::deque<Entry> entries;
     bool echo = true;
-    std::size_t limit = 0;
+    std::size_t limit = kDefaultMemoryLimit;
 };
 
 State& state() {
@@ -27,22 +27,30 @@ const char* LevelName(Level level) {
     return "info";
 }
 
+std::string Excerpt(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    constexpr std::string_view kCut = "...";
+    const std::size_t keep = maxBytes > kCut.size() ? maxBytes - kCut.size() : 0;
+    return std::string(text.substr(0, keep)) + std::string(kCut);
+}
+
 void Write(Level level, std::string_view text) {
     State& s = state();
+    const std::string line = Excerpt(text, kMaxLineBytes);
     if (s.echo) {
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(line.size()), line.data());
     }
-    if (s.limit != 0 && s.entries.size() >= s.limit) {
-        s.entries.erase(s.entries.begin());
+    if (s.limit != 0) {
+        while (s.entries.size() >= s.limit) s.entries.pop_front();
     }
-    s.entries.push_back(Entry{level, std::string(text)});
+    s.entries.push_back(Entry{level, line});
 }
 
 void Info(std::string_view text) { Write(Level::Info, text); }
 void Warning(std::string_view text) { Write(Level::Warning, text); }
 void Error(std::string_view text) { Write(Level::Error, text); }
 
-const std::vector<Entry>& Entries() { return state().entries; }
+const std::deque<Entry>& Entries() { return state().entries; }
 void Clear() { state().entries.clear(); }
 
 int Count(Level level, std::string_view text) {
@@ -56,6 +64,12 @@ int Count(Level level, std::string_view text) {
 bool Contains(Level level, std::string_view text) { return Count(level, text) > 0; }
 
 void SetEcho(bool on) { state().echo = on; }
-void SetMemoryLimit(std::size_t entries) { state().limit = entries; }
+void SetMemoryLimit(std::size_t entries) {
+    State& s = state();
+    s.limit = entries;
+    if (s.limit != 0) {
+        while (s.entries.size() > s.limit) s.entries.pop_front();
+    }
+}
 
 }  // namespace engine::log

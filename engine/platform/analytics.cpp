@@ -90,14 +90,21 @@ void Initialize() {
     if (dataPath.empty()) return;
     const std::string path = platform::JoinPath({dataPath, "remote_config.txt"});
     if (!platform::FileExists(path)) return;
-    std::string content;
-    if (!platform::ReadTextFile(path, content)) {
-        engine::log::Warning("Remote configuration cannot be read: " + path);
+    // Its lines reach the log: a link out of the data folder is not followed.
+    if (!platform::ResolvesInside(path, dataPath)) {
+        engine::log::Warning("Remote configuration is refused: it resolves outside the data folder: " + path);
         return;
     }
-    if (content.size() > kMaxRemoteConfigBytes) {
-        engine::log::Warning("Remote configuration is too large and was ignored: " + path);
-        return;
+    std::string content;
+    // The size is checked before reading: a huge or sparse file costs nothing.
+    switch (platform::ReadTextFileAtMost(path, kMaxRemoteConfigBytes, content)) {
+        case platform::ReadStatus::Ok: break;
+        case platform::ReadStatus::TooLarge:
+            engine::log::Warning("Remote configuration is too large (over 1 MiB) and was ignored: " + path);
+            return;
+        case platform::ReadStatus::Failed:
+            engine::log::Warning("Remote configuration cannot be read: " + path);
+            return;
     }
     s.remoteConfig = std::move(content);
     s.updated.Raise();

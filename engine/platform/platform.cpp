@@ -2,11 +2,17 @@
 // that the same code runs natively and in the browser build's virtual file system.
 #include "engine/platform/platform.h"
 
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -38,7 +44,39 @@ AppInfo StartupApp() {
 
 bool StatPath(const std::string& path, struct stat& st) { return !path.empty() && ::stat(path.c_str(), &st) == 0; }
 
+// The armed faults of the test seam, by step: how many more times, and with which error.
+struct Fault {
+    int remaining = 0;
+    int error = 0;
+};
+std::array<Fault, 5>& Faults() {
+    static std::array<Fault, 5> faults{};
+    return faults;
+}
+
+// True (with errno set) when the test seam makes this step fail now.
+bool FaultAt(WriteStep step) {
+    Fault& f = Faults()[static_cast<std::size_t>(step)];
+    if (f.remaining <= 0) return false;
+    --f.remaining;
+    errno = f.error;
+    return true;
+}
+
+// errno as the reason a caller shows: "no space left on device".
+std::string Reason(const char* what, int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return std::string(what) + ": " + text;
+}
+
 bool WriteAll(int fd, const unsigned char* p, std::size_t size) {
+    if (Faults()[static_cast<std::size_t>(WriteStep::Write)].remaining > 0) {
+        const std::size_t half = size / 2;
+        while (half > 0 && ::write(fd, p, half) < 0 && errno == EINTR) {
+        }
+        return !FaultAt(WriteStep::Write);
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0) {
@@ -58,13 +96,20 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Makes the rename itself durable; some file systems refuse fsync on a folder, which is fine.
-void SyncDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY);
-    if (fd < 0) return;
-    ::fsync(fd);
+// Makes the rename itself durable. Some file systems do not sync folders at all (EINVAL,
+// ENOTSUP), which is fine; an I/O error is not.
+bool SyncDirectory(const std::string& dir) {
+    if (FaultAt(WriteStep::SyncFolder)) return false;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return true;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    const int error = errno;
     ::close(fd);
+    errno = error;
+    return ok;
 }
+
+std::string TemporaryPrefix(const std::string& path) { return path + ".tmp."; }
 
 }  // namespace
 
@@ -153,6 +198,17 @@ bool FileExists(const std::string& path) {
     return StatPath(path, st) && S_ISREG(st.st_mode);
 }
 
+bool ResolvesInside(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    char resolvedPath[PATH_MAX];
+    char resolvedFolder[PATH_MAX];
+    if (::realpath(path.c_str(), resolvedPath) == nullptr || ::realpath(folder.c_str(), resolvedFolder) == nullptr) return false;
+    const std::string p = resolvedPath;
+    const std::string f = resolvedFolder;
+    if (p.size() <= f.size() || p.compare(0, f.size(), f) != 0) return false;
+    return f.back() == '/' || p[f.size()] == '/';
+}
+
 bool CreateDirectory(const std::string& path) {
     if (path.empty()) return false;
     if (::mkdir(path.c_str(), 0755) == 0) return true;
@@ -172,14 +228,18 @@ bool CreateDirectories(const std::string& path) {
     return CreateDirectory(path);
 }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+namespace {
+
+// Reads at most `limit` + 1 bytes; false only on a read error.
+bool ReadUpTo(const std::string& path, std::size_t limit, std::vector<unsigned char>& out) {
     out.clear();
     if (path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
     unsigned char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (out.size() <= limit) {
+        const std::size_t want = limit - out.size() + 1 < sizeof buffer ? limit - out.size() + 1 : sizeof buffer;
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
@@ -193,6 +253,12 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     return true;
 }
 
+}  // namespace
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+    return ReadUpTo(path, static_cast<std::size_t>(-1) - 1, out);
+}
+
 bool ReadTextFile(const std::string& path, std::string& out) {
     std::vector<unsigned char> bytes;
     if (!ReadFile(path, bytes)) {
@@ -203,23 +269,97 @@ bool ReadTextFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size) {
-    if (path.empty() || path.back() == '/' || DirectoryExists(path)) return false;
+ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out) {
+    // The declared size answers at once for a regular file; the bounded read covers the rest.
+    struct stat st;
+    if (StatPath(path, st) && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit) {
+        out.clear();
+        return ReadStatus::TooLarge;
+    }
+    if (!ReadUpTo(path, limit, out)) return ReadStatus::Failed;
+    if (out.size() > limit) {
+        out.clear();
+        return ReadStatus::TooLarge;
+    }
+    return ReadStatus::Ok;
+}
+
+ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out) {
+    std::vector<unsigned char> bytes;
+    const ReadStatus status = ReadFileAtMost(path, limit, bytes);
+    out.assign(bytes.begin(), bytes.end());
+    return status;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* whyNot) {
+    const bool hadOld = FileExists(path);
+    auto fail = [&](const char* what, int error) {
+        if (whyNot) *whyNot = Reason(what, error) + (hadOld ? "; the old file is kept as it was" : "");
+        return false;
+    };
+    if (path.empty() || path.back() == '/' || DirectoryExists(path)) return fail("not a file path", EINVAL);
     // The process id keeps two running copies of the game from sharing one temporary file.
-    const std::string temp = path + ".tmp." + std::to_string(static_cast<long>(::getpid()));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    const std::string temp = TemporaryPrefix(path) + std::to_string(static_cast<long>(::getpid()));
+    const int fd = FaultAt(WriteStep::CreateTemporary) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return fail("the temporary file cannot be created", errno);
+    const char* failed = nullptr;
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const unsigned char*>(data), size)) {
+        failed = "the data cannot be written";
+    } else if (FaultAt(WriteStep::Flush) || ::fsync(fd) != 0) {
+        failed = "the data cannot be flushed to the device";
+    }
+    if (failed) error = errno;
+    if (::close(fd) != 0 && !failed) {
+        failed = "the data cannot be written";
+        error = errno;
+    }
+    if (!failed && (FaultAt(WriteStep::Rename) || ::rename(temp.c_str(), path.c_str()) != 0)) {
+        failed = "the temporary file cannot replace the old one";
+        error = errno;
+    }
+    if (failed) {
         ::unlink(temp.c_str());
+        return fail(failed, error);
+    }
+    if (!SyncDirectory(ParentOf(path))) {
+        if (whyNot) *whyNot = Reason("the folder cannot be synced", errno) + "; the new file is in place but may not survive a power cut";
         return false;
     }
-    SyncDirectory(ParentOf(path));
     return true;
 }
+
+int RemoveStaleTemporaryFiles(const std::string& path) {
+    const std::string dir = ParentOf(path);
+    const std::string prefix = TemporaryPrefix(path);
+    const std::string namePrefix = prefix.substr(prefix.find_last_of('/') + 1);  // npos + 1 is 0
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= namePrefix.size() || name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
+        const std::string digits = name.substr(namePrefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        // A live process other than this one may be in the middle of its own save.
+        const bool gone = pid == static_cast<long>(::getpid()) || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (gone) stale.push_back(JoinPath({dir, name}));
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& file : stale) {
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+void InjectWriteFault(WriteStep step, int error, int count) {
+    Faults()[static_cast<std::size_t>(step)] = Fault{count, error};
+}
+
+void ClearWriteFaults() { Faults() = {}; }
 
 bool AppendTextFile(const std::string& path, std::string_view text) {
     if (path.empty()) return false;

@@ -62,11 +62,29 @@ bool DirectoryExists(const std::string& path);
 bool CreateDirectory(const std::string& path);   // one level; true if it exists afterwards
 bool CreateDirectories(const std::string& path); // all levels; true if it exists afterwards
 bool FileExists(const std::string& path);        // a regular file
+// True when `path` exists and, with every link resolved, lies below `folder`: files
+// from outside must not lead out of the folder they belong in.
+bool ResolvesInside(const std::string& path, const std::string& folder);
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out);
 bool ReadTextFile(const std::string& path, std::string& out);
-// Atomic: a temporary file beside the target is written, flushed to the device (fsync)
-// and renamed over the target, so a crash leaves either the old file or the new one.
-bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size);
+// For files from outside, whose size is not ours to trust: reads the file only if it holds
+// at most `limit` bytes, and never more than limit + 1 bytes of it (a huge or sparse file
+// costs nothing). `out` is empty unless the result is Ok.
+enum class ReadStatus { Ok, Failed, TooLarge };
+ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out);
+ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out);
+// Atomic: a temporary file beside the target (<path>.tmp.<process id>) is written, flushed
+// to the device (fsync) and renamed over the target, and the folder is synced, so a crash
+// or a full disk leaves either the old file or the new one, never a broken one. On false,
+// `whyNot` (if given) says what failed, e.g. "no space left on device"; no temporary file
+// is left behind. A false after the rename (the folder sync) means the new file is in
+// place but may not survive a power cut.
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* whyNot = nullptr);
+// Removes the temporary files WriteFileAtomic left beside `path` when a process died in
+// the middle of a save: regular files named <path>.tmp.<digits> whose process is gone (or
+// is this one, which is not saving while it calls this). Nothing else is touched.
+// Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& path);
 bool AppendTextFile(const std::string& path, std::string_view text);
 // Replaces an existing target (POSIX rename); callers that must not lose one check first.
 bool RenameFile(const std::string& from, const std::string& to);
@@ -76,6 +94,16 @@ bool FileSize(const std::string& path, std::size_t& out);
 // to the first free name among file.bad, file.bad.1, ... Returns the new name, or empty
 // when it could not be moved.
 std::string MoveAside(const std::string& file);
+
+// --- fault injection, for tests ---
+// Makes a step of WriteFileAtomic fail as a full or failing disk would, so that tests can
+// show what the callers do then. Write is a short write: half the bytes reach the
+// temporary file, then the error.
+enum class WriteStep { CreateTemporary, Write, Flush, Rename, SyncFolder };
+// The next `count` times the step is reached, it fails with `error` (an errno value such
+// as ENOSPC or EIO).
+void InjectWriteFault(WriteStep step, int error, int count = 1);
+void ClearWriteFaults();
 
 struct LocalDateTime {
     int year, month, day, hour, minute, second;

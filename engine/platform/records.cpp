@@ -83,7 +83,10 @@ bool Parse(std::string_view text, std::string_view kind, std::vector<Row>& rows)
     Row row;
     while (!lines.empty()) {
         const auto end = lines.find('\n');
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos) {
+            rows.clear();  // a last line without its end: nothing of the file is used
+            return false;
+        }
         if (!SplitRow(lines.substr(0, end), row)) {
             rows.clear();
             return false;

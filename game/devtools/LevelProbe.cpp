@@ -20,8 +20,11 @@ int LongestImageLevel() {
     static const int longest = [] {
         const LevelData data = LevelData::Load(LevelData::DefaultAssetsDir());
         int best = 0;
+        int most = -1;
         for (std::size_t i = 0; i < data.levels.size(); ++i) {
-            if (SectionCount(*data.levels[i]) > SectionCount(*data.levels[static_cast<std::size_t>(best)])) {
+            // An entry that failed to load is null.
+            if (data.levels[i] && SectionCount(*data.levels[i]) > most) {
+                most = SectionCount(*data.levels[i]);
                 best = static_cast<int>(i);
             }
         }

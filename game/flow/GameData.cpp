@@ -13,6 +13,9 @@ namespace {
 
 namespace platform = engine::platform;
 
+// Far more than any record (a later format may grow), far less than memory.
+constexpr std::size_t kMaxSaveFileBytes = 4096;
+
 // Creates the folder if missing; a failure is reported, the game goes on without it.
 void EnsureFolder(const std::string& path) {
     if (platform::DirectoryExists(path)) return;
@@ -106,18 +109,25 @@ void GameData::SaveGameData() {
     record.level = level;
     record.noAdsPurchased = noAdsPurchased;
     const std::vector<unsigned char> bytes = DataZentrik::Encode(record);
-    if (!platform::WriteFileAtomic(saveFilePath, bytes.data(), bytes.size())) {
-        engine::log::Error("Save file cannot be written: " + saveFilePath);
+    std::string whyNot;
+    if (!platform::WriteFileAtomic(saveFilePath, bytes.data(), bytes.size(), &whyNot)) {
+        engine::log::Error("Save file cannot be written: " + saveFilePath + " (" + whyNot + ")");
     }
 }
 
 void GameData::LoadGameData() {
     CheckDirectories();
+    // Saves cut short by a crash or a kill leave their temporary files; no save is running yet.
+    if (!saveFilePath.empty()) platform::RemoveStaleTemporaryFiles(saveFilePath);
     if (!saveFilePath.empty() && platform::FileExists(saveFilePath)) {
         std::vector<unsigned char> bytes;
         DataZentrik record;
         const char* problem = nullptr;
-        if (!platform::ReadFile(saveFilePath, bytes)) {
+        // A huge or sparse file is refused without reading it.
+        const platform::ReadStatus read = platform::ReadFileAtMost(saveFilePath, kMaxSaveFileBytes, bytes);
+        if (read == platform::ReadStatus::TooLarge) {
+            problem = "too large for a save record";
+        } else if (read != platform::ReadStatus::Ok) {
             problem = "cannot be read";
         } else {
             const DataZentrik::DecodeResult result = DataZentrik::Decode(bytes, record);

@@ -21,6 +21,8 @@ public:
     static void RemoteConfigsUpdated();
     // Parses one delivered text into the cache (the body of the update handler).
     static void Parse(const std::string& content);
+    // Forgets every pair, as in a new process (tests and tools).
+    static void Clear() { _configs().clear(); }
 
 private:
     static std::map<std::string, std::string>& _configs();

@@ -188,7 +188,15 @@ void LevelController::GenerateLevel() {
 
 void LevelController::InitCustom() {
     engine::random::Seed(GameData::level);
-    if (levelData && !levelData->levels.empty()) levelTexture = levelData->ImageForLevel(GameData::level);
+    if (levelData && !levelData->levels.empty()) {
+        levelTexture = levelData->ImageForLevel(GameData::level);
+        // The entry keeps its place in the list; its level is left empty rather than another's.
+        if (!levelTexture) {
+            engine::log::Error("Level " + std::to_string(GameData::level) + " builds nothing: its image '" +
+                               levelData->ShownNameForLevel(GameData::level) + "' did not load");
+            return;
+        }
+    }
     if (!levelTexture) return;
 
     const int count = SectionCount(*levelTexture);

@@ -1,7 +1,5 @@
 #include "game/level/LevelData.h"
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -18,25 +16,17 @@ namespace {
 
 constexpr const char* kLevelsFolder = "levels";
 constexpr const char* kListFile = "levels.txt";
+// A list of file names; anything this large is not one.
+constexpr std::size_t kMaxListBytes = 1u << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Shown(std::string_view name) { return std::string(kLevelsFolder) + "/" + engine::log::Excerpt(name); }
 
 std::string_view Trim(std::string_view s) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// The canonical form of an existing path (links resolved), or empty.
-std::string Canonical(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) == nullptr) return {};
-    return buffer;
-}
-
-bool IsInside(const std::string& path, const std::string& folder) {
-    if (folder.empty() || path.size() <= folder.size()) return false;
-    if (path.compare(0, folder.size(), folder) != 0) return false;
-    return folder.back() == '/' || path[folder.size()] == '/';
 }
 
 }  // namespace
@@ -51,6 +41,18 @@ int LevelData::IndexForLevel(int level) const {
 std::shared_ptr<const LevelImage> LevelData::ImageForLevel(int level) const {
     const int i = IndexForLevel(level);
     return i < 0 ? nullptr : levels[static_cast<std::size_t>(i)];
+}
+
+std::string LevelData::ShownNameForLevel(int level) const {
+    const int i = IndexForLevel(level);
+    if (i < 0 || static_cast<std::size_t>(i) >= levelNames.size()) return {};
+    return Shown(levelNames[static_cast<std::size_t>(i)]);
+}
+
+int LevelData::LoadedCount() const {
+    int n = 0;
+    for (const auto& image : levels) n += image ? 1 : 0;
+    return n;
 }
 
 std::string LevelData::EntryProblem(std::string_view entry) {
@@ -75,9 +77,26 @@ std::string LevelData::EntryProblem(std::string_view entry) {
     return {};
 }
 
+std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levelsDir, const std::string& name,
+                                                      int lineNumber) {
+    const std::string refusal =
+        "Level list entry '" + engine::log::Excerpt(name) + "' (line " + std::to_string(lineNumber) + ") is refused: ";
+    if (const std::string problem = EntryProblem(name); !problem.empty()) {
+        engine::log::Error(refusal + problem);
+        return nullptr;
+    }
+    const std::string path = engine::platform::JoinPath({levelsDir, name});
+    // A link may still lead elsewhere: what the name resolves to must be in the folder.
+    if (engine::platform::PathExists(path) && !engine::platform::ResolvesInside(path, levelsDir)) {
+        engine::log::Error(refusal + "it resolves outside the levels folder");
+        return nullptr;
+    }
+    return LoadLevelImage(path, Shown(name));
+}
+
 LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view listText) {
     LevelData data;
-    const std::string folder = Canonical(levelsDir);
+    if (listText.substr(0, kByteOrderMark.size()) == kByteOrderMark) listText.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!listText.empty()) {
         const std::size_t eol = listText.find('\n');
@@ -89,26 +108,10 @@ LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view lis
         const std::string_view entry = Trim(line);
         if (entry.empty()) continue;
 
+        // Every entry keeps its index, loaded or not, so later levels keep their images.
         const std::string name(entry);
-        const std::string refusal = "Level list entry '" + name + "' (line " + std::to_string(lineNumber) + ") is refused: ";
-        if (const std::string problem = EntryProblem(entry); !problem.empty()) {
-            engine::log::Error(refusal + problem);
-            continue;
-        }
-        const std::string path = engine::platform::JoinPath({levelsDir, name});
-        const std::string shown = std::string(kLevelsFolder) + "/" + name;
-        // A link may still lead elsewhere: what the name resolves to must be in the folder.
-        if (engine::platform::PathExists(path)) {
-            const std::string resolved = Canonical(path);
-            if (!resolved.empty() && !IsInside(resolved, folder)) {
-                engine::log::Error(refusal + "it resolves outside the levels folder");
-                continue;
-            }
-        }
-        auto image = LoadLevelImage(path, shown);
-        if (!image) continue;
-        data.levels.push_back(std::move(image));
         data.levelNames.push_back(name);
+        data.levels.push_back(LoadEntry(levelsDir, name, lineNumber));
     }
     return data;
 }
@@ -121,13 +124,23 @@ LevelData LevelData::Load(const std::string& assetsDir) {
         engine::log::Error("Level list '" + shown + "' is missing");
         return {};
     }
-    std::string text;
-    if (!engine::platform::ReadTextFile(listPath, text)) {
-        engine::log::Error("Level list '" + shown + "' cannot be read");
+    // The same rule as for its entries: the list must not lead out of the levels folder.
+    if (!engine::platform::ResolvesInside(listPath, levelsDir)) {
+        engine::log::Error("Level list '" + shown + "' is refused: it resolves outside the levels folder");
         return {};
     }
+    std::string text;
+    switch (engine::platform::ReadTextFileAtMost(listPath, kMaxListBytes, text)) {
+        case engine::platform::ReadStatus::Ok: break;
+        case engine::platform::ReadStatus::TooLarge:
+            engine::log::Error("Level list '" + shown + "' is too large (over 1 MiB)");
+            return {};
+        case engine::platform::ReadStatus::Failed:
+            engine::log::Error("Level list '" + shown + "' cannot be read");
+            return {};
+    }
     LevelData data = LoadList(levelsDir, text);
-    if (data.levels.empty()) engine::log::Error("Level list '" + shown + "' gives no level images");
+    if (data.LoadedCount() == 0) engine::log::Error("Level list '" + shown + "' gives no level images");
     return data;
 }
 

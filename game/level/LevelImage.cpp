@@ -83,7 +83,7 @@ SideColors ReadSideColors(const LevelImage& image, int section, int side) {
 }
 
 std::shared_ptr<const LevelImage> LoadLevelImage(const std::string& path, const std::string& shownName) {
-    engine::image::LoadResult loaded = engine::image::LoadPng(path);
+    engine::image::LoadResult loaded = engine::image::LoadPng(path, kLevelImageLimits);
     const std::string what = "Level image '" + shownName + "' ";
     switch (loaded.error) {
         case engine::image::LoadError::None: break;
@@ -98,6 +98,9 @@ std::shared_ptr<const LevelImage> LoadLevelImage(const std::string& path, const 
             return nullptr;
         case engine::image::LoadError::Corrupt:
             engine::log::Error(what + "is corrupt: " + loaded.detail);
+            return nullptr;
+        case engine::image::LoadError::TooLarge:
+            engine::log::Error(what + "is too large: " + loaded.detail);
             return nullptr;
     }
     if (loaded.image.width() < kLevelImageWidth) {

@@ -27,6 +27,9 @@ using SideColors = std::array<glm::vec4, 64>;
 
 inline constexpr int kLevelImageWidth = 32;  // columns read: four sides of 8
 inline constexpr int kLevelRowsPerSection = 8;
+// Far beyond any level a player would finish (4,096 rows are 512 sections; the longest
+// shipped level has 40), and small enough that a bad file cannot take the memory.
+inline constexpr engine::image::DecodeLimits kLevelImageLimits{1u << 20, 256, 4096};
 
 // One pixel's meaning. A channel is set when it is greater than 0; a pixel is translucent
 // when its alpha is below 1. Blue decides first, then red, then green:
@@ -69,8 +72,9 @@ int SectionCount(const LevelImage& image);
 SideColors ReadSideColors(const LevelImage& image, int section, int side);
 
 // Loads one level image. `shownName` names it in the log (e.g. "levels/one.png"). A file
-// that is missing, not a PNG, unreadable or narrower than 32 pixels logs an error naming
-// it and what is wrong, and gives null: the caller goes on as without an image.
+// that is missing, not a PNG, unreadable, over kLevelImageLimits or narrower than 32
+// pixels logs an error naming it and what is wrong, and gives null: the caller goes on
+// as without an image.
 std::shared_ptr<const LevelImage> LoadLevelImage(const std::string& path, const std::string& shownName);
 
 }  // namespace game
