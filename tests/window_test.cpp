@@ -43,8 +43,9 @@ bool Blue(int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; }
 bool Red(int r, int g, int b) { return r > 150 && r > g + 70 && r > b + 50; }
 bool Green(int r, int g, int b) { return g > 120 && g > r + 50 && g > b + 30; }
 bool Orange(int r, int g, int b) { return r > 220 && g > 120 && g < 200 && b < 90; }  // the screens' main button
-// The fuel bar's empty track, white over the floor: lighter than any lit blue wall.
-bool Track(int r, int, int b) { return r > 80 && r < 210 && b > 230; }
+// The fuel bar's empty track over a blue floor: a pale grey-blue inside the bar's dark rim,
+// unlike the floor and the fill (both the runner's blue) and the rim itself.
+bool Track(int r, int, int b) { return r > 70 && r < 210 && b > 160 && b < 225; }
 
 // Where the fuel bar's fill ends: the first track pixel along the bar's middle row, which
 // is the row of the bottom fifth with the most track pixels.
