@@ -18,6 +18,7 @@
 #include "game/level/LevelSection.h"
 #include "game/level/Wall.h"
 #include "game/player/CharacterColorUpdater.h"
+#include "game/player/PlanetController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/SpaceshipController.h"
 #include "game/presentation/CameraController.h"
@@ -442,6 +443,19 @@ TEST_F(LevelRunTest, ProgressFeedsTheDisplay) {
     EXPECT_GT(menus.guiGameplayComp->levelProgress->fillAmount(), 0.0f);
     gc->CallGameComplete(5.0f);
     EXPECT_EQ(menus.guiGameplayComp->levelProgress->fillAmount(), 1.0f);
+}
+
+TEST_F(LevelRunTest, APlanetCanBePlacedAheadOfTheRocket) {
+    Load(0);
+    const glm::vec3 at = lc->GetSpaceship()->transform().position();
+    lc->CreatePlanetToCollideWith(at);
+    engine::GameObject* planet = engine.FindObject("Planet");
+    ASSERT_NE(planet, nullptr);
+    EXPECT_EQ(planet->transform().parent(), lc->planetsParent.get());
+    EXPECT_NEAR(glm::distance(planet->transform().position(), at + glm::vec3(0.0f, 0.0f, 100.0f)), 0.0f, 1e-3f);
+    const game::PlanetController& p = *planet->GetComponent<game::PlanetController>();
+    EXPECT_EQ(p.multiplier(), 2);
+    EXPECT_FLOAT_EQ(p.colliderComp->radius(), 7.5f);
 }
 
 TEST_F(LevelRunTest, NoProbesBelowHeightZero) {

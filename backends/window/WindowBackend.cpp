@@ -11,6 +11,7 @@
 
 #include "backends/window/GlRenderer.h"
 #include "backends/window/InterfaceDrawer.h"
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/render/draw.h"
 #include "engine/ui/ui.h"
@@ -170,10 +171,16 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
             double gameSeconds = 0.0;
             double simAverage = 0.0, renderAverage = 0.0;
             std::vector<engine::ui::DrawItem> uiItems;
+            bool audioPaused = false;
             while (!glfwWindowShouldClose(window)) {
                 if (options.maxFrames > 0 && stats.frames >= options.maxFrames) break;
                 if (options.maxSeconds > 0.0 && gameSeconds + 1e-9 >= options.maxSeconds) break;
                 glfwPollEvents();
+                // Out of focus nothing is heard: the music holds, effects are dropped.
+                if (paced && audioPaused == state.focused) {
+                    audioPaused = !state.focused;
+                    engine::audio::SetPaused(audioPaused);
+                }
                 // Scripted runs (a fixed frame time) ignore the focus: several windows on
                 // one display, as in the tests, must not stop each other.
                 if (!state.focused && paced) {
