@@ -127,18 +127,11 @@ BENCHMARK(BM_BonusFlightFrame);
 // of the whole process.
 void BM_AutopilotRound(benchmark::State& state) {
     Quiet();
-    struct Sink final : tools::InputSink {
-        engine::Engine* e = nullptr;
-        void Down(glm::vec2 p) override { e->input().PointerDown(p); }
-        void Move(glm::vec2 p) override { e->input().PointerMove(p); }
-        void Up(glm::vec2 p) override { e->input().PointerUp(p); }
-    };
     long long frames = 0;
     for (auto _ : state) {
         engine::Engine e;
         StartRound(e, game::LevelMode::Generator, 7);
-        Sink sink;
-        sink.e = &e;
+        tools::EngineInput sink(e);
         tools::Autopilot bot(e, sink);
         const game::GameController& gc = *game::GameController::instance;
         for (int i = 0; i < 60 * 120 && !gc.gameOver(); ++i) {

@@ -24,23 +24,12 @@
 
 namespace {
 
-class EngineInput final : public tools::InputSink {
-public:
-    explicit EngineInput(engine::Engine& e) : e_(e) {}
-    void Down(glm::vec2 p) override { e_.input().PointerDown(p); }
-    void Move(glm::vec2 p) override { e_.input().PointerMove(p); }
-    void Up(glm::vec2 p) override { e_.input().PointerUp(p); }
-
-private:
-    engine::Engine& e_;
-};
-
 class AutopilotRound : public testing_support::GameTest {};
 
 TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
     game::GameApp app(engine);
     app.Boot();
-    EngineInput input(engine);
+    tools::EngineInput input(engine);
     tools::Autopilot bot(engine, input);
     const float dt = 1.0f / 60.0f;
     // Boot, then the start button through the dispatcher, as a finger taps it.

@@ -19,17 +19,6 @@
 
 namespace {
 
-class Feed final : public tools::InputSink {
-public:
-    explicit Feed(engine::Engine& e) : e_(e) {}
-    void Down(glm::vec2 p) override { e_.input().PointerDown(p); }
-    void Move(glm::vec2 p) override { e_.input().PointerMove(p); }
-    void Up(glm::vec2 p) override { e_.input().PointerUp(p); }
-
-private:
-    engine::Engine& e_;
-};
-
 bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(glm::quat q) { return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); }
 
@@ -48,7 +37,7 @@ TEST_P(ExtremeFrames, NothingBreaksAndTheRoundStillEnds) {
     settings.levelMode = game::LevelMode::Image;
     game::GameApp app(engine, settings);
     app.Boot();
-    Feed feed(engine);
+    tools::EngineInput feed(engine);
     tools::Autopilot bot(engine, feed);
     const float dt = 1.0f / 60.0f;
     bool levelSet = false;

@@ -24,6 +24,18 @@ public:
     virtual void Up(glm::vec2 p) = 0;
 };
 
+// Straight into an engine's input: what tests and benchmarks use.
+class EngineInput final : public InputSink {
+public:
+    explicit EngineInput(engine::Engine& e) : engine_(e) {}
+    void Down(glm::vec2 p) override { engine_.input().PointerDown(p); }
+    void Move(glm::vec2 p) override { engine_.input().PointerMove(p); }
+    void Up(glm::vec2 p) override { engine_.input().PointerUp(p); }
+
+private:
+    engine::Engine& engine_;
+};
+
 class Autopilot {
 public:
     explicit Autopilot(engine::Engine& engine, InputSink& sink) : engine_(engine), sink_(sink) {}
