@@ -209,9 +209,18 @@ bool ResolvesInside(const std::string& path, const std::string& folder) {
     return f.back() == '/' || p[f.size()] == '/';
 }
 
+namespace {
+uint64_t fileChanges = 0;
+}  // namespace
+
+uint64_t FileChanges() { return fileChanges; }
+
 bool CreateDirectory(const std::string& path) {
     if (path.empty()) return false;
-    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    if (::mkdir(path.c_str(), 0755) == 0) {
+        ++fileChanges;
+        return true;
+    }
     return DirectoryExists(path);
 }
 
@@ -322,6 +331,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size
         ::unlink(temp.c_str());
         return fail(failed, error);
     }
+    ++fileChanges;  // the new file is in place, whatever the folder's sync says
     if (!SyncDirectory(ParentOf(path))) {
         if (whyNot) *whyNot = Reason("the folder cannot be synced", errno) + "; the new file is in place but may not survive a power cut";
         return false;
@@ -352,6 +362,7 @@ int RemoveStaleTemporaryFiles(const std::string& path) {
         struct stat st;
         if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
     }
+    fileChanges += static_cast<uint64_t>(removed);
     return removed;
 }
 
@@ -366,12 +377,16 @@ bool AppendTextFile(const std::string& path, std::string_view text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0) return false;
     const bool ok = WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    return (::close(fd) == 0) && ok;
+    const bool closed = ::close(fd) == 0;
+    ++fileChanges;  // even a failed append may have written part of the line
+    return closed && ok;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     if (from.empty() || to.empty()) return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    ++fileChanges;
+    return true;
 }
 
 namespace {

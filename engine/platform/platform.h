@@ -86,6 +86,10 @@ bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size
 // Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::string& path);
 bool AppendTextFile(const std::string& path, std::string_view text);
+// How many writes, appends, renames, removed temporaries and new folders have completed in this process. A
+// backend whose files live in memory and are copied to real storage (the browser) copies
+// them out when this moves.
+uint64_t FileChanges();
 // Replaces an existing target (POSIX rename); callers that must not lose one check first.
 bool RenameFile(const std::string& from, const std::string& to);
 // The size of a regular file, so a caller can refuse a huge one before reading it.
@@ -172,8 +176,19 @@ void Reset();
 
 namespace engine::haptics {
 
-// Pulses are recorded (the window and browser backends will play them). Nothing is logged.
+// Pulses are recorded, and handed to the player a backend sets (the browser's vibration
+// motor). Nothing is logged. The player is called on the frame's thread, inside the
+// haptic call; the pattern it gets lives in the haptics module and is only lent.
 enum class Pulse { Pop, Peek, Nope, Vibrate, Cancel };
+// A pulse as motor times in milliseconds, on and off in turn (navigator.vibrate's form);
+// Cancel is a single 0, which stops the motor.
+struct Pattern {
+    const int* milliseconds = nullptr;
+    int count = 0;
+};
+using Player = void (*)(Pulse pulse, Pattern pattern);
+// nullptr: pulses are only recorded.
+void SetPlayer(Player player);
 void Initialize();
 void Cancel();
 void Pop();

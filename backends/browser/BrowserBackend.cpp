@@ -1,0 +1,282 @@
+#include "backends/browser/BrowserBackend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "backends/window/GlRenderer.h"
+#include "backends/window/InterfaceDrawer.h"
+#include "engine/audio/audio.h"
+#include "engine/log/log.h"
+#include "engine/render/draw.h"
+#include "engine/ui/ui.h"
+
+EM_JS(void, prism_page_status, (const char* text), {
+    var line = document.getElementById('status');
+    if (!line) return;
+    var t = UTF8ToString(text);
+    line.textContent = t;
+    line.style.display = t ? "" : "none";
+});
+
+EM_JS(void, prism_page_state, (const char* key, const char* value), {
+    document.body.dataset[UTF8ToString(key)] = UTF8ToString(value);
+});
+
+EM_JS(char*, prism_query_parameter, (const char* name), {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+});
+
+EM_JS(void, prism_vibrate, (const int* ms, int count), {
+    if (typeof navigator.vibrate !== 'function') return;
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    navigator.vibrate(Array.from(HEAP32.subarray(ms >> 2, (ms >> 2) + count)));
+});
+
+namespace backends::browser {
+namespace {
+
+// The longest frame the game is told about: a stall must not become one huge physics step.
+constexpr float kMaxFrameTime = 1.0f / 3.0f;
+
+struct State {
+    engine::Engine* engine = nullptr;
+    Options options;
+    Hooks hooks;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::unique_ptr<window::GlRenderer> renderer;
+    std::vector<engine::ui::DrawItem> uiItems;
+    double lastMs = 0.0;
+    bool hidden = false;
+    bool blurred = false;
+    bool contextLost = false;
+    bool paused = false;
+    bool mouseDown = false;
+    long touchId = -1;  // the finger that is the pointer; -1: none
+    int width = 1, height = 1;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// CSS pixels relative to the canvas to drawing-buffer pixels with the origin bottom-left.
+glm::vec2 Pixels(double cssX, double cssY) {
+    State& s = state();
+    double cw = 1.0, ch = 1.0;
+    emscripten_get_element_css_size(s.options.canvas.c_str(), &cw, &ch);
+    const double sx = s.width / std::max(cw, 1.0), sy = s.height / std::max(ch, 1.0);
+    return {static_cast<float>(cssX * sx), static_cast<float>(s.height - cssY * sy)};
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+    State& s = state();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        const glm::vec2 p = Pixels(t.canvasX, t.canvasY);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && s.touchId < 0 && !s.mouseDown) {
+            s.touchId = t.identifier;
+            PointerDown(p);
+        } else if (t.identifier == s.touchId) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                PointerMove(p);
+            } else if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+                s.touchId = -1;
+                PointerUp(p);
+            }
+        }
+    }
+    return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+    State& s = state();
+    // Relative to the canvas even for the window's moves and releases.
+    const glm::vec2 p = Pixels(e->canvasX, e->canvasY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (e->button != 0 || s.touchId >= 0) return EM_FALSE;
+        s.mouseDown = true;
+        PointerDown(p);
+        return EM_TRUE;
+    }
+    if (!s.mouseDown) return EM_FALSE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        PointerMove(p);
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && e->button == 0) {
+        s.mouseDown = false;
+        PointerUp(p);
+    }
+    return EM_FALSE;
+}
+
+void UpdatePause() {
+    State& s = state();
+    const bool paused = s.hidden || s.blurred || s.contextLost;
+    if (paused == s.paused) return;
+    s.paused = paused;
+    engine::audio::SetPaused(paused);
+    // The pause does not count as frame time.
+    s.lastMs = emscripten_get_now();
+    // A finger or button held when the page lost focus is let go: its release never comes.
+    if (paused && (s.touchId >= 0 || s.mouseDown)) {
+        s.touchId = -1;
+        s.mouseDown = false;
+        s.engine->input().PointerUp(s.engine->input().PointerPosition());
+    }
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    state().hidden = e->hidden;
+    UpdatePause();
+    return EM_FALSE;
+}
+
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
+    state().blurred = type == EMSCRIPTEN_EVENT_BLUR;
+    UpdatePause();
+    return EM_FALSE;
+}
+
+bool BuildRenderer(std::string& message) {
+    State& s = state();
+    s.renderer = std::make_unique<window::GlRenderer>();
+    if (!s.renderer->Init(s.options.fontPath, message)) {
+        s.renderer.reset();
+        return false;
+    }
+    s.engine->Service<engine::RenderRegistry>().device = s.renderer.get();
+    return true;
+}
+
+EM_BOOL OnContextLost(int, const void*, void*) {
+    State& s = state();
+    engine::log::Warning("The WebGL context was lost: the game is paused until the browser restores it");
+    s.contextLost = true;
+    s.engine->Service<engine::RenderRegistry>().device = nullptr;
+    UpdatePause();
+    return EM_TRUE;  // asks the browser to restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    State& s = state();
+    emscripten_webgl_make_context_current(s.context);
+    // The old objects died with the context; dropping their names is harmless.
+    s.renderer.reset();
+    std::string message;
+    if (!BuildRenderer(message)) {
+        engine::log::Error("The renderer cannot start again after the WebGL context came back: " + message);
+        ShowStatus("The game cannot draw any more: reload the page.");
+        return EM_TRUE;
+    }
+    s.contextLost = false;
+    UpdatePause();
+    return EM_TRUE;
+}
+
+void ResizeCanvas() {
+    State& s = state();
+    double cw = 0.0, ch = 0.0;
+    emscripten_get_element_css_size(s.options.canvas.c_str(), &cw, &ch);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int w = std::max(1, static_cast<int>(std::lround(cw * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(ch * ratio)));
+    if (w != s.width || h != s.height) {
+        emscripten_set_canvas_element_size(s.options.canvas.c_str(), w, h);
+        s.width = w;
+        s.height = h;
+    }
+}
+
+void Frame() {
+    State& s = state();
+    if (s.paused || !s.renderer) return;
+    const double now = emscripten_get_now();
+    const float dt = std::clamp(static_cast<float>((now - s.lastMs) / 1000.0), 0.0f, kMaxFrameTime);
+    s.lastMs = now;
+    ResizeCanvas();
+    engine::Engine& engine = *s.engine;
+    engine.input().SetScreenSize({static_cast<float>(s.width), static_cast<float>(s.height)});
+    if (s.hooks.frame) s.hooks.frame(dt);
+    window::GlRenderer& renderer = *s.renderer;
+    renderer.ui().Clear();
+    window::DrawInterface(engine, renderer.ui(), s.uiItems, s.width, s.height);
+    renderer.DrawFrame(engine.Service<engine::RenderRegistry>(), s.width, s.height);
+}
+
+}  // namespace
+
+bool Start(engine::Engine& engine, const Options& options, const Hooks& hooks, std::string& message) {
+    State& s = state();
+    s.engine = &engine;
+    s.options = options;
+    s.hooks = hooks;
+    const char* canvas = s.options.canvas.c_str();
+
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;  // the scene is drawn off-screen at the render scale anyway
+    s.context = emscripten_webgl_create_context(canvas, &attributes);
+    if (s.context <= 0) {
+        message = "This browser cannot show the game: it has no WebGL 2.";
+        return false;
+    }
+    emscripten_webgl_make_context_current(s.context);
+    ResizeCanvas();
+    if (!BuildRenderer(message)) {
+        message = "The game cannot draw in this browser: " + message;
+        return false;
+    }
+
+    emscripten_set_touchstart_callback(canvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchmove_callback(canvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchend_callback(canvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_mousedown_callback(canvas, nullptr, EM_FALSE, OnMouse);
+    // Moves and the release are followed off the canvas too, so a drag that leaves it ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnFocus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnFocus);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_FALSE, OnContextRestored);
+    s.lastMs = emscripten_get_now();
+    emscripten_set_main_loop(Frame, 0, EM_FALSE);
+    return true;
+}
+
+void PointerDown(glm::vec2 pixels) { state().engine->input().PointerDown(pixels); }
+void PointerMove(glm::vec2 pixels) { state().engine->input().PointerMove(pixels); }
+void PointerUp(glm::vec2 pixels) { state().engine->input().PointerUp(pixels); }
+
+void ShowStatus(const std::string& text) { prism_page_status(text.c_str()); }
+void SetPageState(const char* key, const std::string& value) { prism_page_state(key, value.c_str()); }
+
+std::string QueryParameter(const char* name) {
+    char* raw = prism_query_parameter(name);
+    std::string value = raw ? raw : "";
+    std::free(raw);
+    return value;
+}
+
+void Vibrate(engine::haptics::Pattern pattern) {
+    if (pattern.count > 0) prism_vibrate(pattern.milliseconds, pattern.count);
+}
+
+}  // namespace backends::browser
