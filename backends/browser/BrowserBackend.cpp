@@ -36,6 +36,16 @@ EM_JS(char*, prism_query_parameter, (const char* name), {
     return p;
 });
 
+// The canvas's place on the page in CSS pixels: left, top, width, height.
+EM_JS(void, prism_canvas_rect, (const char* selector, double* out), {
+    var canvas = document.querySelector(UTF8ToString(selector));
+    var r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 1, height: 1};
+    HEAPF64[out >> 3] = r.left;
+    HEAPF64[(out >> 3) + 1] = r.top;
+    HEAPF64[(out >> 3) + 2] = r.width;
+    HEAPF64[(out >> 3) + 3] = r.height;
+});
+
 EM_JS(void, prism_vibrate, (const int* ms, int count), {
     if (typeof navigator.vibrate !== 'function') return;
     if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
@@ -70,13 +80,14 @@ State& state() {
     return s;
 }
 
-// CSS pixels relative to the canvas to drawing-buffer pixels with the origin bottom-left.
-glm::vec2 Pixels(double cssX, double cssY) {
+// The page's CSS pixels (clientX, clientY) to drawing-buffer pixels of the canvas with the
+// origin bottom-left. emscripten's own canvas coordinates are not filled in any more.
+glm::vec2 Pixels(double clientX, double clientY) {
     State& s = state();
-    double cw = 1.0, ch = 1.0;
-    emscripten_get_element_css_size(s.options.canvas.c_str(), &cw, &ch);
-    const double sx = s.width / std::max(cw, 1.0), sy = s.height / std::max(ch, 1.0);
-    return {static_cast<float>(cssX * sx), static_cast<float>(s.height - cssY * sy)};
+    double r[4];
+    prism_canvas_rect(s.options.canvas.c_str(), r);
+    const double sx = s.width / std::max(r[2], 1.0), sy = s.height / std::max(r[3], 1.0);
+    return {static_cast<float>((clientX - r[0]) * sx), static_cast<float>(s.height - (clientY - r[1]) * sy)};
 }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
@@ -84,7 +95,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        const glm::vec2 p = Pixels(t.canvasX, t.canvasY);
+        const glm::vec2 p = Pixels(t.clientX, t.clientY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && s.touchId < 0 && !s.mouseDown) {
             s.touchId = t.identifier;
             PointerDown(p);
@@ -102,8 +113,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     State& s = state();
-    // Relative to the canvas even for the window's moves and releases.
-    const glm::vec2 p = Pixels(e->canvasX, e->canvasY);
+    const glm::vec2 p = Pixels(e->clientX, e->clientY);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         if (e->button != 0 || s.touchId >= 0) return EM_FALSE;
         s.mouseDown = true;
