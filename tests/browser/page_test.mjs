@@ -1,0 +1,206 @@
+// The game's page in a real browser: Debian's chromium, headless with its software GL,
+// driven by playwright-core. It opens the built HTML file from disk as a phone would
+// show it, and checks, in order:
+//   the start screen (its picture), a touch tap on its button starting a round (the HUD
+//   and the tunnel's colours), the autopilot playing level 0 to the level-complete screen
+//   through the page's pointer path, vibrations reaching navigator.vibrate, then a reload
+//   starting at the saved level 1, where a touch drag and release make the runner jump
+//   (its landing vibrates), and that nothing was reported to the console as an error.
+// Prints the figures: the file's size, the time from opening to the start screen, and
+// the frame rate. Usage: node page_test.mjs PAGE.html [--shots DIR]
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { decodePng } from './png.mjs';
+
+// playwright-core is installed under build/ by scripts/test (PRISM_NODE_MODULES elsewhere).
+const here = path.dirname(fileURLToPath(import.meta.url));
+const modules = process.env.PRISM_NODE_MODULES || path.join(here, '../../build/browser-test/node_modules');
+const { chromium } = createRequire(path.join(modules, 'noop.js'))('playwright-core');
+
+const pagePath = path.resolve(process.argv[2] || '');
+const shotsAt = process.argv.indexOf('--shots');
+const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : '';
+if (!fs.existsSync(pagePath)) {
+  console.error(`page_test: no page at ${pagePath}`);
+  process.exit(2);
+}
+const url = pathToFileURL(pagePath).href;
+const browserPath = process.env.PRISM_CHROMIUM || '/usr/bin/chromium';
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+// --- pictures -------------------------------------------------------------------------
+
+async function picture(page, name) {
+  const png = await page.screenshot();
+  if (shots) fs.writeFileSync(path.join(shots, `${name}.png`), png);
+  return decodePng(png);
+}
+
+// Share of the pixels in a box (fractions of the picture) that pass the test.
+function share(img, box, test) {
+  const x0 = Math.floor(box[0] * img.width), y0 = Math.floor(box[1] * img.height);
+  const x1 = Math.ceil(box[2] * img.width), y1 = Math.ceil(box[3] * img.height);
+  let hits = 0, all = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const o = (y * img.width + x) * 4;
+      if (test(img.rgba[o], img.rgba[o + 1], img.rgba[o + 2])) ++hits;
+      ++all;
+    }
+  }
+  return all ? hits / all : 0;
+}
+
+const blue = (r, g, b) => b > 150 && b > r + 60 && b > g + 20;
+const white = (r, g, b) => r > 225 && g > 225 && b > 225;
+const orange = (r, g, b) => r > 200 && g > 100 && g < 200 && b < 90;
+
+// Where the start button is: the middle of its orange, in CSS pixels.
+function orangeCentre(img) {
+  let sx = 0, sy = 0, n = 0;
+  for (let y = 0; y < img.height; ++y) {
+    for (let x = 0; x < img.width; ++x) {
+      const o = (y * img.width + x) * 4;
+      if (orange(img.rgba[o], img.rgba[o + 1], img.rgba[o + 2])) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  }
+  return n ? { x: sx / n, y: sy / n, n } : null;
+}
+
+// --- the page -------------------------------------------------------------------------
+
+const state = (page) => page.evaluate(() => ({ ...document.body.dataset }));
+const waitScreen = (page, names, timeout) =>
+  page.waitForFunction((n) => n.includes(document.body.dataset.screen), names, { timeout, polling: 100 });
+
+async function framesPerSecond(page, seconds) {
+  return page.evaluate((s) => new Promise((done) => {
+    let frames = 0;
+    const start = performance.now();
+    const tick = (now) => {
+      ++frames;
+      if (now - start < s * 1000) requestAnimationFrame(tick);
+      else done(frames * 1000 / (now - start));
+    };
+    requestAnimationFrame(tick);
+  }), seconds);
+}
+
+// A finger down, moved sideways in steps, and lifted: drag to steer, release to jump.
+async function drag(page, from, dx) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = (x, y) => [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from.x, from.y) });
+  for (let i = 1; i <= 6; ++i) {
+    await page.waitForTimeout(40);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(from.x + (dx * i) / 6, from.y) });
+  }
+  await page.waitForTimeout(40);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'prismrun-browser-'));
+const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: browserPath,
+  headless: true,
+  args,
+  viewport: { width: 360, height: 640 },
+  deviceScaleFactor: 1,
+  isMobile: true,
+  hasTouch: true,
+});
+const errors = [];
+let exitCode = 1;
+try {
+  // Vibrations are recorded as the page asks for them (headless has no motor).
+  await context.addInitScript(() => {
+    window.prismVibrations = [];
+    navigator.vibrate = (pattern) => {
+      window.prismVibrations.push(pattern);
+      return true;
+    };
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push(String(e)));
+
+  // 1. A first visit: the start screen.
+  await page.goto(`${url}?bot=1`);
+  await waitScreen(page, ['MenuMain'], 60000);
+  let s = await state(page);
+  const startMs = Number(s.startScreenMs);
+  check(s.level === '0' && s.storage === 'kept', `a new game at level 0 with kept storage (level ${s.level}, storage ${s.storage})`);
+  await page.waitForTimeout(400);  // the title's entrance
+  let img = await picture(page, 'start');
+  check(share(img, [0, 0, 1, 1], blue) > 0.3, 'start screen: the blue tunnel fills the picture');
+  check(share(img, [0.1, 0.15, 0.9, 0.25], white) > 0.03, 'start screen: the white title');
+  const button = orangeCentre(img);
+  check(button && button.n > 2000 && button.y > img.height * 0.55, 'start screen: the orange start button in the lower half');
+  check(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display === 'none'), 'the loading line is gone');
+
+  // 2. A touch on the button starts the round; the autopilot plays it.
+  await page.touchscreen.tap(button.x, button.y);
+  await waitScreen(page, ['MenuGameplay'], 5000);
+  check(true, 'a touch tap on the start button starts the round');
+  const fps = await framesPerSecond(page, 3);
+  img = await picture(page, 'run');
+  // White: the level numbers, the progress fill and the score (the tunnel is never white).
+  check(share(img, [0.05, 0.05, 0.95, 0.2], white) > 0.008, 'HUD: level progress and score at the top');
+  check(share(img, [0.1, 0.6, 0.9, 0.8], blue) > 0.5, 'the floor ahead in the runner\'s colour');
+  await waitScreen(page, ['MenuGameComplete', 'MenuGameOver'], 150000);
+  s = await state(page);
+  check(s.screen === 'MenuGameComplete' && s.level === '1', `level 0 completed and level 1 saved (screen ${s.screen}, level ${s.level})`);
+  await picture(page, 'complete');
+  const pulses = await page.evaluate(() => window.prismVibrations);
+  check(pulses.length > 0 && pulses.every((p) => Array.isArray(p) && p.every((ms) => ms >= 0 && ms <= 100)),
+        `vibrations reached navigator.vibrate (${pulses.length}, e.g. ${JSON.stringify(pulses.slice(0, 3))})`);
+
+  // 3. Closing and coming back: the saved level. Time for the save to reach IndexedDB.
+  await page.waitForTimeout(1000);
+  await page.goto(url);
+  await waitScreen(page, ['MenuMain'], 60000);
+  s = await state(page);
+  check(s.level === '1', `after a reload the game starts at the saved level 1 (level ${s.level})`);
+  await page.waitForTimeout(400);
+  img = await picture(page, 'start-again');
+  const again = orangeCentre(img);
+  await page.touchscreen.tap(again.x, again.y);
+  await waitScreen(page, ['MenuGameplay'], 5000);
+  await page.waitForTimeout(1500);  // running, landed from the start
+  const before = (await page.evaluate(() => window.prismVibrations)).length;
+  await drag(page, { x: 180, y: 450 }, 40);
+  await page.waitForFunction((n) => window.prismVibrations.length > n, before, { timeout: 4000, polling: 50 }).catch(() => {});
+  const after = (await page.evaluate(() => window.prismVibrations)).length;
+  check(after > before, 'a touch drag and release make the runner jump: its landing vibrates');
+
+  check(errors.length === 0, `nothing reported to the console as an error${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  const size = fs.statSync(pagePath).size;
+  console.log(`page: ${(size / 1024).toFixed(0)} KiB; start screen ${(startMs / 1000).toFixed(1)} s after opening; ${fps.toFixed(0)} fps (360 x 640, software GL)`);
+  exitCode = failures.length ? 1 : 0;
+} catch (e) {
+  console.error(`page_test: ${e.message}`);
+  if (errors.length) console.error(`console errors: ${errors.join(' | ')}`);
+} finally {
+  await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length) console.error(`page_test: ${failures.length} check(s) failed`);
+process.exit(exitCode);
