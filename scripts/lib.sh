@@ -11,8 +11,11 @@ NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libstb-dev libgtest
 DISPLAY_PACKAGES=(xvfb xauth)
 # The window tests' virtual display: big enough for a 540 x 960 window.
 XVFB_SCREEN='-screen 0 1280x1024x24'
-# The browser build: emscripten, whose JS optimiser needs acorn, and Node to run the result.
-WASM_PACKAGES=(emscripten node-acorn nodejs)
+# The browser build: emscripten, whose JS optimiser needs acorn, Node to run the result, and
+# fontTools to keep only the glyphs of the page's font.
+WASM_PACKAGES=(emscripten node-acorn nodejs python3-fonttools)
+# The browser test: Debian's chromium (no browser download), driven by playwright-core from npm.
+BROWSER_PACKAGES=(chromium npm)
 # The fuzz targets: clang, and libFuzzer with the sanitizer runtimes of compiler-rt.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -52,6 +55,19 @@ ensure_packages() {
         "${apt[@]}" update
         "${apt[@]}" install --no-install-recommends "${missing[@]}"
     fi
+}
+
+# The browser test's npm packages, installed under build/ from the lockfile in tests/browser
+# (again only when the lockfile changed). No browser is downloaded: the test uses chromium.
+ensure_browser_test_modules() {
+    local src="$ROOT/tests/browser" dir="$ROOT/build/browser-test"
+    if [[ -d $dir/node_modules/playwright-core ]] && cmp -s "$src/package-lock.json" "$dir/package-lock.json"; then
+        return 0
+    fi
+    step "installing playwright-core (npm, from tests/browser/package-lock.json)"
+    mkdir -p "$dir"
+    cp "$src/package.json" "$src/package-lock.json" "$dir/"
+    (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 }
 
 # Debian ships emscripten's cache of system libraries ready-made and frozen, so it is
