@@ -136,6 +136,7 @@ void UpdatePause() {
     if (paused == s.paused) return;
     s.paused = paused;
     engine::audio::SetPaused(paused);
+    SetPageState("paused", paused ? "1" : "0");
     // The pause does not count as frame time.
     s.lastMs = emscripten_get_now();
     // A finger or button held when the page lost focus is let go: its release never comes.
@@ -174,6 +175,9 @@ EM_BOOL OnContextLost(int, const void*, void*) {
     engine::log::Warning("The WebGL context was lost: the game is paused until the browser restores it");
     s.contextLost = true;
     s.engine->Service<engine::RenderRegistry>().device = nullptr;
+    // Its objects died with the context; deleting them now, while the calls go nowhere,
+    // keeps the restored context from hearing of objects it never had.
+    s.renderer.reset();
     UpdatePause();
     return EM_TRUE;  // asks the browser to restore it
 }
@@ -181,8 +185,6 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 EM_BOOL OnContextRestored(int, const void*, void*) {
     State& s = state();
     emscripten_webgl_make_context_current(s.context);
-    // The old objects died with the context; dropping their names is harmless.
-    s.renderer.reset();
     std::string message;
     if (!BuildRenderer(message)) {
         engine::log::Error("The renderer cannot start again after the WebGL context came back: " + message);

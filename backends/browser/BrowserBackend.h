@@ -10,6 +10,7 @@
 // - A hidden tab or a page without focus is paused: no frame runs, no time passes for the
 //   game and the sound is paused. A lost WebGL context pauses too; when the browser gives
 //   it back the renderer is built again and the game redraws.
+// - The page's body says whether the game is paused (data-paused, "1" or "0").
 // - Start returns at once; frames run from the browser's event loop until the page closes.
 #pragma once
 

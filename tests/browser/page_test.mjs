@@ -191,6 +191,32 @@ try {
   const after = (await page.evaluate(() => window.prismVibrations)).length;
   check(after > before, 'a touch drag and release make the runner jump: its landing vibrates');
 
+  // 4. Focus: a page without it pauses (nothing moves), and goes on when it comes back.
+  const same = (a, b) => a.rgba.equals(b.rgba);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  s = await state(page);
+  let first = await picture(page, 'paused');
+  await page.waitForTimeout(600);
+  check(s.paused === '1' && same(first, await picture(page, 'paused-later')), 'losing focus pauses the game');
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  s = await state(page);
+  first = await picture(page, 'resumed');
+  await page.waitForTimeout(300);
+  check(s.paused === '0' && !same(first, await picture(page, 'resumed-later')), 'getting focus back resumes it');
+
+  // 5. A lost WebGL context pauses; the game redraws once it is restored.
+  await page.evaluate(() => {
+    window.prismLoseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.prismLoseContext.loseContext();
+  });
+  await page.waitForFunction(() => document.body.dataset.paused === '1', null, { timeout: 3000 }).catch(() => {});
+  check((await state(page)).paused === '1', 'a lost WebGL context pauses the game');
+  await page.evaluate(() => window.prismLoseContext.restoreContext());
+  await page.waitForFunction(() => document.body.dataset.paused === '0', null, { timeout: 3000 }).catch(() => {});
+  await page.waitForTimeout(300);
+  img = await picture(page, 'restored');
+  check((await state(page)).paused === '0' && share(img, [0, 0, 1, 1], blue) > 0.3, 'the restored context draws the game again');
+
   check(errors.length === 0, `nothing reported to the console as an error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   const size = fs.statSync(pagePath).size;
   console.log(`page: ${(size / 1024).toFixed(0)} KiB; start screen ${(startMs / 1000).toFixed(1)} s after opening; ${fps.toFixed(0)} fps (360 x 640, software GL)`);
