@@ -136,6 +136,32 @@ TEST_F(PlatformTest, BoundedReadsRefuseLargeFilesWithoutReadingThem) {
                                                                        dir + "/remote_config.txt"));
 }
 
+// The browser copies the data folder to its storage when this count moves: every change
+// that completed must move it, and a failed write or an existing folder must not.
+TEST_F(PlatformTest, FileChangesCountWhatCompleted) {
+    uint64_t last = platform::FileChanges();
+    const auto moved = [&last] {
+        const uint64_t now = platform::FileChanges();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+    ASSERT_TRUE(platform::CreateDirectory(dir + "/Data"));
+    EXPECT_TRUE(moved()) << "a new folder";
+    ASSERT_TRUE(platform::CreateDirectory(dir + "/Data"));
+    EXPECT_FALSE(moved()) << "a folder that was there";
+    ASSERT_TRUE(platform::WriteFileAtomic(dir + "/Data/savedata.dat", "x", 1));
+    EXPECT_TRUE(moved()) << "a save";
+    EXPECT_FALSE(platform::WriteFileAtomic(dir + "/missing/savedata.dat", "x", 1));
+    EXPECT_FALSE(moved()) << "a failed save";
+    ASSERT_TRUE(platform::AppendTextFile(dir + "/analytics.jsonl", "{}\n"));
+    EXPECT_TRUE(moved()) << "an appended line";
+    ASSERT_TRUE(platform::RenameFile(dir + "/analytics.jsonl", dir + "/old.jsonl"));
+    EXPECT_TRUE(moved()) << "a rename";
+    EXPECT_FALSE(platform::RenameFile(dir + "/analytics.jsonl", dir + "/old.jsonl"));
+    EXPECT_FALSE(moved()) << "a rename of nothing";
+}
+
 TEST_F(PlatformTest, FoldersAreCreatedOneOrAllLevels) {
     EXPECT_FALSE(platform::CreateDirectory(dir + "/a/b"));
     EXPECT_TRUE(platform::CreateDirectories(dir + "/a/b/c"));
@@ -238,6 +264,40 @@ TEST_F(PlatformTest, AttributionNeverLogsTheKey) {
     }
     EXPECT_FALSE(platform::IsWellFormedAttributionKey("PRISMRUNDEVKEY0000000000000000A"));
     EXPECT_FALSE(platform::IsWellFormedAttributionKey("PRISMRUNDEVKEY0000000000000000Aa"));
+}
+
+// What a backend's vibration motor is told for each pulse.
+std::vector<std::pair<engine::haptics::Pulse, std::vector<int>>> played;
+void Capture(engine::haptics::Pulse pulse, engine::haptics::Pattern pattern) {
+    played.emplace_back(pulse, std::vector<int>(pattern.milliseconds, pattern.milliseconds + pattern.count));
+}
+
+TEST(Haptics, PulsesAreRecordedAndPlayedAsMotorTimes) {
+    namespace haptics = engine::haptics;
+    using Pulse = haptics::Pulse;
+    haptics::Reset();
+    played.clear();
+    haptics::Pop();  // no player yet: only recorded
+    EXPECT_TRUE(played.empty());
+    haptics::SetPlayer(Capture);
+    haptics::Pop();
+    haptics::Peek();
+    haptics::Nope();
+    haptics::Vibrate(250);
+    haptics::Vibrate(-5);
+    haptics::Cancel();
+    using Played = std::vector<std::pair<Pulse, std::vector<int>>>;
+    EXPECT_EQ(played, (Played{{Pulse::Pop, {15}},
+                              {Pulse::Peek, {8}},
+                              {Pulse::Nope, {20, 60, 20}},
+                              {Pulse::Vibrate, {250}},
+                              {Pulse::Vibrate, {0}},
+                              {Pulse::Cancel, {0}}}));
+    EXPECT_EQ(haptics::Recorded().size(), 7u);
+    // A new process state has no player.
+    haptics::Reset();
+    haptics::Pop();
+    EXPECT_EQ(played.size(), 6u);
 }
 
 TEST(GameDataText, ReturnTime) {
