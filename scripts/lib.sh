@@ -15,7 +15,7 @@ XVFB_SCREEN='-screen 0 1280x1024x24'
 # fontTools to keep only the glyphs of the page's font.
 WASM_PACKAGES=(emscripten node-acorn nodejs python3-fonttools)
 # The browser test: Debian's chromium (no browser download), driven by playwright-core from npm.
-BROWSER_PACKAGES=(chromium npm)
+BROWSER_PACKAGES=(chromium)
 # The fuzz targets: clang, and libFuzzer with the sanitizer runtimes of compiler-rt.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -64,6 +64,8 @@ ensure_browser_test_modules() {
     if [[ -d $dir/node_modules/playwright-core ]] && cmp -s "$src/package-lock.json" "$dir/package-lock.json"; then
         return 0
     fi
+    # Some Node packages bring their own npm and refuse Debian's: only a missing command installs it.
+    command -v npm >/dev/null || ensure_packages npm
     step "installing playwright-core (npm, from tests/browser/package-lock.json)"
     mkdir -p "$dir"
     cp "$src/package.json" "$src/package-lock.json" "$dir/"

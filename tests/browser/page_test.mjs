@@ -5,7 +5,8 @@
 //   and the tunnel's colours), the autopilot playing level 0 to the level-complete screen
 //   through the page's pointer path, vibrations reaching navigator.vibrate, then a reload
 //   starting at the saved level 1, where a touch drag and release make the runner jump
-//   (its landing vibrates), and that nothing was reported to the console as an error.
+//   (its landing vibrates), the pause on focus loss and on a lost WebGL context, a browser
+//   without storage playing on, and that nothing was reported to the console as an error.
 // Prints the figures: the file's size, the time from opening to the start screen, and
 // the frame rate. Usage: node page_test.mjs PAGE.html [--shots DIR]
 import fs from 'node:fs';
@@ -216,6 +217,19 @@ try {
   await page.waitForTimeout(300);
   img = await picture(page, 'restored');
   check((await state(page)).paused === '0' && share(img, [0, 0, 1, 1], blue) > 0.3, 'the restored context draws the game again');
+
+  // 6. A browser without storage (some private windows): a warning, and the game plays on.
+  await page.close();
+  const bare = await context.newPage();
+  bare.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  bare.on('pageerror', (e) => errors.push(String(e)));
+  await bare.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  await bare.goto(url);
+  await waitScreen(bare, ['MenuMain'], 60000);
+  s = await state(bare);
+  check(s.storage === 'memory' && s.level === '0', `without storage a new game starts in memory (storage ${s.storage}, level ${s.level})`);
 
   check(errors.length === 0, `nothing reported to the console as an error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   const size = fs.statSync(pagePath).size;
