@@ -71,7 +71,6 @@ void ReportPage() {
         backends::browser::SetPageState("screen", screen);
         if (!p.startScreenSeen && menus && menus->menuMain && menus->menuMain->activeInHierarchy()) {
             p.startScreenSeen = true;
-            backends::browser::ShowStatus("");
             backends::browser::SetPageState("startScreenMs", std::to_string(static_cast<long long>(emscripten_performance_now())));
         }
     }
@@ -89,6 +88,8 @@ void Frame(float dt) {
         backends::browser::SetPageState("storage", storage == backends::browser::StorageState::Ready ? "kept" : "memory");
         p.booted = true;
         p.game->Boot();
+        // From here the game shows its own title card while it boots.
+        backends::browser::ShowStatus("");
     }
     if (p.botPlays) p.bot.BeforeFrame(dt);
     p.game->Frame(dt);
