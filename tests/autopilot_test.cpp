@@ -2,10 +2,6 @@
 // level saved, and a recorded run replayed to the same result.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>

@@ -9,21 +9,13 @@
 #include "game/player/RingController.h"
 #include "game/player/SpaceshipController.h"
 #include "game/scenes/Layers.h"
+#include "game/scenes/MeshKit.h"
 
 namespace game::prefabs {
 namespace {
 
 using engine::GameObject;
 using engine::MeshShape;
-
-engine::MeshRenderer& Shape(GameObject& o, MeshShape shape, glm::vec3 offset, glm::vec3 size, engine::MaterialRef material) {
-    auto& mesh = o.AddComponent<engine::MeshRenderer>();
-    mesh.shape = shape;
-    mesh.offset = offset;
-    mesh.size = size;
-    mesh.SetMaterial(std::move(material));
-    return mesh;
-}
 
 const engine::MaterialRef& RocketBody() {
     static const engine::MaterialRef m = engine::MakeMaterial("Rocket", {0.96f, 0.96f, 1.0f, 1.0f});
@@ -72,13 +64,13 @@ engine::Template Spaceship() {
                                 GameObject& model = e.CreateObject("Model", &root.transform());
                                 model.transform().SetLocalPosition({0.0f, 1.5f, 0.0f});
                                 model.transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
-                                Shape(model, MeshShape::Capsule, {0.0f, 0.0f, 0.0f}, {1.6f, 4.4f, 1.6f}, RocketBody());
-                                Shape(model, MeshShape::Cone, {0.0f, 2.6f, 0.0f}, {1.2f, 1.2f, 1.2f}, RocketTrim());
-                                Shape(model, MeshShape::Sphere, {0.0f, 1.0f, -0.7f}, {0.6f, 0.6f, 0.3f}, RocketWindow());
+                                AddShape(model, MeshShape::Capsule, {0.0f, 0.0f, 0.0f}, {1.6f, 4.4f, 1.6f}, RocketBody());
+                                AddShape(model, MeshShape::Cone, {0.0f, 2.6f, 0.0f}, {1.2f, 1.2f, 1.2f}, RocketTrim());
+                                AddShape(model, MeshShape::Sphere, {0.0f, 1.0f, -0.7f}, {0.6f, 0.6f, 0.3f}, RocketWindow());
                                 for (int i = 0; i < 4; ++i) {
                                     GameObject& fin = e.CreateObject("Fin", &model.transform());
                                     fin.transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f * static_cast<float>(i)), glm::vec3(0.0f, 1.0f, 0.0f)));
-                                    Shape(fin, MeshShape::Box, {0.0f, -1.7f, 0.95f}, {0.12f, 1.0f, 0.7f}, RocketTrim());
+                                    AddShape(fin, MeshShape::Box, {0.0f, -1.7f, 0.95f}, {0.12f, 1.0f, 0.7f}, RocketTrim());
                                 }
 
                                 GameObject& seat = e.CreateObject("playerCelebratePos", &root.transform());
@@ -106,7 +98,7 @@ engine::Template Ring() {
                                 volume.SetTrigger(true);
                                 volume.SetRadius(2.5f);
                                 GameObject& mesh = e.CreateObject("Mesh", &root.transform());
-                                Shape(mesh, MeshShape::Torus, {0.0f, 0.0f, 0.0f}, {5.0f, 5.0f, 0.6f},
+                                AddShape(mesh, MeshShape::Torus, {0.0f, 0.0f, 0.0f}, {5.0f, 5.0f, 0.6f},
                                       engine::MakeMaterial("Ring", {1.0f, 0.85f, 0.2f, 1.0f}, 0.5f));
                                 root.AddComponent<RingController>().mesh = mesh.transform();
                                 return root;
@@ -126,7 +118,7 @@ engine::Template Planet() {
                                 volume.SetTrigger(true);
                                 volume.SetRadius(0.5f);
                                 GameObject& mesh = e.CreateObject("Mesh", &root.transform());
-                                auto& renderer = Shape(mesh, MeshShape::Sphere, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, looks[0]);
+                                auto& renderer = AddShape(mesh, MeshShape::Sphere, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, looks[0]);
                                 GameObject& canvas = e.CreateObject("Canvas", &root.transform());
                                 auto& labelCanvas = canvas.AddComponent<engine::ui::Canvas>();
                                 labelCanvas.worldSpace = true;

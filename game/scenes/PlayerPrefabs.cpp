@@ -11,6 +11,7 @@
 #include "game/player/PlayerController.h"
 #include "game/presentation/CameraController.h"
 #include "game/scenes/Layers.h"
+#include "game/scenes/MeshKit.h"
 #include "game/scenes/Looks.h"
 
 namespace game::prefabs {
@@ -47,19 +48,10 @@ const engine::MaterialRef& PartMaterial(int color) {
     return m[color];
 }
 
-engine::MeshRenderer& Shape(GameObject& o, MeshShape shape, glm::vec3 offset, glm::vec3 size, const engine::MaterialRef& material) {
-    auto& mesh = o.AddComponent<engine::MeshRenderer>();
-    mesh.shape = shape;
-    mesh.offset = offset;
-    mesh.size = size;
-    mesh.SetMaterial(material);
-    return mesh;
-}
-
 GameObject& Part(engine::Engine& e, GameObject& parent, const std::string& name, MeshShape shape, glm::vec3 offset, glm::vec3 size,
                  const engine::MaterialRef& material) {
     GameObject& o = e.CreateObject(name, &parent.transform());
-    Shape(o, shape, offset, size, material);
+    AddShape(o, shape, offset, size, material);
     return o;
 }
 
