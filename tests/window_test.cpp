@@ -70,6 +70,7 @@ int FuelFillEnd(const engine::image::Image& img) {
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (std::string(PRISM_WINDOW_PATH).empty()) GTEST_SKIP() << "this build has no window program";
         if (!HaveDisplay()) GTEST_SKIP() << "no display: ./scripts/test runs these on a virtual one";
     }
     engine::image::Image Load(const std::string& path) {
@@ -83,6 +84,7 @@ protected:
 };
 
 TEST(WindowNoDisplay, SaysSoInOneLineAndExitsWithTwo) {
+    if (std::string(PRISM_WINDOW_PATH).empty()) GTEST_SKIP() << "this build has no window program";
     const auto r = RunWindow("--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY ");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
