@@ -253,6 +253,50 @@ TEST_F(ImageLevelTest, TilesTakeTheirPixelTypes) {
     EXPECT_NEAR(p.y, 0.0f, 1e-4f);
 }
 
+// The runner stands on the tiles' plates: solid under every tile but the holes, and a ray
+// that meets a plate finds a tile of the type under it (the autopilot reads it so).
+TEST_F(ImageLevelTest, PlatesLieUnderEveryTileButTheHolesAndCarryItsType) {
+    // Per side a mix of types and holes (tile 0 of side 1 among them); side 3 all neutral.
+    const auto typeOf = [](int side, int k) {
+        if (side == 3) return 3;
+        if ((k * 7 + side) % 5 == 0) return -1;
+        return (k / 3 + side) % 4;
+    };
+    std::vector<uint8_t> rgba(32 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            static const uint8_t kColours[5][3] = {{0, 0, 0}, {0, 0, 255}, {255, 0, 0}, {0, 255, 0}, {255, 0, 255}};
+            const uint8_t* c = kColours[typeOf(x / 8, 8 * y + x % 8) + 1];
+            uint8_t* p = &rgba[static_cast<std::size_t>(((7 - y) * 32 + x) * 4)];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    }
+    LoadImages({std::make_shared<const game::LevelImage>(32, 8, std::move(rgba))}, 0);
+    const auto sections = Sections();
+    ASSERT_EQ(sections.size(), 1u);
+    const uint32_t solid = GameController::instance->GetLayerMaskSolid();
+    for (int side = 0; side < 4; ++side) {
+        const auto* surface = sections[0]->wallSectionMeshes[static_cast<std::size_t>(side)]->gameObject().GetComponentInChildren<game::LevelSurface>();
+        ASSERT_TRUE(surface && surface->tiles.size() == 64u);
+        for (int k = 0; k < 64; ++k) {
+            SCOPED_TRACE("side " + std::to_string(side) + " tile " + std::to_string(k));
+            const engine::Transform& tile = surface->tiles[static_cast<std::size_t>(k)]->transform();
+            const glm::vec3 inward = tile.up();
+            engine::RaycastHit hit;
+            const bool met = engine::PhysicsOf(engine).Raycast(tile.position() + inward, -inward, 2.0f, solid, hit);
+            ASSERT_EQ(met, typeOf(side, k) != -1);
+            if (!met) continue;
+            const game::Wall* under = hit.collider->gameObject().GetComponent<game::Wall>();
+            ASSERT_NE(under, nullptr);
+            EXPECT_EQ(under->wallType(), typeOf(side, k));
+            EXPECT_NEAR(hit.distance, 1.0f, 1e-4f);
+        }
+    }
+    const auto* neutral = sections[0]->wallSectionMeshes[3]->gameObject().GetComponentInChildren<game::LevelSurface>();
+    EXPECT_EQ(neutral->solids().size(), 1u);  // a side of one type is one plate
+}
 TEST(ShippedLevels, EveryImageBuilds) {
     const auto data = std::make_shared<game::LevelData>(game::LevelData::Load(PRISM_ASSETS_DIR));
     ASSERT_GE(data->levels.size(), 12u);

@@ -1,5 +1,6 @@
 #include "game/scenes/LevelPrefabs.h"
 
+#include <array>
 #include <string>
 
 #include "engine/physics/physics.h"
@@ -78,9 +79,14 @@ GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::ve
 }
 
 // One image tile at column c, row r of a side's surface; returns its Wall (no search:
-// a level has ten thousand tiles).
+// a level has ten thousand tiles). What it stands on is its surface's plates.
 Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
-    GameObject& tile = e.CreateObject("Tile " + std::to_string(8 * r + c), &surface);
+    static const std::array<std::string, t::kTilesPerSide * t::kTilesPerSide> kNames = [] {
+        std::array<std::string, t::kTilesPerSide * t::kTilesPerSide> names;
+        for (std::size_t k = 0; k < names.size(); ++k) names[k] = "Tile " + std::to_string(k);
+        return names;
+    }();
+    GameObject& tile = e.CreateObject(kNames[static_cast<std::size_t>(t::kTilesPerSide * r + c)], &surface);
     tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
     tile.SetTag("Wall");
     tile.SetLayer(layers::kSolid);
@@ -88,12 +94,9 @@ Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
     contact.SetTrigger(true);
     contact.SetCentre({0.0f, (t::kContactAbove - t::kContactBelow) * 0.5f, 0.0f});
     contact.SetSize({t::kTileSize, t::kContactAbove + t::kContactBelow, t::kTileSize});
-    auto& solid = tile.AddComponent<engine::BoxCollider>();
-    solid.SetCentre({0.0f, -t::kPieceThickness * 0.5f, 0.0f});
-    solid.SetSize({t::kTileSize, t::kPieceThickness, t::kTileSize});
     auto& mesh = tile.AddComponent<engine::MeshRenderer>();
-    mesh.offset = solid.centre();
-    mesh.size = solid.size();
+    mesh.offset = {0.0f, -t::kPieceThickness * 0.5f, 0.0f};
+    mesh.size = {t::kTileSize, t::kPieceThickness, t::kTileSize};
     mesh.SetMaterial(WallMaterials()[0]);
     Wall& wall = tile.AddComponent<Wall>();
     wall.colliderComp = contact;
@@ -166,6 +169,7 @@ GameObject& BuildGridSection(engine::Engine& e, const char* name) {
         for (int r = 0; r < t::kTilesPerSide; ++r) {
             for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r));
         }
+        s.LaySolids({});  // every tile type 0 until the pixels come: one plate
     }
     return *p.root;
 }
