@@ -201,12 +201,12 @@ void LevelController::InitCustom() {
 
     const int count = SectionCount(*levelTexture);
     LevelSection* previous = nullptr;
+    std::vector<SideColors> sides(4);  // one section's blocks at a time
     for (int i = 0; i < count; ++i) {
         const engine::Template& t = i == count - 1 ? levelSectionFinish : levelSectionGrid;
         engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * 16)}, kIdentity);
         LevelSection* section = s.GetComponent<LevelSection>();
         if (!section) continue;
-        std::vector<SideColors> sides(4);
         for (int side = 0; side < 4; ++side) sides[static_cast<std::size_t>(side)] = ReadSideColors(*levelTexture, i, side);
         section->SetWallsUsingData(sides);
         if (previous) previous->nextLevelSection = section;

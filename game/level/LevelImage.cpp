@@ -33,12 +33,13 @@ SideDecode DecodeSide(const SideColors& colors) {
     SideDecode out;
     // Pad value per tile, 0 for unmarked: the marked list and its values, by tile.
     std::array<int32_t, 64> padValue{};
-    std::vector<int> marked;
+    std::array<int, 64> marked;
+    int markedCount = 0;
     for (int k = 0; k < 64; ++k) {
         const TileDecode d = DecodeTilePixel(colors[static_cast<std::size_t>(k)]);
         out.wallTypes[static_cast<std::size_t>(k)] = d.wallType;
         padValue[static_cast<std::size_t>(k)] = d.padValue;
-        if (d.padValue != 0) marked.push_back(k);
+        if (d.padValue != 0) marked[static_cast<std::size_t>(markedCount++)] = k;
     }
 
     std::array<bool, 64> used{};
@@ -46,8 +47,8 @@ SideDecode DecodeSide(const SideColors& colors) {
         return j >= 0 && j < 64 && j / 8 == row && padValue[static_cast<std::size_t>(j)] == v;
     };
     // From the last marked tile back, so each run is met at its rightmost tile.
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
-        const int k = *it;
+    for (int m = markedCount - 1; m >= 0; --m) {
+        const int k = marked[static_cast<std::size_t>(m)];
         if (used[static_cast<std::size_t>(k)]) continue;
         engine::log::Info(std::to_string(k));
         used[static_cast<std::size_t>(k)] = true;

@@ -45,14 +45,19 @@ void LevelSurface::LaySolids(const std::array<int32_t, 64>& wallTypes) {
         const TileRect& rect = rects[static_cast<std::size_t>(i)];
         Wall* tile = static_cast<std::size_t>(rect.first) < tiles.size() ? tiles[static_cast<std::size_t>(rect.first)].get() : nullptr;
         if (!tile) continue;
-        engine::BoxCollider* box = laid[static_cast<std::size_t>(rect.first)];
-        laid[static_cast<std::size_t>(rect.first)] = nullptr;
-        if (!box) box = &tile->gameObject().AddComponent<engine::BoxCollider>();
         // In the first tile's frame: the plate reaches over the rectangle, behind the surface.
         const float across = static_cast<float>(rect.columns) * tunnel::kTileSize;
         const float along = static_cast<float>(rect.rows) * tunnel::kTileSize;
-        box->SetCentre({(across - tunnel::kTileSize) * 0.5f, -tunnel::kPieceThickness * 0.5f, (along - tunnel::kTileSize) * 0.5f});
-        box->SetSize({across, tunnel::kPieceThickness, along});
+        const glm::vec3 centre((across - tunnel::kTileSize) * 0.5f, -tunnel::kPieceThickness * 0.5f, (along - tunnel::kTileSize) * 0.5f);
+        const glm::vec3 size(across, tunnel::kPieceThickness, along);
+        engine::BoxCollider* box = laid[static_cast<std::size_t>(rect.first)];
+        laid[static_cast<std::size_t>(rect.first)] = nullptr;
+        if (box) {
+            if (box->centre() != centre) box->SetCentre(centre);
+            if (box->size() != size) box->SetSize(size);
+        } else {
+            box = &tile->gameObject().AddComponent<engine::BoxCollider>(size, centre);
+        }
         solids_.push_back(Plate{box, rect.first});
     }
     for (engine::BoxCollider* box : laid) {

@@ -28,8 +28,11 @@ void Wall::UpdateWallType(int newWallType, bool activateCollider) {
 
 void Wall::UpdateMeshes(int newMat) {
     if (newMat < 0 || static_cast<std::size_t>(newMat) >= materials.size() || !materials[static_cast<std::size_t>(newMat)]) return;
+    const engine::MaterialRef& look = materials[static_cast<std::size_t>(newMat)];
     for (const auto& mesh : meshes) {
-        if (engine::MeshRenderer* r = mesh.get()) r->SetMaterial(materials[static_cast<std::size_t>(newMat)]);
+        // Most tiles keep the look they were built with: no reference count to touch.
+        engine::MeshRenderer* r = mesh.get();
+        if (r && r->material() != look) r->SetMaterial(look);
     }
 }
 

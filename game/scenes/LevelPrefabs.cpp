@@ -90,10 +90,8 @@ Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
     tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
     tile.SetTag("Wall");
     tile.SetLayer(layers::kSolid);
-    auto& contact = tile.AddComponent<engine::BoxCollider>();
-    contact.SetTrigger(true);
-    contact.SetCentre({0.0f, (t::kContactAbove - t::kContactBelow) * 0.5f, 0.0f});
-    contact.SetSize({t::kTileSize, t::kContactAbove + t::kContactBelow, t::kTileSize});
+    auto& contact = tile.AddComponent<engine::BoxCollider>(glm::vec3(t::kTileSize, t::kContactAbove + t::kContactBelow, t::kTileSize),
+                                                           glm::vec3(0.0f, (t::kContactAbove - t::kContactBelow) * 0.5f, 0.0f), true);
     auto& mesh = tile.AddComponent<engine::MeshRenderer>();
     mesh.offset = {0.0f, -t::kPieceThickness * 0.5f, 0.0f};
     mesh.size = {t::kTileSize, t::kPieceThickness, t::kTileSize};
