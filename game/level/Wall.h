@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -24,17 +23,20 @@ public:
     std::vector<engine::Ref<engine::MeshRenderer>, engine::PoolAllocator<engine::Ref<engine::MeshRenderer>>> meshes;
 
     // The four looks by wall type 0..3, shared by every piece of a template (a level has
-    // ten thousand tiles): a copy is one reference. Empty: the pieces keep their look.
+    // ten thousand tiles): a copy is one pointer, with no count to keep. The set itself
+    // lives as long as the templates do (a static of theirs), never with a piece.
+    // Empty: the pieces keep their look.
     class MaterialSet {
     public:
+        using Looks = std::array<engine::MaterialRef, 4>;
         MaterialSet() = default;
-        explicit MaterialSet(std::array<engine::MaterialRef, 4> m)
-            : set_(std::make_shared<const std::array<engine::MaterialRef, 4>>(std::move(m))) {}
+        explicit MaterialSet(const Looks& kept) : set_(&kept) {}
+        explicit MaterialSet(const Looks&&) = delete;  // a temporary would not outlive the pieces
         std::size_t size() const { return set_ ? set_->size() : 0; }
         const engine::MaterialRef& operator[](std::size_t type) const { return (*set_)[type]; }
 
     private:
-        std::shared_ptr<const std::array<engine::MaterialRef, 4>> set_;
+        const Looks* set_ = nullptr;
     };
     MaterialSet materials;
 

@@ -26,12 +26,13 @@ namespace t = tunnel;
 // ------------------------------------------------------------- materials
 
 const Wall::MaterialSet& WallMaterials() {
-    static const Wall::MaterialSet m(std::array<engine::MaterialRef, 4>{
+    static const Wall::MaterialSet::Looks kept{
         engine::MakeMaterial("Wall Blue", looks::kBlue),
         engine::MakeMaterial("Wall Red", looks::kRed),
         engine::MakeMaterial("Wall Green", looks::kGreen),
         engine::MakeMaterial("Wall Neutral", looks::kNeutral),
-    });
+    };
+    static const Wall::MaterialSet m(kept);
     return m;
 }
 
