@@ -63,6 +63,7 @@ void BuildLevelBenchmark(benchmark::State& state, game::LevelMode mode, int leve
         state.PauseTiming();
         state.counters["sections"] = static_cast<double>(LevelController::instance->builtSections().size());
         state.counters["colliders"] = static_cast<double>(engine::PhysicsOf(*e).colliderCount());
+        state.counters["objects"] = static_cast<double>(e->objectCount());
         e.reset();
         state.ResumeTiming();
     }
