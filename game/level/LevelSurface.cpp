@@ -41,6 +41,7 @@ void LevelSurface::LaySolids(const std::array<int32_t, 64>& wallTypes) {
         if (engine::BoxCollider* box = p.box.get()) laid[static_cast<std::size_t>(p.tile)] = box;
     }
     solids_.clear();
+    solids_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const TileRect& rect = rects[static_cast<std::size_t>(i)];
         Wall* tile = static_cast<std::size_t>(rect.first) < tiles.size() ? tiles[static_cast<std::size_t>(rect.first)].get() : nullptr;
