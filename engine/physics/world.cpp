@@ -122,6 +122,10 @@ uint32_t PointerMap::Find(const void* key) const {
     }
 }
 
+void PointerMap::Prefetch(const void* key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Index(key)]);
+}
+
 void PointerMap::Insert(const void* key, uint32_t value) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Grow();  // linear probing stays short below 3/4 full
     const std::size_t mask = slots_.size() - 1;
@@ -214,8 +218,16 @@ uint32_t World::AllocProxy() {
     return static_cast<uint32_t>(proxies_.size() - 1);
 }
 
-uint32_t World::FindFrame(const Transform* t) const {
+uint32_t World::FindFrame(const Transform* t, bool memo) {
     if (frames_.size() == 1) return 0;
+    if (memo && inJoin_ && t->parent()) {
+        for (uint32_t f = 1; f < frames_.size(); ++f) {
+            if (frames_[f].live && frames_[f].active && frames_[f].root == t) return f;
+        }
+        if (memo_.t != t->parent()) memo_ = ParentMemo{t->parent()};
+        if (memo_.frame == kNone) memo_.frame = FindFrame(memo_.t, false);
+        return memo_.frame;
+    }
     for (const Transform* x = t; x; x = x->parent()) {
         for (uint32_t f = 1; f < frames_.size(); ++f) {
             if (frames_[f].live && frames_[f].active && frames_[f].root == x) return f;
@@ -246,7 +258,7 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     }
     const bool frameRoot = frame != 0 && frames_[frame].root == t;
     uint32_t parent = kNone;
-    if (!frameRoot && t->parent()) parent = AcquireNode(t->parent(), frame);
+    if (!frameRoot && t->parent()) parent = AcquireParentNode(t, frame);
 
     uint32_t idx;
     if (!freeNodes_.empty()) {
@@ -282,6 +294,20 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     if (parent == kNone) frames_[frame].roots.push_back(idx);
     nodeOf_.Insert(t, idx);
     return idx;
+}
+
+uint32_t World::AcquireParentNode(const Transform* t, uint32_t frame) {
+    const Transform* parent = t->parent();
+    if (!inJoin_) return AcquireNode(parent, frame);
+    if (memo_.t != parent) memo_ = ParentMemo{parent};
+    if (memo_.node != kNone && memo_.nodeFrame == frame) {
+        const Node& n = nodes_[memo_.node];
+        if (n.live && n.mapped && n.t == parent) return memo_.node;
+    }
+    const uint32_t n = AcquireNode(parent, frame);
+    memo_.nodeFrame = frame;
+    memo_.node = n;
+    return n;
 }
 
 void World::ReleaseNode(uint32_t n) {
@@ -362,8 +388,14 @@ void World::Place(uint32_t i, uint32_t sameObject) {
     } else {
         // A collider on the object placed just before shares its frame, node and body.
         const Proxy* same = sameObject != kNone ? &proxies_[sameObject] : nullptr;
-        const uint32_t frame = same ? same->frame : FindFrame(&c.transform());
-        const uint32_t n = same ? same->node : AcquireNode(&c.transform(), frame);
+        const Transform* t = &c.transform();
+        uint32_t frame = 0;
+        if (same) {
+            frame = same->frame;
+        } else if (frames_.size() > 1) {
+            frame = FindFrame(t, true);
+        }
+        const uint32_t n = same ? same->node : AcquireNode(t, frame);
         Node& node = nodes_[n];
         p.frame = frame;
         p.node = n;
@@ -381,13 +413,38 @@ void World::Place(uint32_t i, uint32_t sameObject) {
     ComputeShape(p);
 }
 
+void World::PrefetchJoiner(std::size_t k) const {
+    // Two stages: the collider first, then (once it has arrived) what it points to.
+    constexpr std::size_t kColliderAhead = 16, kObjectAhead = 8;
+    if (k + kColliderAhead < joining_.size()) {
+        const char* c = reinterpret_cast<const char*>(proxies_[joining_[k + kColliderAhead]].collider);
+        __builtin_prefetch(c);
+        __builtin_prefetch(c + 64);
+    }
+    if (k + kObjectAhead < joining_.size()) {
+        const Transform* t = &proxies_[joining_[k + kObjectAhead]].collider->gameObject().transform();
+        // The transform's parent, pose and versions, and the object's handle just before it.
+        const char* from = reinterpret_cast<const char*>(t) - 16;
+        const char* to = reinterpret_cast<const char*>(t + 1) - 1;
+        __builtin_prefetch(from);
+        __builtin_prefetch(from + 64);
+        __builtin_prefetch(to);
+        nodeOf_.Prefetch(t);
+    }
+}
+
 void World::Join() {
     if (joining_.empty()) return;
     // Poses and cells of the whole batch first, so that each grid is sized once for it.
     joinEntries_.assign(frames_.size(), 0);
     joinCells_.assign(frames_.size(), JoinCells{});
     uint32_t previous = kNone;
-    for (uint32_t i : joining_) {
+    inJoin_ = true;
+    memo_ = ParentMemo{};
+    const std::size_t count = joining_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        PrefetchJoiner(k);
+        const uint32_t i = joining_[k];
         const bool sameObject = previous != kNone && ObjectOf(proxies_[previous]) == ObjectOf(proxies_[i]);
         Place(i, sameObject ? previous : kNone);
         previous = i;
@@ -405,6 +462,7 @@ void World::Join() {
         jc.hi = jc.any ? glm::max(jc.hi, p.cellHi) : p.cellHi;
         jc.any = true;
     }
+    inJoin_ = false;
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         if (joinEntries_[f] > 0) Reserve(f, frames_[f].grid.entries + joinEntries_[f]);
         const JoinCells& jc = joinCells_[f];
@@ -416,7 +474,16 @@ void World::Join() {
         g.hasBounds = true;
     }
     // Cells are known and the grids are big enough: straight into the buckets.
-    for (uint32_t i : joining_) {
+    constexpr std::size_t kBucketsAhead = 8;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kBucketsAhead < count) {
+            const Proxy& ahead = proxies_[joining_[k + kBucketsAhead]];
+            if (!ahead.inLarge) {
+                const Grid& g = frames_[ahead.frame].grid;
+                __builtin_prefetch(&g.heads[Bucket(g, ahead.cellLo.x, ahead.cellLo.y, ahead.cellLo.z)]);
+            }
+        }
+        const uint32_t i = joining_[k];
         Proxy& p = proxies_[i];
         if (p.inLarge) {
             GridInsert(p.frame, i);

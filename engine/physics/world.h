@@ -46,6 +46,7 @@ inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 class PointerMap {
 public:
     uint32_t Find(const void* key) const;
+    void Prefetch(const void* key) const;  // the slot Find(key) starts at
     void Insert(const void* key, uint32_t value);
     void Erase(const void* key);
     void Clear();  // keeps the storage
@@ -196,12 +197,17 @@ private:
     // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
     // given); makes its shape.
     void Place(uint32_t proxy, uint32_t sameObject);
+    // Fetches what placing joining_[k] reads (its collider, object and transform, its map
+    // slot) while the proxies before it are placed: a level's objects are cold by the sync.
+    void PrefetchJoiner(std::size_t k) const;
     void Join();                  // places the colliders registered since the last sync
     void Remove(uint32_t proxy);  // a leaver's cells and node
     void Retire();                // lets go of the leavers since the last sync
     uint32_t AcquireNode(const Transform* t, uint32_t frame);
+    uint32_t AcquireParentNode(const Transform* t, uint32_t frame);  // AcquireNode(t->parent())
     void ReleaseNode(uint32_t n);
-    uint32_t FindFrame(const Transform* t) const;
+    // memo: within a Join, reuse the frame found for the parent of the one before.
+    uint32_t FindFrame(const Transform* t, bool memo = false);
     Handle FindBody(const Transform* t) const;
     void ComputeShape(Proxy& p);
     void CollectProxies(uint32_t node, std::vector<uint32_t>& out) const;
@@ -252,6 +258,16 @@ private:
     std::vector<uint32_t> rebind_;
     std::vector<uint32_t> rehash_;
     std::vector<uint32_t> joinEntries_;
+    // Within one Join (when no node is let go): the last parent transform seen, its frame
+    // and its node. Siblings are registered together, so most colliders share the parent
+    // of the one before and skip the walk up to the frame and the map lookup.
+    struct ParentMemo {
+        const Transform* t = nullptr;
+        uint32_t frame = kNone;  // FindFrame(t), once asked
+        uint32_t nodeFrame = kNone, node = kNone;
+    };
+    ParentMemo memo_;
+    bool inJoin_ = false;
     struct JoinCells {
         glm::ivec3 lo{0}, hi{0};
         bool any = false;
