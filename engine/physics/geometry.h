@@ -37,6 +37,36 @@ struct Shape {
     float radius = 0.0f;
 };
 
+// A shape as each collider keeps it, its kind kept beside it: a capsule's points and radius
+// take the room of a box's centre, axes and half extents (60 bytes instead of 92).
+struct PackedShape {
+    glm::vec3 v[5] = {};  // box: centre, axes, half; capsule: a, b, (radius, 0, 0)
+};
+inline PackedShape Pack(const Shape& s) {
+    if (s.kind == Kind::Capsule) return {{s.a, s.b, glm::vec3(s.radius, 0.0f, 0.0f), {}, {}}};
+    return {{s.centre, s.axis[0], s.axis[1], s.axis[2], s.half}};
+}
+inline Shape Unpack(const PackedShape& p, Kind kind) {
+    Shape s;
+    s.kind = kind;
+    if (kind == Kind::Capsule) {
+        s.a = p.v[0];
+        s.b = p.v[1];
+        s.radius = p.v[2].x;
+    } else {
+        s.centre = p.v[0];
+        s.axis[0] = p.v[1];
+        s.axis[1] = p.v[2];
+        s.axis[2] = p.v[3];
+        s.half = p.v[4];
+    }
+    return s;
+}
+inline void Shift(PackedShape& p, Kind kind, glm::vec3 d) {
+    p.v[0] += d;
+    if (kind == Kind::Capsule) p.v[1] += d;
+}
+
 Shape MakeBox(glm::vec3 centre, glm::vec3 size, const glm::mat4& pose);
 Shape MakeSphere(glm::vec3 centre, float radius, const glm::mat4& pose);
 // Along the pose's local y; the radius scales with the larger of the x and z scales, the

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "engine/log/log.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ constexpr int64_t kMaxQueryCells = 2048;    // bigger queries scan every bucket
 constexpr uint32_t kInitialBuckets = 1024;  // power of two
 constexpr uint32_t kChunkItems = 14;
 constexpr int kMaxRayChunks = 4096;
+constexpr uint32_t kMaxFrame = 0xFFFF;  // a proxy keeps its frame in 16 bits
 
 bool Finite(const Aabb& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
@@ -341,20 +343,23 @@ void World::ReleaseNode(uint32_t n) {
 
 void World::ComputeShape(Proxy& p) {
     const Collider& c = *p.collider;
+    Shape shape;
     if (p.mover) {
         const glm::mat4 m = c.transform().localToWorld();
         const glm::vec3 centre = glm::vec3(m * glm::vec4(c.centre_, 1.0f));
         const float sx = glm::length(glm::vec3(m[0])), sy = glm::length(glm::vec3(m[1])), sz = glm::length(glm::vec3(m[2]));
-        p.shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
+        shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
     } else {
         const glm::mat4& pose = nodes_[p.node].pose;
         switch (c.shape_) {
-            case Collider::Shape::Box: p.shape = MakeBox(c.centre_, c.size_, pose); break;
-            case Collider::Shape::Sphere: p.shape = MakeSphere(c.centre_, c.radius_, pose); break;
-            case Collider::Shape::Capsule: p.shape = MakeCapsule(c.centre_, c.radius_, c.height_, pose); break;
+            case Collider::Shape::Box: shape = MakeBox(c.centre_, c.size_, pose); break;
+            case Collider::Shape::Sphere: shape = MakeSphere(c.centre_, c.radius_, pose); break;
+            case Collider::Shape::Capsule: shape = MakeCapsule(c.centre_, c.radius_, c.height_, pose); break;
         }
     }
-    p.bounds = BoundsOf(p.shape);
+    p.kind = shape.kind;
+    p.shape = Pack(shape);
+    p.bounds = BoundsOf(shape);
 }
 
 void World::Register(Collider& c) {
@@ -397,7 +402,7 @@ void World::Place(uint32_t i, uint32_t sameObject) {
         }
         const uint32_t n = same ? same->node : AcquireNode(t, frame);
         Node& node = nodes_[n];
-        p.frame = frame;
+        p.frame = static_cast<uint16_t>(frame);
         p.node = n;
         p.prevInNode = kNone;
         p.nextInNode = node.firstProxy;
@@ -452,14 +457,16 @@ void World::Join() {
         p.joinSlot = kNone;
         p.inLarge = true;  // until it is found to fit the cells
         if (!Finite(p.bounds)) continue;
-        ColliderCells(p.bounds, p.cellLo, p.cellHi);
-        const int64_t cells = CellCount(p.cellLo, p.cellHi);
+        glm::ivec3 lo, hi;
+        ColliderCells(p.bounds, lo, hi);
+        const int64_t cells = CellCount(lo, hi);
         if (cells > kMaxCellsPerProxy) continue;
         p.inLarge = false;
+        p.SetCells(lo, hi);
         joinEntries_[p.frame] += static_cast<uint32_t>(cells);
         JoinCells& jc = joinCells_[p.frame];
-        jc.lo = jc.any ? glm::min(jc.lo, p.cellLo) : p.cellLo;
-        jc.hi = jc.any ? glm::max(jc.hi, p.cellHi) : p.cellHi;
+        jc.lo = jc.any ? glm::min(jc.lo, lo) : lo;
+        jc.hi = jc.any ? glm::max(jc.hi, hi) : hi;
         jc.any = true;
     }
     inJoin_ = false;
@@ -492,12 +499,13 @@ void World::Join() {
         Grid& g = frames_[p.frame].grid;
         p.inGrid = true;
         ++g.members;
-        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
             }
         }
-        g.entries += static_cast<uint32_t>(CellCount(p.cellLo, p.cellHi));
+        g.entries += static_cast<uint32_t>(CellCount(lo, hi));
     }
     joining_.clear();
 }
@@ -640,6 +648,11 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
         }
     }
     if (slot == kNone) {
+        if (frames_.size() > kMaxFrame) {
+            // Its colliders stay indexed in the frame above it, which is just as correct.
+            log::Warning("Physics: too many PhysicsFrames at once; this one is ignored");
+            return;
+        }
         frames_.emplace_back();
         slot = static_cast<uint32_t>(frames_.size() - 1);
     }
@@ -724,7 +737,7 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
         for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
             Proxy& proxy = proxies_[p];
             if (change == Change::Translate) {
-                Shift(proxy.shape, delta);
+                Shift(proxy.shape, proxy.kind, delta);
                 proxy.bounds.min += delta;
                 proxy.bounds.max += delta;
             } else {
@@ -745,7 +758,7 @@ void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
     node.pose[3] += glm::vec4(delta, 0.0f);
     for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
         Proxy& proxy = proxies_[p];
-        Shift(proxy.shape, delta);
+        Shift(proxy.shape, proxy.kind, delta);
         proxy.bounds.min += delta;
         proxy.bounds.max += delta;
         GridUpdate(p);
@@ -870,19 +883,21 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
         g.large.push_back(i);
         return;
     }
-    ColliderCells(p.bounds, p.cellLo, p.cellHi);
-    if (CellCount(p.cellLo, p.cellHi) > kMaxCellsPerProxy) {
+    glm::ivec3 lo, hi;
+    ColliderCells(p.bounds, lo, hi);
+    if (CellCount(lo, hi) > kMaxCellsPerProxy) {
         p.inLarge = true;
         g.large.push_back(i);
         grow(p.bounds);
         return;
     }
     p.inLarge = false;
+    p.SetCells(lo, hi);
     // The frame's bounds take whole cells, so moves within them need no update.
-    grow(Aabb{glm::vec3(p.cellLo) * kCellSize, glm::vec3(p.cellHi + 1) * kCellSize});
-    for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-        for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-            for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+    grow(Aabb{glm::vec3(lo) * kCellSize, glm::vec3(hi + 1) * kCellSize});
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) {
                 BucketAdd(g, Bucket(g, x, y, z), i);
                 ++g.entries;
             }
@@ -903,9 +918,10 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
             g.large.pop_back();
         }
     } else {
-        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
                     BucketRemove(g, Bucket(g, x, y, z), i);
                     --g.entries;
                 }
@@ -920,7 +936,7 @@ void World::GridUpdate(uint32_t i) {
     if (p.inGrid && Finite(p.bounds)) {
         glm::ivec3 lo, hi;
         ColliderCells(p.bounds, lo, hi);
-        if (!p.inLarge && lo == p.cellLo && hi == p.cellHi) return;
+        if (!p.inLarge && lo == p.cellLo && hi == p.cellHi()) return;
         if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
             Grid& g = frames_[p.frame].grid;
             g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
@@ -964,9 +980,10 @@ void World::Rehash(uint32_t frame, uint32_t buckets) {
     g.entries = 0;
     for (uint32_t i : members) {
         const Proxy& p = proxies_[i];
-        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
                     BucketAdd(g, Bucket(g, x, y, z), i);
                     ++g.entries;
                 }
@@ -1026,13 +1043,13 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
 
 Shape World::WorldShape(const Proxy& p) const {
     const Frame& f = frames_[p.frame];
-    if (f.identity) return p.shape;
+    Shape s = Unpack(p.shape, p.kind);
+    if (f.identity) return s;
     if (f.translationOnly) {  // a level root at rest
-        Shape s = p.shape;
         Shift(s, glm::vec3(f.toWorld[3]));
         return s;
     }
-    return Transformed(p.shape, f.toWorld);
+    return Transformed(s, f.toWorld);
 }
 
 // ---------------------------------------------------------------- World: queries and the step

@@ -116,23 +116,33 @@ public:
     std::size_t colliderCount() const { return liveProxies_; }
 
 private:
+    // Laid out for the two passes that visit thousands of them: a query reads the bounds,
+    // stamp and flags (the first 34 bytes); joining and leaving the registry fields after them.
     struct Proxy {
+        Aabb bounds;  // frame space
+        uint32_t stamp = 0;
+        bool live : 1 = false;
+        bool trigger : 1 = false;
+        bool mover : 1 = false;
+        bool inGrid : 1 = false;
+        bool inLarge : 1 = false;
+        Kind kind = Kind::Box;
+        uint8_t span[3] = {0, 0, 0};  // cellHi - cellLo (at most 63: bigger go to the short list)
+        uint16_t frame = 0;
+        uint32_t node = kNone;        // kNone for movers
         Collider* collider = nullptr;  // null once it left
-        Handle body{};          // the moving body it belongs to, or none
-        uint32_t frame = 0;
-        uint32_t node = kNone;  // kNone for movers
+        Handle body{};                 // the moving body it belongs to, or none
         uint32_t prevInNode = kNone, nextInNode = kNone;
         uint32_t movingSlot = kNone;
-        Shape shape;  // frame space (world space for movers, which live in frame 0)
-        Aabb bounds;  // frame space
-        glm::ivec3 cellLo{0}, cellHi{0};
-        bool inGrid = false;
-        bool inLarge = false;
-        bool live = false;
-        bool trigger = false;
-        bool mover = false;
-        uint32_t stamp = 0;
         uint32_t joinSlot = kNone;  // its place in joining_ while it waits to join
+        glm::ivec3 cellLo{0};
+        PackedShape shape;  // frame space (world space for movers, which live in frame 0)
+
+        glm::ivec3 cellHi() const { return cellLo + glm::ivec3(span[0], span[1], span[2]); }
+        void SetCells(glm::ivec3 lo, glm::ivec3 hi) {
+            cellLo = lo;
+            for (int k = 0; k < 3; ++k) span[k] = static_cast<uint8_t>(hi[k] - lo[k]);
+        }
     };
     struct Node {
         const Transform* t = nullptr;
