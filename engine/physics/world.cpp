@@ -418,9 +418,16 @@ void World::Place(uint32_t i, uint32_t sameObject) {
     ComputeShape(p);
 }
 
+void World::PrefetchProxy(uint32_t i) const {
+    const char* p = reinterpret_cast<const char*>(&proxies_[i]);
+    for (std::size_t b = 0; b < sizeof(Proxy); b += 64) __builtin_prefetch(p + b);
+    __builtin_prefetch(p + sizeof(Proxy) - 1);
+}
+
 void World::PrefetchJoiner(std::size_t k) const {
     // Two stages: the collider first, then (once it has arrived) what it points to.
-    constexpr std::size_t kColliderAhead = 16, kObjectAhead = 8;
+    constexpr std::size_t kProxyAhead = 32, kColliderAhead = 16, kObjectAhead = 8;
+    if (k + kProxyAhead < joining_.size()) PrefetchProxy(joining_[k + kProxyAhead]);
     if (k + kColliderAhead < joining_.size()) {
         const char* c = reinterpret_cast<const char*>(proxies_[joining_[k + kColliderAhead]].collider);
         __builtin_prefetch(c);
@@ -483,6 +490,7 @@ void World::Join() {
     // Cells are known and the grids are big enough: straight into the buckets.
     constexpr std::size_t kBucketsAhead = 8;
     for (std::size_t k = 0; k < count; ++k) {
+        if (k + 2 * kBucketsAhead < count) PrefetchProxy(joining_[k + 2 * kBucketsAhead]);
         if (k + kBucketsAhead < count) {
             const Proxy& ahead = proxies_[joining_[k + kBucketsAhead]];
             if (!ahead.inLarge) {
@@ -578,6 +586,8 @@ void World::Retire() {
     nodeOf_.Clear();
     retired_.clear();
     freeProxies_.clear();
+    // The unloaded scene's frames are free for the next one's (and their grids with them).
+    FreeFrames();
     if (liveProxies_ == 0) {
         // Nobody stays: every slot is free again, without visiting them.
         proxies_.clear();
@@ -602,6 +612,18 @@ void World::Retire() {
         LeaveMoving(i);
         p.joinSlot = static_cast<uint32_t>(joining_.size());
         joining_.push_back(i);
+    }
+}
+
+void World::FreeFrames() {
+    for (uint32_t f = 1; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        if (fr.live && !fr.active && fr.roots.empty()) {
+            fr.live = false;
+            fr.component = nullptr;
+            fr.componentHandle = Handle{};
+            fr.root = nullptr;
+        }
     }
 }
 
@@ -806,15 +828,7 @@ void World::Sync() {
     }
     if (!rebind_.empty()) Rebind(rebind_);
     Retire();
-    for (uint32_t f = 1; f < frames_.size(); ++f) {
-        Frame& fr = frames_[f];
-        if (fr.live && !fr.active && fr.roots.empty()) {
-            fr.live = false;
-            fr.component = nullptr;
-            fr.componentHandle = Handle{};
-            fr.root = nullptr;
-        }
-    }
+    FreeFrames();
     Join();
     for (uint32_t m : movers_) {
         ComputeShape(proxies_[m]);

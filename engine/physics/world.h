@@ -210,9 +210,11 @@ private:
     // Fetches what placing joining_[k] reads (its collider, object and transform, its map
     // slot) while the proxies before it are placed: a level's objects are cold by the sync.
     void PrefetchJoiner(std::size_t k) const;
+    void PrefetchProxy(uint32_t proxy) const;
     void Join();                  // places the colliders registered since the last sync
     void Remove(uint32_t proxy);  // a leaver's cells and node
     void Retire();                // lets go of the leavers since the last sync
+    void FreeFrames();            // frames switched off with nothing left in them
     uint32_t AcquireNode(const Transform* t, uint32_t frame);
     uint32_t AcquireParentNode(const Transform* t, uint32_t frame);  // AcquireNode(t->parent())
     void ReleaseNode(uint32_t n);
