@@ -38,26 +38,29 @@ bool Finite(const Aabb& b) {
 
 // Callers pass finite values only. Truncation plus a fix-up: std::floor is a library call
 // on the baseline x86-64 and wasm targets, and this runs six times per moved collider.
+// Written without branches (min, max, a compare): cell edges are crossed at random.
 int CellOf(float v) {
-    const float x = std::clamp(v * (1.0f / kCellSize), -1.0e8f, 1.0e8f);
+    const float x = std::min(std::max(v * (1.0f / kCellSize), -1.0e8f), 1.0e8f);
     const int i = static_cast<int>(x);
-    return x < static_cast<float>(i) ? i - 1 : i;
+    return i - static_cast<int>(x < static_cast<float>(i));
 }
-glm::ivec3 CellOf(glm::vec3 v) { return {CellOf(v.x), CellOf(v.y), CellOf(v.z)}; }
 // The cell just below v: CellOf(v) unless v lies on a cell boundary, then the one before.
 int CellBelow(float v) {
-    const float x = std::clamp(v * (1.0f / kCellSize), -1.0e8f, 1.0e8f);
+    const float x = std::min(std::max(v * (1.0f / kCellSize), -1.0e8f), 1.0e8f);
     const int i = static_cast<int>(x);
-    return x <= static_cast<float>(i) ? i - 1 : i;
+    return i - static_cast<int>(x <= static_cast<float>(i));
 }
-glm::ivec3 CellBelow(glm::vec3 v) { return {CellBelow(v.x), CellBelow(v.y), CellBelow(v.z)}; }
 
 // A collider takes the cells its bounds reach into, not one whose boundary its face only
 // lies on (tiles end on cell boundaries: this halves their cells). A query therefore
 // starts one cell lower when its own minimum lies on a boundary, so touching still counts.
 void ColliderCells(const Aabb& b, glm::ivec3& lo, glm::ivec3& hi) {
-    lo = CellOf(b.min);
-    hi = glm::max(lo, CellBelow(b.max));
+    // Component by component: cells returned as whole vectors cost a stall on every call
+    // (two 32-bit halves stored, one 64-bit load), and a moved collider needs six.
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellOf(b.min[k]);
+        hi[k] = std::max(lo[k], CellBelow(b.max[k]));
+    }
 }
 
 int64_t CellCount(glm::ivec3 lo, glm::ivec3 hi) {
@@ -85,11 +88,27 @@ bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
     return true;
 }
 
-bool SameLinear(const glm::mat4& a, const glm::mat4& b) {
+template <class A, class B>
+bool SameLinear(const A& a, const B& b) {
     for (int c = 0; c < 3; ++c) {
         if (glm::vec3(a[c]) != glm::vec3(b[c])) return false;
     }
     return true;
+}
+
+// A transform's pose in its frame, from its parent's (none: it is at the top of the world).
+// Most level pieces are only placed, not turned or scaled: their pose is the parent's with
+// the position carried through, the very sums of the full product without the rest of it.
+glm::mat4x3 PoseIn(const glm::mat4x3* parent, const Transform& t) {
+    if (!parent) return glm::mat4x3(t.localMatrix());
+    if (t.localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) && t.localScale() == glm::vec3(1.0f)) {
+        const glm::mat4x3& m = *parent;
+        const glm::vec3 p = t.localPosition();
+        glm::mat4x3 pose = m;
+        pose[3] = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3];
+        return pose;
+    }
+    return *parent * t.localMatrix();
 }
 
 void Shift(Shape& s, glm::vec3 d) {
@@ -274,7 +293,7 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     n = Node{};
     n.t = t;
     n.object = t->gameObject().handle();
-    n.frame = frame;
+    n.frame = static_cast<uint16_t>(frame);
     n.parent = parent;
     n.live = true;
     n.mapped = true;
@@ -282,12 +301,12 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     n.version = t->version();
     n.subVersion = t->subtreeVersion();
     if (frameRoot) {
-        n.pose = glm::mat4(1.0f);
+        n.pose = glm::mat4x3(1.0f);
     } else if (parent == kNone) {
-        n.pose = t->localMatrix();
+        n.pose = PoseIn(nullptr, *t);
     } else {
         Node& p = nodes_[parent];
-        n.pose = p.pose * t->localMatrix();
+        n.pose = PoseIn(&p.pose, *t);
         n.nextSibling = p.firstChild;
         if (p.firstChild != kNone) nodes_[p.firstChild].prevSibling = idx;
         p.firstChild = idx;
@@ -350,7 +369,7 @@ void World::ComputeShape(Proxy& p) {
         const float sx = glm::length(glm::vec3(m[0])), sy = glm::length(glm::vec3(m[1])), sz = glm::length(glm::vec3(m[2]));
         shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
     } else {
-        const glm::mat4& pose = nodes_[p.node].pose;
+        const glm::mat4 pose(nodes_[p.node].pose);
         switch (c.shape_) {
             case Collider::Shape::Box: shape = MakeBox(c.centre_, c.size_, pose); break;
             case Collider::Shape::Sphere: shape = MakeSphere(c.centre_, c.radius_, pose); break;
@@ -741,7 +760,7 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
                 return;
             }
             // A branch that only slid (a wall flying in) is shifted, not rebuilt.
-            const glm::mat4 pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+            const glm::mat4x3 pose = PoseIn(node.parent != kNone ? &nodes_[node.parent].pose : nullptr, *t);
             if (parent != Change::Full && SameLinear(pose, node.pose)) {
                 change = Change::Translate;
                 delta = glm::vec3(pose[3]) - glm::vec3(node.pose[3]);
@@ -751,9 +770,9 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
             node.pose = pose;
         }
     } else if (change == Change::Translate) {
-        node.pose[3] += glm::vec4(delta, 0.0f);
+        node.pose[3] += delta;
     } else if (change == Change::Full && !node.frameRoot) {
-        node.pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+        node.pose = PoseIn(node.parent != kNone ? &nodes_[node.parent].pose : nullptr, *t);
     }
     if (change != Change::None) {
         for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
@@ -777,7 +796,7 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
 
 void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
     Node& node = nodes_[n];
-    node.pose[3] += glm::vec4(delta, 0.0f);
+    node.pose[3] += delta;
     for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
         Proxy& proxy = proxies_[p];
         Shift(proxy.shape, proxy.kind, delta);
@@ -1029,7 +1048,11 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
     Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;
     if (!Finite(clipped)) return;
-    const glm::ivec3 lo = CellBelow(clipped.min), hi = CellOf(clipped.max);
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
+    }
     auto scanBucket = [&](uint32_t head) {
         for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
             const Chunk& ch = chunks_[c];

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include <glm/mat4x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/core.h"
@@ -147,16 +148,16 @@ private:
     struct Node {
         const Transform* t = nullptr;
         Handle object{};
-        uint32_t frame = 0;
         uint32_t parent = kNone;
         uint32_t firstChild = kNone, prevSibling = kNone, nextSibling = kNone;
         uint32_t firstProxy = kNone;
         uint32_t refs = 0;
         uint32_t version = 0, subVersion = 0;
-        bool live = false;
-        bool mapped = false;
-        bool frameRoot = false;
-        glm::mat4 pose{1.0f};  // transform's local-to-frame
+        uint16_t frame = 0;
+        bool live : 1 = false;
+        bool mapped : 1 = false;
+        bool frameRoot : 1 = false;
+        glm::mat4x3 pose{1.0f};  // transform's local-to-frame (affine: the last row is always 0 0 0 1)
     };
     struct Chunk {
         uint32_t next = kNone;
