@@ -370,6 +370,10 @@ void World::ComputeShape(Proxy& p) {
         shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
     } else {
         const glm::mat4 pose(nodes_[p.node].pose);
+        if (c.shape_ == Collider::Shape::Box && PackSquareBox(c.centre_, c.size_, pose, p.shape, p.bounds)) {
+            p.kind = Kind::Box;
+            return;
+        }
         switch (c.shape_) {
             case Collider::Shape::Box: shape = MakeBox(c.centre_, c.size_, pose); break;
             case Collider::Shape::Sphere: shape = MakeSphere(c.centre_, c.radius_, pose); break;
