@@ -863,8 +863,10 @@ void World::Sync() {
 // ---------------------------------------------------------------- World: broad phase
 
 uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
-    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
-                       (static_cast<uint32_t>(z) * 83492791u);
+    // Neighbours along z (a tunnel's length) take neighbouring buckets: a row of tiles joins,
+    // and a query scans, a few cache lines of heads instead of one per cell. Rows along x
+    // and y land far apart, spread by odd multipliers.
+    const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u + static_cast<uint32_t>(z);
     return h & static_cast<uint32_t>(g.heads.size() - 1);
 }
 
