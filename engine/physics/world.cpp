@@ -825,9 +825,10 @@ void World::Sync() {
             const Node& node = nodes_[n];
             const bool ownRoot = node.frameRoot && frames_[node.frame].root == pe.t && frames_[node.frame].active;
             if (pe.body || !ownRoot) CollectProxies(n, rebind_);
-        } else if (pe.body) {
+        } else if (pe.body && liveProxies_ > joining_.size() + movers_.size()) {
             // No node: any colliders below sit in a frame nested under the body. Those still
-            // waiting to join find their body when they do.
+            // waiting to join find their body when they do (at a level's build, that is all
+            // of them: no need to look through every proxy).
             for (uint32_t i = 0; i < proxies_.size(); ++i) {
                 const Proxy& p = proxies_[i];
                 if (p.live && !p.mover && p.joinSlot == kNone && ObjectOf(p)->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
