@@ -326,6 +326,7 @@ uint32_t World::AcquireParentNode(const Transform* t, uint32_t frame) {
         if (n.live && n.mapped && n.t == parent) return memo_.node;
     }
     const uint32_t n = AcquireNode(parent, frame);
+    if (memo_.t != parent) memo_ = ParentMemo{parent};  // the call above remembered the grandparent
     memo_.nodeFrame = frame;
     memo_.node = n;
     return n;

@@ -117,8 +117,8 @@ public:
     std::size_t colliderCount() const { return liveProxies_; }
 
 private:
-    // Laid out for the two passes that visit thousands of them: a query reads the bounds,
-    // stamp and flags (the first 34 bytes); joining and leaving the registry fields after them.
+    // A level holds tens of thousands: kept small, with what a query reads of each (bounds,
+    // stamp, flags) at the front and the registry's fields after it.
     struct Proxy {
         Aabb bounds;  // frame space
         uint32_t stamp = 0;
@@ -145,6 +145,7 @@ private:
             for (int k = 0; k < 3; ++k) span[k] = static_cast<uint8_t>(hi[k] - lo[k]);
         }
     };
+    static_assert(sizeof(Proxy) <= 144, "a proxy per collider: 18,905 of them in the longest level");
     struct Node {
         const Transform* t = nullptr;
         Handle object{};
@@ -159,6 +160,7 @@ private:
         bool frameRoot : 1 = false;
         glm::mat4x3 pose{1.0f};  // transform's local-to-frame (affine: the last row is always 0 0 0 1)
     };
+    static_assert(sizeof(Node) <= 104, "a node per transform above a collider: ten thousand in the longest level");
     struct Chunk {
         uint32_t next = kNone;
         uint32_t count = 0;
