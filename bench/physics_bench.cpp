@@ -121,6 +121,43 @@ void BM_PhysicsRegisterLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsRegisterLevel)->Unit(benchmark::kMillisecond);
 
+// The join alone: the step that places the colliders registered by switching the root on.
+void BM_PhysicsJoinLevel(benchmark::State& state) {
+    engine::log::SetEcho(false);
+    Engine e;
+    Tunnel t = BuildTunnel(e, true, false);
+    engine::PhysicsWorld& physics = engine::PhysicsOf(e);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.root->SetActive(true);
+        state.ResumeTiming();
+        physics.BeforeFrame();
+        state.PauseTiming();
+        t.root->SetActive(false);
+        physics.BeforeFrame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PhysicsJoinLevel)->Unit(benchmark::kMillisecond);
+
+// Leaving: switching the placed tunnel off (every collider unregisters) and letting go of
+// the index, as a scene unload does.
+void BM_PhysicsLeaveLevel(benchmark::State& state) {
+    engine::log::SetEcho(false);
+    Engine e;
+    Tunnel t = BuildTunnel(e, true, false);
+    engine::PhysicsWorld& physics = engine::PhysicsOf(e);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.root->SetActive(true);
+        physics.BeforeFrame();
+        state.ResumeTiming();
+        t.root->SetActive(false);
+        physics.AfterSceneUnload();
+    }
+}
+BENCHMARK(BM_PhysicsLeaveLevel)->Unit(benchmark::kMillisecond);
+
 // One frame of the runner: Move (12.5 forward, -5 down while grounded) and the step.
 void BM_PhysicsStepRunning(benchmark::State& state) {
     engine::log::SetEcho(false);

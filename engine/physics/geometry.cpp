@@ -121,6 +121,16 @@ bool SphereRay(glm::vec3 centre, float r, glm::vec3 o, glm::vec3 d, float& t) {
 
 }  // namespace
 
+Aabb BoundsOf(const Shape& s) {
+    if (s.kind == Kind::Capsule) {
+        const glm::vec3 r(s.radius);
+        return {glm::min(s.a, s.b) - r, glm::max(s.a, s.b) + r};
+    }
+    glm::vec3 e{0.0f};
+    for (int i = 0; i < 3; ++i) e += glm::abs(s.axis[i]) * s.half[i];
+    return {s.centre - e, s.centre + e};
+}
+
 Aabb Expanded(const Aabb& box, float margin) { return {box.min - glm::vec3(margin), box.max + glm::vec3(margin)}; }
 Aabb Merged(const Aabb& a, const Aabb& b) { return {glm::min(a.min, b.min), glm::max(a.max, b.max)}; }
 
@@ -136,24 +146,9 @@ Aabb TransformedBounds(const Aabb& box, const glm::mat4& m) {
 }
 
 Shape MakeBox(glm::vec3 centre, glm::vec3 size, const glm::mat4& pose) {
-    // The usual pose turns and scales per axis: its columns are already orthogonal, so the
-    // box's axes are the columns made unit (a level registers tens of thousands of boxes).
-    const glm::vec3 c0(pose[0]), c1(pose[1]), c2(pose[2]);
-    const float l0 = glm::length(c0), l1 = glm::length(c1), l2 = glm::length(c2);
-    if (l0 > kTiny && l1 > kTiny && l2 > kTiny) {
-        const glm::vec3 u0 = c0 / l0, u1 = c1 / l1, u2 = c2 / l2;
-        constexpr float kSquare = 1e-6f;
-        if (std::fabs(glm::dot(u0, u1)) < kSquare && std::fabs(glm::dot(u0, u2)) < kSquare && std::fabs(glm::dot(u1, u2)) < kSquare) {
-            Shape s;
-            s.kind = Kind::Box;
-            s.centre = Point(pose, centre);
-            s.axis[0] = u0;
-            s.axis[1] = u1;
-            s.axis[2] = u2;
-            s.half = glm::abs(size) * 0.5f * glm::vec3(l0, l1, l2);
-            return s;
-        }
-    }
+    PackedShape packed;
+    Aabb bounds;
+    if (PackSquareBox(centre, size, pose, packed, bounds)) return Unpack(packed, Kind::Box);
     Shape local;
     local.kind = Kind::Box;
     local.centre = centre;
@@ -226,15 +221,6 @@ Shape Transformed(const Shape& s, const glm::mat4& m) {
     return out;
 }
 
-Aabb BoundsOf(const Shape& s) {
-    if (s.kind == Kind::Capsule) {
-        const glm::vec3 r(s.radius);
-        return {glm::min(s.a, s.b) - r, glm::max(s.a, s.b) + r};
-    }
-    glm::vec3 e{0.0f};
-    for (int i = 0; i < 3; ++i) e += glm::abs(s.axis[i]) * s.half[i];
-    return {s.centre - e, s.centre + e};
-}
 
 float SegmentBoxDistanceSquared(glm::vec3 a, glm::vec3 d, glm::vec3 h, float& tOut) {
     // The squared distance is a convex piecewise quadratic in t; its pieces change where a

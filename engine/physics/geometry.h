@@ -2,8 +2,11 @@
 // A sphere is a capsule whose segment has zero length.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -36,6 +39,61 @@ struct Shape {
     glm::vec3 b{0.0f};
     float radius = 0.0f;
 };
+
+// A shape as each collider keeps it, its kind kept beside it: a capsule's points and radius
+// take the room of a box's centre, axes and half extents (60 bytes instead of 92).
+struct PackedShape {
+    glm::vec3 v[5] = {};  // box: centre, axes, half; capsule: a, b, (radius, 0, 0)
+};
+inline PackedShape Pack(const Shape& s) {
+    if (s.kind == Kind::Capsule) return {{s.a, s.b, glm::vec3(s.radius, 0.0f, 0.0f), {}, {}}};
+    return {{s.centre, s.axis[0], s.axis[1], s.axis[2], s.half}};
+}
+inline Shape Unpack(const PackedShape& p, Kind kind) {
+    Shape s;
+    s.kind = kind;
+    if (kind == Kind::Capsule) {
+        s.a = p.v[0];
+        s.b = p.v[1];
+        s.radius = p.v[2].x;
+    } else {
+        s.centre = p.v[0];
+        s.axis[0] = p.v[1];
+        s.axis[1] = p.v[2];
+        s.axis[2] = p.v[3];
+        s.half = p.v[4];
+    }
+    return s;
+}
+inline void Shift(PackedShape& p, Kind kind, glm::vec3 d) {
+    p.v[0] += d;
+    if (kind == Kind::Capsule) p.v[1] += d;
+}
+// The usual box, whose pose turns and scales per axis (its columns already orthogonal: the
+// box's axes are the columns made unit), straight into its packed form and its bounds;
+// false for a sheared pose. Inline: a level makes tens of thousands of boxes in one pass,
+// and a whole Shape handed between translation units goes through memory in pieces that
+// are read back whole (a stall per box).
+inline bool PackSquareBox(glm::vec3 centre, glm::vec3 size, const glm::mat4& pose, PackedShape& out, Aabb& bounds) {
+    constexpr float kTiny = 1e-12f, kSquare = 1e-6f;
+    const glm::vec3 c0(pose[0]), c1(pose[1]), c2(pose[2]);
+    const float l0 = glm::length(c0), l1 = glm::length(c1), l2 = glm::length(c2);
+    if (!(l0 > kTiny && l1 > kTiny && l2 > kTiny)) return false;
+    const glm::vec3 u0 = c0 / l0, u1 = c1 / l1, u2 = c2 / l2;
+    if (!(std::fabs(glm::dot(u0, u1)) < kSquare && std::fabs(glm::dot(u0, u2)) < kSquare && std::fabs(glm::dot(u1, u2)) < kSquare)) {
+        return false;
+    }
+    const glm::vec3 c = glm::vec3(pose * glm::vec4(centre, 1.0f));
+    const glm::vec3 half = glm::abs(size) * 0.5f * glm::vec3(l0, l1, l2);
+    out.v[0] = c;
+    out.v[1] = u0;
+    out.v[2] = u1;
+    out.v[3] = u2;
+    out.v[4] = half;
+    const glm::vec3 e = glm::abs(u0) * half.x + glm::abs(u1) * half.y + glm::abs(u2) * half.z;
+    bounds = {c - e, c + e};
+    return true;
+}
 
 Shape MakeBox(glm::vec3 centre, glm::vec3 size, const glm::mat4& pose);
 Shape MakeSphere(glm::vec3 centre, float radius, const glm::mat4& pose);

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "engine/log/log.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ constexpr int64_t kMaxQueryCells = 2048;    // bigger queries scan every bucket
 constexpr uint32_t kInitialBuckets = 1024;  // power of two
 constexpr uint32_t kChunkItems = 14;
 constexpr int kMaxRayChunks = 4096;
+constexpr uint32_t kMaxFrame = 0xFFFF;  // a proxy keeps its frame in 16 bits
 
 bool Finite(const Aabb& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
@@ -36,26 +38,29 @@ bool Finite(const Aabb& b) {
 
 // Callers pass finite values only. Truncation plus a fix-up: std::floor is a library call
 // on the baseline x86-64 and wasm targets, and this runs six times per moved collider.
+// Written without branches (min, max, a compare): cell edges are crossed at random.
 int CellOf(float v) {
-    const float x = std::clamp(v * (1.0f / kCellSize), -1.0e8f, 1.0e8f);
+    const float x = std::min(std::max(v * (1.0f / kCellSize), -1.0e8f), 1.0e8f);
     const int i = static_cast<int>(x);
-    return x < static_cast<float>(i) ? i - 1 : i;
+    return i - static_cast<int>(x < static_cast<float>(i));
 }
-glm::ivec3 CellOf(glm::vec3 v) { return {CellOf(v.x), CellOf(v.y), CellOf(v.z)}; }
 // The cell just below v: CellOf(v) unless v lies on a cell boundary, then the one before.
 int CellBelow(float v) {
-    const float x = std::clamp(v * (1.0f / kCellSize), -1.0e8f, 1.0e8f);
+    const float x = std::min(std::max(v * (1.0f / kCellSize), -1.0e8f), 1.0e8f);
     const int i = static_cast<int>(x);
-    return x <= static_cast<float>(i) ? i - 1 : i;
+    return i - static_cast<int>(x <= static_cast<float>(i));
 }
-glm::ivec3 CellBelow(glm::vec3 v) { return {CellBelow(v.x), CellBelow(v.y), CellBelow(v.z)}; }
 
 // A collider takes the cells its bounds reach into, not one whose boundary its face only
 // lies on (tiles end on cell boundaries: this halves their cells). A query therefore
 // starts one cell lower when its own minimum lies on a boundary, so touching still counts.
 void ColliderCells(const Aabb& b, glm::ivec3& lo, glm::ivec3& hi) {
-    lo = CellOf(b.min);
-    hi = glm::max(lo, CellBelow(b.max));
+    // Component by component: cells returned as whole vectors cost a stall on every call
+    // (two 32-bit halves stored, one 64-bit load), and a moved collider needs six.
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellOf(b.min[k]);
+        hi[k] = std::max(lo[k], CellBelow(b.max[k]));
+    }
 }
 
 int64_t CellCount(glm::ivec3 lo, glm::ivec3 hi) {
@@ -83,11 +88,27 @@ bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
     return true;
 }
 
-bool SameLinear(const glm::mat4& a, const glm::mat4& b) {
+template <class A, class B>
+bool SameLinear(const A& a, const B& b) {
     for (int c = 0; c < 3; ++c) {
         if (glm::vec3(a[c]) != glm::vec3(b[c])) return false;
     }
     return true;
+}
+
+// A transform's pose in its frame, from its parent's (none: it is at the top of the world).
+// Most level pieces are only placed, not turned or scaled: their pose is the parent's with
+// the position carried through, the very sums of the full product without the rest of it.
+glm::mat4x3 PoseIn(const glm::mat4x3* parent, const Transform& t) {
+    if (!parent) return glm::mat4x3(t.localMatrix());
+    if (t.localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) && t.localScale() == glm::vec3(1.0f)) {
+        const glm::mat4x3& m = *parent;
+        const glm::vec3 p = t.localPosition();
+        glm::mat4x3 pose = m;
+        pose[3] = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3];
+        return pose;
+    }
+    return *parent * t.localMatrix();
 }
 
 void Shift(Shape& s, glm::vec3 d) {
@@ -120,6 +141,10 @@ uint32_t PointerMap::Find(const void* key) const {
         if (slots_[i].key == key) return slots_[i].value;
         if (!slots_[i].key) return kNone;
     }
+}
+
+void PointerMap::Prefetch(const void* key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Index(key)]);
 }
 
 void PointerMap::Insert(const void* key, uint32_t value) {
@@ -214,8 +239,16 @@ uint32_t World::AllocProxy() {
     return static_cast<uint32_t>(proxies_.size() - 1);
 }
 
-uint32_t World::FindFrame(const Transform* t) const {
+uint32_t World::FindFrame(const Transform* t, bool memo) {
     if (frames_.size() == 1) return 0;
+    if (memo && inJoin_ && t->parent()) {
+        for (uint32_t f = 1; f < frames_.size(); ++f) {
+            if (frames_[f].live && frames_[f].active && frames_[f].root == t) return f;
+        }
+        if (memo_.t != t->parent()) memo_ = ParentMemo{t->parent()};
+        if (memo_.frame == kNone) memo_.frame = FindFrame(memo_.t, false);
+        return memo_.frame;
+    }
     for (const Transform* x = t; x; x = x->parent()) {
         for (uint32_t f = 1; f < frames_.size(); ++f) {
             if (frames_[f].live && frames_[f].active && frames_[f].root == x) return f;
@@ -246,7 +279,7 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     }
     const bool frameRoot = frame != 0 && frames_[frame].root == t;
     uint32_t parent = kNone;
-    if (!frameRoot && t->parent()) parent = AcquireNode(t->parent(), frame);
+    if (!frameRoot && t->parent()) parent = AcquireParentNode(t, frame);
 
     uint32_t idx;
     if (!freeNodes_.empty()) {
@@ -260,7 +293,7 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     n = Node{};
     n.t = t;
     n.object = t->gameObject().handle();
-    n.frame = frame;
+    n.frame = static_cast<uint16_t>(frame);
     n.parent = parent;
     n.live = true;
     n.mapped = true;
@@ -268,12 +301,12 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     n.version = t->version();
     n.subVersion = t->subtreeVersion();
     if (frameRoot) {
-        n.pose = glm::mat4(1.0f);
+        n.pose = glm::mat4x3(1.0f);
     } else if (parent == kNone) {
-        n.pose = t->localMatrix();
+        n.pose = PoseIn(nullptr, *t);
     } else {
         Node& p = nodes_[parent];
-        n.pose = p.pose * t->localMatrix();
+        n.pose = PoseIn(&p.pose, *t);
         n.nextSibling = p.firstChild;
         if (p.firstChild != kNone) nodes_[p.firstChild].prevSibling = idx;
         p.firstChild = idx;
@@ -282,6 +315,21 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     if (parent == kNone) frames_[frame].roots.push_back(idx);
     nodeOf_.Insert(t, idx);
     return idx;
+}
+
+uint32_t World::AcquireParentNode(const Transform* t, uint32_t frame) {
+    const Transform* parent = t->parent();
+    if (!inJoin_) return AcquireNode(parent, frame);
+    if (memo_.t != parent) memo_ = ParentMemo{parent};
+    if (memo_.node != kNone && memo_.nodeFrame == frame) {
+        const Node& n = nodes_[memo_.node];
+        if (n.live && n.mapped && n.t == parent) return memo_.node;
+    }
+    const uint32_t n = AcquireNode(parent, frame);
+    if (memo_.t != parent) memo_ = ParentMemo{parent};  // the call above remembered the grandparent
+    memo_.nodeFrame = frame;
+    memo_.node = n;
+    return n;
 }
 
 void World::ReleaseNode(uint32_t n) {
@@ -315,20 +363,27 @@ void World::ReleaseNode(uint32_t n) {
 
 void World::ComputeShape(Proxy& p) {
     const Collider& c = *p.collider;
+    Shape shape;
     if (p.mover) {
         const glm::mat4 m = c.transform().localToWorld();
         const glm::vec3 centre = glm::vec3(m * glm::vec4(c.centre_, 1.0f));
         const float sx = glm::length(glm::vec3(m[0])), sy = glm::length(glm::vec3(m[1])), sz = glm::length(glm::vec3(m[2]));
-        p.shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
+        shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
     } else {
-        const glm::mat4& pose = nodes_[p.node].pose;
+        const glm::mat4 pose(nodes_[p.node].pose);
+        if (c.shape_ == Collider::Shape::Box && PackSquareBox(c.centre_, c.size_, pose, p.shape, p.bounds)) {
+            p.kind = Kind::Box;
+            return;
+        }
         switch (c.shape_) {
-            case Collider::Shape::Box: p.shape = MakeBox(c.centre_, c.size_, pose); break;
-            case Collider::Shape::Sphere: p.shape = MakeSphere(c.centre_, c.radius_, pose); break;
-            case Collider::Shape::Capsule: p.shape = MakeCapsule(c.centre_, c.radius_, c.height_, pose); break;
+            case Collider::Shape::Box: shape = MakeBox(c.centre_, c.size_, pose); break;
+            case Collider::Shape::Sphere: shape = MakeSphere(c.centre_, c.radius_, pose); break;
+            case Collider::Shape::Capsule: shape = MakeCapsule(c.centre_, c.radius_, c.height_, pose); break;
         }
     }
-    p.bounds = BoundsOf(p.shape);
+    p.kind = shape.kind;
+    p.shape = Pack(shape);
+    p.bounds = BoundsOf(shape);
 }
 
 void World::Register(Collider& c) {
@@ -362,10 +417,16 @@ void World::Place(uint32_t i, uint32_t sameObject) {
     } else {
         // A collider on the object placed just before shares its frame, node and body.
         const Proxy* same = sameObject != kNone ? &proxies_[sameObject] : nullptr;
-        const uint32_t frame = same ? same->frame : FindFrame(&c.transform());
-        const uint32_t n = same ? same->node : AcquireNode(&c.transform(), frame);
+        const Transform* t = &c.transform();
+        uint32_t frame = 0;
+        if (same) {
+            frame = same->frame;
+        } else if (frames_.size() > 1) {
+            frame = FindFrame(t, true);
+        }
+        const uint32_t n = same ? same->node : AcquireNode(t, frame);
         Node& node = nodes_[n];
-        p.frame = frame;
+        p.frame = static_cast<uint16_t>(frame);
         p.node = n;
         p.prevInNode = kNone;
         p.nextInNode = node.firstProxy;
@@ -381,13 +442,45 @@ void World::Place(uint32_t i, uint32_t sameObject) {
     ComputeShape(p);
 }
 
+void World::PrefetchProxy(uint32_t i) const {
+    const char* p = reinterpret_cast<const char*>(&proxies_[i]);
+    for (std::size_t b = 0; b < sizeof(Proxy); b += 64) __builtin_prefetch(p + b);
+    __builtin_prefetch(p + sizeof(Proxy) - 1);
+}
+
+void World::PrefetchJoiner(std::size_t k) const {
+    // Two stages: the collider first, then (once it has arrived) what it points to.
+    constexpr std::size_t kProxyAhead = 32, kColliderAhead = 16, kObjectAhead = 8;
+    if (k + kProxyAhead < joining_.size()) PrefetchProxy(joining_[k + kProxyAhead]);
+    if (k + kColliderAhead < joining_.size()) {
+        const char* c = reinterpret_cast<const char*>(proxies_[joining_[k + kColliderAhead]].collider);
+        __builtin_prefetch(c);
+        __builtin_prefetch(c + 64);
+    }
+    if (k + kObjectAhead < joining_.size()) {
+        const Transform* t = &proxies_[joining_[k + kObjectAhead]].collider->gameObject().transform();
+        // The transform's parent, pose and versions, and the object's handle just before it.
+        const char* from = reinterpret_cast<const char*>(t) - 16;
+        const char* to = reinterpret_cast<const char*>(t + 1) - 1;
+        __builtin_prefetch(from);
+        __builtin_prefetch(from + 64);
+        __builtin_prefetch(to);
+        nodeOf_.Prefetch(t);
+    }
+}
+
 void World::Join() {
     if (joining_.empty()) return;
     // Poses and cells of the whole batch first, so that each grid is sized once for it.
     joinEntries_.assign(frames_.size(), 0);
     joinCells_.assign(frames_.size(), JoinCells{});
     uint32_t previous = kNone;
-    for (uint32_t i : joining_) {
+    inJoin_ = true;
+    memo_ = ParentMemo{};
+    const std::size_t count = joining_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        PrefetchJoiner(k);
+        const uint32_t i = joining_[k];
         const bool sameObject = previous != kNone && ObjectOf(proxies_[previous]) == ObjectOf(proxies_[i]);
         Place(i, sameObject ? previous : kNone);
         previous = i;
@@ -395,16 +488,19 @@ void World::Join() {
         p.joinSlot = kNone;
         p.inLarge = true;  // until it is found to fit the cells
         if (!Finite(p.bounds)) continue;
-        ColliderCells(p.bounds, p.cellLo, p.cellHi);
-        const int64_t cells = CellCount(p.cellLo, p.cellHi);
+        glm::ivec3 lo, hi;
+        ColliderCells(p.bounds, lo, hi);
+        const int64_t cells = CellCount(lo, hi);
         if (cells > kMaxCellsPerProxy) continue;
         p.inLarge = false;
+        p.SetCells(lo, hi);
         joinEntries_[p.frame] += static_cast<uint32_t>(cells);
         JoinCells& jc = joinCells_[p.frame];
-        jc.lo = jc.any ? glm::min(jc.lo, p.cellLo) : p.cellLo;
-        jc.hi = jc.any ? glm::max(jc.hi, p.cellHi) : p.cellHi;
+        jc.lo = jc.any ? glm::min(jc.lo, lo) : lo;
+        jc.hi = jc.any ? glm::max(jc.hi, hi) : hi;
         jc.any = true;
     }
+    inJoin_ = false;
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         if (joinEntries_[f] > 0) Reserve(f, frames_[f].grid.entries + joinEntries_[f]);
         const JoinCells& jc = joinCells_[f];
@@ -416,7 +512,17 @@ void World::Join() {
         g.hasBounds = true;
     }
     // Cells are known and the grids are big enough: straight into the buckets.
-    for (uint32_t i : joining_) {
+    constexpr std::size_t kBucketsAhead = 8;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 2 * kBucketsAhead < count) PrefetchProxy(joining_[k + 2 * kBucketsAhead]);
+        if (k + kBucketsAhead < count) {
+            const Proxy& ahead = proxies_[joining_[k + kBucketsAhead]];
+            if (!ahead.inLarge) {
+                const Grid& g = frames_[ahead.frame].grid;
+                __builtin_prefetch(&g.heads[Bucket(g, ahead.cellLo.x, ahead.cellLo.y, ahead.cellLo.z)]);
+            }
+        }
+        const uint32_t i = joining_[k];
         Proxy& p = proxies_[i];
         if (p.inLarge) {
             GridInsert(p.frame, i);
@@ -425,12 +531,13 @@ void World::Join() {
         Grid& g = frames_[p.frame].grid;
         p.inGrid = true;
         ++g.members;
-        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
             }
         }
-        g.entries += static_cast<uint32_t>(CellCount(p.cellLo, p.cellHi));
+        g.entries += static_cast<uint32_t>(CellCount(lo, hi));
     }
     joining_.clear();
 }
@@ -503,6 +610,8 @@ void World::Retire() {
     nodeOf_.Clear();
     retired_.clear();
     freeProxies_.clear();
+    // The unloaded scene's frames are free for the next one's (and their grids with them).
+    FreeFrames();
     if (liveProxies_ == 0) {
         // Nobody stays: every slot is free again, without visiting them.
         proxies_.clear();
@@ -527,6 +636,18 @@ void World::Retire() {
         LeaveMoving(i);
         p.joinSlot = static_cast<uint32_t>(joining_.size());
         joining_.push_back(i);
+    }
+}
+
+void World::FreeFrames() {
+    for (uint32_t f = 1; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        if (fr.live && !fr.active && fr.roots.empty()) {
+            fr.live = false;
+            fr.component = nullptr;
+            fr.componentHandle = Handle{};
+            fr.root = nullptr;
+        }
     }
 }
 
@@ -573,6 +694,11 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
         }
     }
     if (slot == kNone) {
+        if (frames_.size() > kMaxFrame) {
+            // Its colliders stay indexed in the frame above it, which is just as correct.
+            log::Warning("Physics: too many PhysicsFrames at once; this one is ignored");
+            return;
+        }
         frames_.emplace_back();
         slot = static_cast<uint32_t>(frames_.size() - 1);
     }
@@ -639,7 +765,7 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
                 return;
             }
             // A branch that only slid (a wall flying in) is shifted, not rebuilt.
-            const glm::mat4 pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+            const glm::mat4x3 pose = PoseIn(node.parent != kNone ? &nodes_[node.parent].pose : nullptr, *t);
             if (parent != Change::Full && SameLinear(pose, node.pose)) {
                 change = Change::Translate;
                 delta = glm::vec3(pose[3]) - glm::vec3(node.pose[3]);
@@ -649,15 +775,15 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
             node.pose = pose;
         }
     } else if (change == Change::Translate) {
-        node.pose[3] += glm::vec4(delta, 0.0f);
+        node.pose[3] += delta;
     } else if (change == Change::Full && !node.frameRoot) {
-        node.pose = node.parent != kNone ? nodes_[node.parent].pose * t->localMatrix() : t->localMatrix();
+        node.pose = PoseIn(node.parent != kNone ? &nodes_[node.parent].pose : nullptr, *t);
     }
     if (change != Change::None) {
         for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
             Proxy& proxy = proxies_[p];
             if (change == Change::Translate) {
-                Shift(proxy.shape, delta);
+                Shift(proxy.shape, proxy.kind, delta);
                 proxy.bounds.min += delta;
                 proxy.bounds.max += delta;
             } else {
@@ -675,10 +801,10 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
 
 void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
     Node& node = nodes_[n];
-    node.pose[3] += glm::vec4(delta, 0.0f);
+    node.pose[3] += delta;
     for (uint32_t p = node.firstProxy; p != kNone; p = proxies_[p].nextInNode) {
         Proxy& proxy = proxies_[p];
-        Shift(proxy.shape, delta);
+        Shift(proxy.shape, proxy.kind, delta);
         proxy.bounds.min += delta;
         proxy.bounds.max += delta;
         GridUpdate(p);
@@ -700,9 +826,10 @@ void World::Sync() {
             const Node& node = nodes_[n];
             const bool ownRoot = node.frameRoot && frames_[node.frame].root == pe.t && frames_[node.frame].active;
             if (pe.body || !ownRoot) CollectProxies(n, rebind_);
-        } else if (pe.body) {
+        } else if (pe.body && liveProxies_ > joining_.size() + movers_.size()) {
             // No node: any colliders below sit in a frame nested under the body. Those still
-            // waiting to join find their body when they do.
+            // waiting to join find their body when they do (at a level's build, that is all
+            // of them: no need to look through every proxy).
             for (uint32_t i = 0; i < proxies_.size(); ++i) {
                 const Proxy& p = proxies_[i];
                 if (p.live && !p.mover && p.joinSlot == kNone && ObjectOf(p)->transform().IsChildOf(*pe.t)) rebind_.push_back(i);
@@ -726,15 +853,7 @@ void World::Sync() {
     }
     if (!rebind_.empty()) Rebind(rebind_);
     Retire();
-    for (uint32_t f = 1; f < frames_.size(); ++f) {
-        Frame& fr = frames_[f];
-        if (fr.live && !fr.active && fr.roots.empty()) {
-            fr.live = false;
-            fr.component = nullptr;
-            fr.componentHandle = Handle{};
-            fr.root = nullptr;
-        }
-    }
+    FreeFrames();
     Join();
     for (uint32_t m : movers_) {
         ComputeShape(proxies_[m]);
@@ -746,8 +865,10 @@ void World::Sync() {
 // ---------------------------------------------------------------- World: broad phase
 
 uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
-    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
-                       (static_cast<uint32_t>(z) * 83492791u);
+    // Neighbours along z (a tunnel's length) take neighbouring buckets: a row of tiles joins,
+    // and a query scans, a few cache lines of heads instead of one per cell. Rows along x
+    // and y land far apart, spread by odd multipliers.
+    const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u + static_cast<uint32_t>(z);
     return h & static_cast<uint32_t>(g.heads.size() - 1);
 }
 
@@ -803,19 +924,21 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
         g.large.push_back(i);
         return;
     }
-    ColliderCells(p.bounds, p.cellLo, p.cellHi);
-    if (CellCount(p.cellLo, p.cellHi) > kMaxCellsPerProxy) {
+    glm::ivec3 lo, hi;
+    ColliderCells(p.bounds, lo, hi);
+    if (CellCount(lo, hi) > kMaxCellsPerProxy) {
         p.inLarge = true;
         g.large.push_back(i);
         grow(p.bounds);
         return;
     }
     p.inLarge = false;
+    p.SetCells(lo, hi);
     // The frame's bounds take whole cells, so moves within them need no update.
-    grow(Aabb{glm::vec3(p.cellLo) * kCellSize, glm::vec3(p.cellHi + 1) * kCellSize});
-    for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-        for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-            for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+    grow(Aabb{glm::vec3(lo) * kCellSize, glm::vec3(hi + 1) * kCellSize});
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) {
                 BucketAdd(g, Bucket(g, x, y, z), i);
                 ++g.entries;
             }
@@ -836,9 +959,10 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
             g.large.pop_back();
         }
     } else {
-        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
                     BucketRemove(g, Bucket(g, x, y, z), i);
                     --g.entries;
                 }
@@ -853,7 +977,7 @@ void World::GridUpdate(uint32_t i) {
     if (p.inGrid && Finite(p.bounds)) {
         glm::ivec3 lo, hi;
         ColliderCells(p.bounds, lo, hi);
-        if (!p.inLarge && lo == p.cellLo && hi == p.cellHi) return;
+        if (!p.inLarge && lo == p.cellLo && hi == p.cellHi()) return;
         if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
             Grid& g = frames_[p.frame].grid;
             g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
@@ -897,9 +1021,10 @@ void World::Rehash(uint32_t frame, uint32_t buckets) {
     g.entries = 0;
     for (uint32_t i : members) {
         const Proxy& p = proxies_[i];
-        for (int x = p.cellLo.x; x <= p.cellHi.x; ++x) {
-            for (int y = p.cellLo.y; y <= p.cellHi.y; ++y) {
-                for (int z = p.cellLo.z; z <= p.cellHi.z; ++z) {
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
                     BucketAdd(g, Bucket(g, x, y, z), i);
                     ++g.entries;
                 }
@@ -931,7 +1056,11 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
     Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;
     if (!Finite(clipped)) return;
-    const glm::ivec3 lo = CellBelow(clipped.min), hi = CellOf(clipped.max);
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
+    }
     auto scanBucket = [&](uint32_t head) {
         for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
             const Chunk& ch = chunks_[c];
@@ -959,13 +1088,13 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
 
 Shape World::WorldShape(const Proxy& p) const {
     const Frame& f = frames_[p.frame];
-    if (f.identity) return p.shape;
+    Shape s = Unpack(p.shape, p.kind);
+    if (f.identity) return s;
     if (f.translationOnly) {  // a level root at rest
-        Shape s = p.shape;
         Shift(s, glm::vec3(f.toWorld[3]));
         return s;
     }
-    return Transformed(p.shape, f.toWorld);
+    return Transformed(s, f.toWorld);
 }
 
 // ---------------------------------------------------------------- World: queries and the step

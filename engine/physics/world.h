@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include <glm/mat4x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/core.h"
@@ -46,6 +47,7 @@ inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 class PointerMap {
 public:
     uint32_t Find(const void* key) const;
+    void Prefetch(const void* key) const;  // the slot Find(key) starts at
     void Insert(const void* key, uint32_t value);
     void Erase(const void* key);
     void Clear();  // keeps the storage
@@ -115,38 +117,50 @@ public:
     std::size_t colliderCount() const { return liveProxies_; }
 
 private:
+    // A level holds tens of thousands: kept small, with what a query reads of each (bounds,
+    // stamp, flags) at the front and the registry's fields after it.
     struct Proxy {
+        Aabb bounds;  // frame space
+        uint32_t stamp = 0;
+        bool live : 1 = false;
+        bool trigger : 1 = false;
+        bool mover : 1 = false;
+        bool inGrid : 1 = false;
+        bool inLarge : 1 = false;
+        Kind kind = Kind::Box;
+        uint8_t span[3] = {0, 0, 0};  // cellHi - cellLo (at most 63: bigger go to the short list)
+        uint16_t frame = 0;
+        uint32_t node = kNone;        // kNone for movers
         Collider* collider = nullptr;  // null once it left
-        Handle body{};          // the moving body it belongs to, or none
-        uint32_t frame = 0;
-        uint32_t node = kNone;  // kNone for movers
+        Handle body{};                 // the moving body it belongs to, or none
         uint32_t prevInNode = kNone, nextInNode = kNone;
         uint32_t movingSlot = kNone;
-        Shape shape;  // frame space (world space for movers, which live in frame 0)
-        Aabb bounds;  // frame space
-        glm::ivec3 cellLo{0}, cellHi{0};
-        bool inGrid = false;
-        bool inLarge = false;
-        bool live = false;
-        bool trigger = false;
-        bool mover = false;
-        uint32_t stamp = 0;
         uint32_t joinSlot = kNone;  // its place in joining_ while it waits to join
+        glm::ivec3 cellLo{0};
+        PackedShape shape;  // frame space (world space for movers, which live in frame 0)
+
+        glm::ivec3 cellHi() const { return cellLo + glm::ivec3(span[0], span[1], span[2]); }
+        void SetCells(glm::ivec3 lo, glm::ivec3 hi) {
+            cellLo = lo;
+            for (int k = 0; k < 3; ++k) span[k] = static_cast<uint8_t>(hi[k] - lo[k]);
+        }
     };
+    static_assert(sizeof(Proxy) <= 144, "a proxy per collider: 18,905 of them in the longest level");
     struct Node {
         const Transform* t = nullptr;
         Handle object{};
-        uint32_t frame = 0;
         uint32_t parent = kNone;
         uint32_t firstChild = kNone, prevSibling = kNone, nextSibling = kNone;
         uint32_t firstProxy = kNone;
         uint32_t refs = 0;
         uint32_t version = 0, subVersion = 0;
-        bool live = false;
-        bool mapped = false;
-        bool frameRoot = false;
-        glm::mat4 pose{1.0f};  // transform's local-to-frame
+        uint16_t frame = 0;
+        bool live : 1 = false;
+        bool mapped : 1 = false;
+        bool frameRoot : 1 = false;
+        glm::mat4x3 pose{1.0f};  // transform's local-to-frame (affine: the last row is always 0 0 0 1)
     };
+    static_assert(sizeof(Node) <= 104, "a node per transform above a collider: ten thousand in the longest level");
     struct Chunk {
         uint32_t next = kNone;
         uint32_t count = 0;
@@ -196,12 +210,19 @@ private:
     // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
     // given); makes its shape.
     void Place(uint32_t proxy, uint32_t sameObject);
+    // Fetches what placing joining_[k] reads (its collider, object and transform, its map
+    // slot) while the proxies before it are placed: a level's objects are cold by the sync.
+    void PrefetchJoiner(std::size_t k) const;
+    void PrefetchProxy(uint32_t proxy) const;
     void Join();                  // places the colliders registered since the last sync
     void Remove(uint32_t proxy);  // a leaver's cells and node
     void Retire();                // lets go of the leavers since the last sync
+    void FreeFrames();            // frames switched off with nothing left in them
     uint32_t AcquireNode(const Transform* t, uint32_t frame);
+    uint32_t AcquireParentNode(const Transform* t, uint32_t frame);  // AcquireNode(t->parent())
     void ReleaseNode(uint32_t n);
-    uint32_t FindFrame(const Transform* t) const;
+    // memo: within a Join, reuse the frame found for the parent of the one before.
+    uint32_t FindFrame(const Transform* t, bool memo = false);
     Handle FindBody(const Transform* t) const;
     void ComputeShape(Proxy& p);
     void CollectProxies(uint32_t node, std::vector<uint32_t>& out) const;
@@ -252,6 +273,16 @@ private:
     std::vector<uint32_t> rebind_;
     std::vector<uint32_t> rehash_;
     std::vector<uint32_t> joinEntries_;
+    // Within one Join (when no node is let go): the last parent transform seen, its frame
+    // and its node. Siblings are registered together, so most colliders share the parent
+    // of the one before and skip the walk up to the frame and the map lookup.
+    struct ParentMemo {
+        const Transform* t = nullptr;
+        uint32_t frame = kNone;  // FindFrame(t), once asked
+        uint32_t nodeFrame = kNone, node = kNone;
+    };
+    ParentMemo memo_;
+    bool inJoin_ = false;
     struct JoinCells {
         glm::ivec3 lo{0}, hi{0};
         bool any = false;
