@@ -68,14 +68,26 @@ Shape ShapeOf(const Partials& p) {
     return shape;
 }
 
+// A fixed number of terms, so the loop unrolls; the unused top ones are zeros, which leave
+// the sum exactly as it is.
+template <int kTerms>
 double SumPartials(const Shape& shape, double sinPhase, double cosPhase) {
     const double x = shape.squared ? cosPhase * cosPhase : cosPhase;
     double y = 0.0;
-    for (int k = shape.terms - 1; k >= 0; --k) y = y * x + shape.c[k];
+    for (int k = kTerms - 1; k >= 0; --k) y = y * x + shape.c[k];
     return sinPhase * y;
 }
 
-enum class Source { Noise, Sine, Partials };
+// Turns the unit phasor (re, im) by a small angle d.
+void Turn(double& re, double& im, double d) {
+    const double d2 = d * d;
+    const double c = 1.0 - 0.5 * d2 + d2 * d2 / 24.0, s = d - d * d2 / 6.0;
+    const double nextRe = re * c - im * s;
+    im = re * s + im * c;
+    re = nextRe;
+}
+
+enum class Source { Noise, Sine, FewPartials, Partials };  // up to 4 and up to 8 terms
 enum class Pitch { Steady, Glide, Vibrato };
 enum class Filter { None, Fixed, Sweep };
 
@@ -89,6 +101,7 @@ public:
             return;
         }
         rate_ = sampleRate;
+        radiansPerHz_ = kTwoPi / rate_;
         gain_ = t.gain;
         sustain_ = t.sustain;
         hasDecay_ = t.decay > 0.0f;
@@ -109,6 +122,7 @@ public:
         decayStep_ = t.decay > 0.0f ? std::exp(-1.0 / (static_cast<double>(t.decay) * rate_)) : 1.0;
 
         source_ = t.wave == Wave::Noise ? Source::Noise : (t.wave == Wave::Sine ? Source::Sine : Source::Partials);
+        if (source_ == Source::Partials && shape_.terms <= 4) source_ = Source::FewPartials;
         if (t.vibratoHz > 0.0f) pitch_ = Pitch::Vibrato;
         else pitch_ = glideStep_ == 1.0 ? Pitch::Steady : Pitch::Glide;
         if (source_ == Source::Noise) pitch_ = Pitch::Steady;  // noise has no pitch to move
@@ -119,12 +133,17 @@ public:
         angle_ = kTwoPi * hz_ / rate_;
         stepRe_ = std::cos(angle_);
         stepIm_ = std::sin(angle_);
+        const double wobble = kTwoPi * vibratoHz_ / rate_;
+        wobbleStepRe_ = std::cos(wobble);
+        wobbleStepIm_ = std::sin(wobble);
+        attackScale_ = 1.0 / static_cast<double>(attack_);
+        releaseScale_ = 1.0 / static_cast<double>(release_);
         fixedA_ = LowpassCoefficient(cutoff_);
         noise_ = t.seed ? t.seed : 1u;
         // No sample of this tone can be louder: the envelope stays within 1 (or the sustain),
         // the wave within the sum of its harmonics, and each low-pass stage only averages.
         double wave = 1.0;
-        if (source_ == Source::Partials) {
+        if (source_ == Source::Partials || source_ == Source::FewPartials) {
             wave = 0.0;
             for (int k = 0; k < partials.count; ++k) wave += std::fabs(partials.weight[k]);
         }
@@ -140,13 +159,14 @@ public:
         switch (source_) {
             case Source::Noise: RenderFiltered<Source::Noise, Pitch::Steady>(out, count); break;
             case Source::Sine: RenderPitched<Source::Sine>(out, count); break;
+            case Source::FewPartials: RenderPitched<Source::FewPartials>(out, count); break;
             case Source::Partials: RenderPitched<Source::Partials>(out, count); break;
         }
     }
 
 private:
     double LowpassCoefficient(double cutoff) const {
-        const double w = kTwoPi * std::min(cutoff, 0.45 * rate_) / rate_;
+        const double w = radiansPerHz_ * std::min(cutoff, 0.45 * rate_);
         return w / (1.0 + w);
     }
 
@@ -172,6 +192,7 @@ private:
     template <Source kSource, Pitch kPitch, Filter kFilter>
     void Run(float* out, std::size_t count) {
         double re = re_, im = im_, stepRe = stepRe_, stepIm = stepIm_, hz = hz_, angle = angle_;
+        double wobbleRe = wobbleRe_, wobbleIm = wobbleIm_;
         double cutoff = cutoff_, filtered = filtered_, filtered2 = filtered2_, fall = fall_;
         uint32_t noise = noise_;
         std::size_t i = done_;
@@ -184,71 +205,81 @@ private:
                 v = static_cast<double>(noise) / 2147483648.0 - 1.0;
             } else {
                 if constexpr (kSource == Source::Sine) v = im;
-                else v = SumPartials(shape_, im, re);
-                // The oscillator is a unit phasor turned by the step each sample.
+                else if constexpr (kSource == Source::FewPartials) v = SumPartials<4>(shape_, im, re);
+                else v = SumPartials<8>(shape_, im, re);
+                // The oscillator is a unit phasor turned by the step each sample. A glide or a
+                // vibrato moves the step's angle a tiny amount from one sample to the next:
+                // the step is turned by that difference (its sine and cosine to well below a
+                // double's precision) rather than made anew from a sine and cosine.
                 if constexpr (kPitch == Pitch::Vibrato) {
-                    const double f = hz * std::exp2(vibratoDepth_ * std::sin(kTwoPi * vibratoHz_ * (static_cast<double>(i) / rate_)));
-                    stepRe = std::cos(kTwoPi * f / rate_);
-                    stepIm = std::sin(kTwoPi * f / rate_);
+                    const double next = radiansPerHz_ * hz * std::exp2(vibratoDepth_ * wobbleIm);
+                    Turn(stepRe, stepIm, next - angle);
+                    angle = next;
                     hz *= glideStep_;
+                    const double nextWobbleRe = wobbleRe * wobbleStepRe_ - wobbleIm * wobbleStepIm_;
+                    wobbleIm = wobbleRe * wobbleStepIm_ + wobbleIm * wobbleStepRe_;
+                    wobbleRe = nextWobbleRe;
                 }
                 const double nextRe = re * stepRe - im * stepIm;
                 im = re * stepIm + im * stepRe;
                 re = nextRe;
                 if constexpr (kPitch == Pitch::Glide) {
-                    // The step's own angle grows by the glide each sample: turn the step by
-                    // that tiny difference (sine and cosine of it to well below a double's
-                    // precision) instead of a sine and cosine per sample.
-                    const double d = angle * (glideStep_ - 1.0);
-                    const double c = 1.0 - 0.5 * d * d, s = d - d * d * d / 6.0;
-                    const double nextStepRe = stepRe * c - stepIm * s;
-                    stepIm = stepRe * s + stepIm * c;
-                    stepRe = nextStepRe;
-                    angle *= glideStep_;
+                    const double next = angle * glideStep_;
+                    Turn(stepRe, stepIm, next - angle);
+                    angle = next;
                 }
-                if ((i & 1023) == 1023) {  // keep them on the unit circle
+                if ((i & 1023) == 1023) {  // keep them on the unit circle, on their exact angles
                     const double length = std::sqrt(re * re + im * im);
                     re /= length;
                     im /= length;
-                    if constexpr (kPitch == Pitch::Glide) {
-                        const double stepLength = std::sqrt(stepRe * stepRe + stepIm * stepIm);
-                        stepRe /= stepLength;
-                        stepIm /= stepLength;
+                    if constexpr (kPitch != Pitch::Steady) {
+                        stepRe = std::cos(angle);
+                        stepIm = std::sin(angle);
+                    }
+                    if constexpr (kPitch == Pitch::Vibrato) {
+                        const double wobble = kTwoPi * vibratoHz_ * (static_cast<double>(i + 1) / rate_);
+                        wobbleRe = std::cos(wobble);
+                        wobbleIm = std::sin(wobble);
                     }
                 }
             }
             if constexpr (kFilter != Filter::None) {
-                // Two one-pole stages: 12 dB an octave, so noise loses its hiss.
+                // Two one-pole stages: 12 dB an octave, so noise loses its hiss. Each keeps
+                // 1 - a of itself and takes a of its input: one multiply-add from one sample
+                // to the next.
                 double a = fixedA_;
                 if constexpr (kFilter == Filter::Sweep) {
                     a = LowpassCoefficient(cutoff);
                     cutoff *= cutoffStep_;
                 }
-                filtered += a * (v - filtered);
-                filtered2 += a * (filtered - filtered2);
+                const double keep = 1.0 - a;
+                filtered = keep * filtered + a * v;
+                filtered2 = keep * filtered2 + a * filtered;
                 v = filtered2;
             }
             double level;
             if (i < attack_) {
-                level = Smooth(static_cast<double>(i) / static_cast<double>(attack_));
+                level = Smooth(static_cast<double>(i) * attackScale_);
             } else {
                 level = hasDecay_ ? sustain_ + (1.0 - sustain_) * fall : 1.0;
                 fall *= decayStep_;
             }
             const std::size_t untilEnd = frames_ - 1 - i;  // the last sample is exactly zero
-            if (untilEnd < release_) level *= Smooth(static_cast<double>(untilEnd) / static_cast<double>(release_));
+            if (untilEnd < release_) level *= Smooth(static_cast<double>(untilEnd) * releaseScale_);
             out[n] += static_cast<float>(v * level * gain_);
         }
         re_ = re, im_ = im, stepRe_ = stepRe, stepIm_ = stepIm, hz_ = hz, angle_ = angle;
+        wobbleRe_ = wobbleRe, wobbleIm_ = wobbleIm;
         cutoff_ = cutoff, filtered_ = filtered, filtered2_ = filtered2, fall_ = fall;
         noise_ = noise;
         done_ = i;
     }
 
     std::size_t frames_ = 0, done_ = 0, attack_ = 1, release_ = 1;
-    double rate_ = 0.0, gain_ = 0.0, sustain_ = 1.0, bound_ = 0.0;
+    double rate_ = 0.0, radiansPerHz_ = 0.0, attackScale_ = 1.0, releaseScale_ = 1.0, gain_ = 0.0, sustain_ = 1.0, bound_ = 0.0;
     bool hasDecay_ = false;
     double vibratoHz_ = 0.0, vibratoDepth_ = 0.0;
+    double wobbleRe_ = 1.0, wobbleIm_ = 0.0, wobbleStepRe_ = 1.0, wobbleStepIm_ = 0.0;  // the vibrato's own phasor
     Shape shape_;
     double glideStep_ = 1.0, cutoffStep_ = 1.0, decayStep_ = 1.0, fixedA_ = 0.0;
     Source source_ = Source::Sine;
@@ -261,10 +292,12 @@ private:
     uint32_t noise_ = 1;
 };
 
-// Round half away from zero into the 16-bit range; what is not a number is silence.
+// Round half away from zero into the 16-bit range; what is not a number is silence. No
+// branches: the signs of sound samples are anything but predictable.
 int16_t ToInt16(double x) {
-    if (!(std::fabs(x) <= 32767.0)) x = x > 0.0 ? 32767.0 : (x < 0.0 ? -32767.0 : 0.0);
-    return static_cast<int16_t>(x >= 0.0 ? x + 0.5 : x - 0.5);
+    x = x == x ? x : 0.0;
+    x = std::min(32767.0, std::max(-32767.0, x));
+    return static_cast<int16_t>(x + std::copysign(0.5, x));
 }
 
 }  // namespace
