@@ -118,9 +118,17 @@ SoundOptions Checked(SoundOptions options) {
     return options;
 }
 
-void LoadAll(State& s) {
-    for (std::size_t i = 0; i < s.sounds.size(); ++i) LoadSound(s, i);
+void ReloadMusic(State& s) {
+    if (!s.backend) return;
     LoadMusic(s);
+    ApplyMusic(s);
+}
+
+// The music first: it is usually the largest, and a recipe's buffer is best made while the
+// output holds the least.
+void LoadAll(State& s) {
+    LoadMusic(s);
+    for (std::size_t i = 0; i < s.sounds.size(); ++i) LoadSound(s, i);
     s.backend->SetMaster(s.mix.master);
     s.backend->SetEffectsGain(s.mix.effects);
     ApplyMusic(s);
@@ -199,7 +207,7 @@ void Register(std::string name, Recipe recipe, SoundOptions options) {
     State& s = S();
     std::size_t index = 0;
     Sound& sound = Entry(s, std::move(name), index);
-    sound.samples = {};
+    sound.samples = std::vector<int16_t>();  // its memory too
     sound.recipe = std::move(recipe);
     sound.silent = !sound.recipe;
     sound.options = Checked(options);
@@ -208,16 +216,6 @@ void Register(std::string name, Recipe recipe, SoundOptions options) {
 }
 
 bool IsRegistered(std::string_view name) { return Find(name) != kMissing; }
-
-namespace {
-
-void ReloadMusic(State& s) {
-    if (!s.backend) return;
-    LoadMusic(s);
-    ApplyMusic(s);
-}
-
-}  // namespace
 
 void SetMusic(const std::vector<float>& samples) { SetMusic(ToPcm(samples)); }
 
@@ -231,7 +229,7 @@ void SetMusic(std::vector<int16_t> samples) {
 
 void SetMusic(Recipe recipe) {
     State& s = S();
-    s.music = {};
+    s.music = std::vector<int16_t>();
     s.musicRecipe = std::move(recipe);
     s.musicSilent = !s.musicRecipe;
     ReloadMusic(s);
@@ -336,7 +334,7 @@ void Shutdown() {
     State& s = S();
     Close();
     s.sounds.clear();
-    s.music = {};
+    s.music = std::vector<int16_t>();
     s.musicRecipe = nullptr;
     s.musicSilent = true;
     s.mix = Mix{};

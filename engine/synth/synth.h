@@ -10,7 +10,7 @@
 // Two ways to make samples:
 //   Score + RenderPcm  the whole sound straight into the 16-bit buffer that is played, in
 //                      short blocks: no float copy of the sound is ever made. This is the
-//                      start-up path; about 0.3 ms per second of tone.
+//                      start-up path; about half a millisecond per second of tone.
 //   AddTone            one tone added into a float buffer the caller keeps (tests, tools).
 // Both allocate; neither belongs in a frame.
 #pragma once

@@ -271,14 +271,15 @@ std::vector<int16_t> MusicLoop() {
 }
 
 // As recipes: a run that plays nothing (headless, the tests) synthesises nothing, and one
-// that does keeps each buffer once, in the output.
+// that does keeps each buffer once, in the output. The music first: while its buffer is
+// handed over, the largest of all, no effect is held yet.
 void RegisterAll() {
+    if (!engine::audio::HasMusic()) engine::audio::SetMusic(engine::audio::Recipe(MusicLoop));
     for (std::string_view name : kAll) {
         if (!engine::audio::IsRegistered(name)) {
             engine::audio::Register(std::string(name), engine::audio::Recipe([name] { return Synthesise(name); }), OptionsFor(name));
         }
     }
-    if (!engine::audio::HasMusic()) engine::audio::SetMusic(engine::audio::Recipe(MusicLoop));
 }
 
 }  // namespace game::sounds
