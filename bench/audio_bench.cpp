@@ -89,7 +89,7 @@ void BM_GameSoundCallsPerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameSoundCallsPerFrame);
 
-// Start-up: every effect and the music synthesised.
+// Start-up: every effect and the music synthesised into their 16-bit buffers.
 void BM_SynthesiseAllSounds(benchmark::State& state) {
     std::size_t samples = 0;
     for (auto _ : state) {
@@ -99,7 +99,28 @@ void BM_SynthesiseAllSounds(benchmark::State& state) {
         benchmark::DoNotOptimize(samples);
     }
     state.counters["seconds_of_sound"] = static_cast<double>(samples) / audio::kSampleRate;
+    state.counters["buffers_KiB"] = static_cast<double>(samples * sizeof(int16_t)) / 1024.0;
 }
 BENCHMARK(BM_SynthesiseAllSounds)->Unit(benchmark::kMillisecond);
+
+// Start-up as the window and the browser do it: the game's sounds registered while an output
+// that plays them is open, so each is made and handed over (here OpenAL Soft's loopback).
+void BM_RegisterAllSoundsOnAnOutput(benchmark::State& state) {
+    engine::log::SetEcho(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        audio::Shutdown();
+        if (audio::Open(audio::Output::Loopback) != audio::Output::Loopback) {
+            state.SkipWithError("no OpenAL loopback");
+            break;
+        }
+        state.ResumeTiming();
+        sounds::RegisterAll();
+    }
+    ReportMemory(state);
+    audio::Shutdown();
+    audio::Open(audio::Output::Null);
+}
+BENCHMARK(BM_RegisterAllSoundsOnAnOutput)->Unit(benchmark::kMillisecond);
 
 }  // namespace

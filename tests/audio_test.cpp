@@ -50,6 +50,8 @@ int PeakOf(const std::vector<int16_t>& pcm) {
     return peak;
 }
 
+constexpr double kFullScale = 32767.0;
+
 class AudioLayer : public GameTest {
 protected:
     void SetUp() override {
@@ -203,6 +205,37 @@ TEST_F(Loopback, MutePauseAndFocusLossSilenceAtOnce) {
     EXPECT_GT(RenderPeak(0.3), 0);
 }
 
+TEST_F(Loopback, ARecipeIsMadeForEachOutputThatPlaysAndKeptOnlyThere) {
+    int made = 0;
+    const audio::Stats before = audio::GetStats();
+    audio::Register("made", audio::Recipe([&made] {
+                        ++made;
+                        return std::vector<int16_t>(4410, 1000);
+                    }), {0.0f});
+    EXPECT_EQ(made, 1) << "made at once: loopback is open";
+    audio::Play("made");
+    EXPECT_GT(RenderPeak(0.05), 0);
+    const audio::Stats loaded = audio::GetStats();
+    EXPECT_EQ(loaded.sampleBytes, before.sampleBytes) << "the module keeps none";
+    EXPECT_EQ(loaded.deviceBytes, before.deviceBytes + 4410u * sizeof(int16_t)) << "the output holds it";
+
+    audio::Open(audio::Output::Null);
+    audio::ClearPlayed();
+    audio::Play("made");
+    EXPECT_EQ(audio::Played().size(), 1u) << "recorded without being made";
+    EXPECT_EQ(made, 1);
+    audio::Open(audio::Output::Loopback);
+    EXPECT_EQ(made, 2) << "made again for the new output";
+    audio::Play("made");
+    EXPECT_GT(RenderPeak(0.05), 0);
+
+    audio::Register("nothing", audio::Recipe([] { return std::vector<int16_t>(); }));
+    audio::ClearPlayed();
+    audio::Play("nothing");
+    EXPECT_TRUE(audio::Played().empty()) << "a recipe that makes no samples plays nothing";
+    audio::Shutdown();  // the recipe refers to this test's counter
+}
+
 TEST_F(Loopback, ReplacingASoundWhileItPlaysIsSafe) {
     for (int i = 0; i < 40; ++i) audio::Play("boop");  // more than there are voices
     RenderPeak(0.02);
@@ -214,31 +247,128 @@ TEST_F(Loopback, ReplacingASoundWhileItPlaysIsSafe) {
 
 // ---------------------------------------------------------------- the game's sounds
 
+// ---------------------------------------------------------------- synthesis
+
+namespace synth = engine::synth;
+
+// What a score should render to: every tone summed in float over the whole sound, scaled to
+// the peak, rounded once.
+std::vector<int16_t> SummedInFloat(const synth::Score& score, float peak) {
+    std::vector<float> sum(synth::Frames(score.seconds, audio::kSampleRate), 0.0f);
+    for (const auto& p : score.tones) synth::AddTone(sum, p.start, p.tone, audio::kSampleRate, score.loop);
+    synth::NormalizePeak(sum, peak);
+    std::vector<int16_t> pcm(sum.size());
+    for (std::size_t i = 0; i < sum.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(sum[i] * kFullScale));
+    return pcm;
+}
+
+TEST(Synth, AScoreRendersAsItsTonesSummedInFloat) {
+    synth::Tone glide;
+    glide.startHz = 300.0f;
+    glide.endHz = 900.0f;
+    glide.duration = 0.3f;
+    synth::Tone chord = glide;
+    chord.wave = synth::Wave::Square;
+    chord.endHz = 0.0f;
+    chord.decay = 0.05f;
+    chord.sustain = 0.3f;
+    chord.lowpassHz = 2000.0f;
+    synth::Tone hiss = chord;
+    hiss.wave = synth::Wave::Noise;
+    hiss.lowpassEndHz = 6000.0f;
+    synth::Tone wobble = glide;
+    wobble.wave = synth::Wave::Saw;
+    wobble.vibratoHz = 6.0f;
+    wobble.vibratoSemitones = 0.5f;
+    wobble.duration = 1.3f;  // longer than the loop below: it wraps more than once
+    struct Case {
+        const char* what;
+        float seconds;
+        bool loop;
+    };
+    // Tones start off the block grid and run across many blocks; the loop folds the tails of
+    // its last tones (and the whole of the long one) back onto its start.
+    for (const Case& c : {Case{"one-shot", 0.0f, false}, Case{"loop", 0.5f, true}}) {
+        synth::Score score;
+        score.seconds = c.seconds;
+        score.loop = c.loop;
+        score.Add(0.0f, glide);
+        score.Add(0.013f, chord);
+        score.Add(0.2f, hiss);
+        score.Add(0.31f, chord);
+        if (c.loop) score.Add(0.4f, wobble);
+        if (!c.loop) score.seconds = 0.61f;  // the sum's length
+        const std::vector<int16_t> pcm = synth::RenderPcm(score, audio::kSampleRate, 0.4f);
+        const std::vector<int16_t> expected = SummedInFloat(score, 0.4f);
+        ASSERT_EQ(pcm.size(), expected.size()) << c.what;
+        int worst = 0;
+        for (std::size_t i = 0; i < pcm.size(); ++i) worst = std::max(worst, std::abs(pcm[i] - expected[i]));
+        EXPECT_LE(worst, 1) << c.what;
+        EXPECT_NEAR(PeakOf(pcm), 0.4 * kFullScale, 1.0) << c.what;
+    }
+    synth::Score silent;
+    silent.seconds = 0.1f;
+    EXPECT_EQ(synth::RenderPcm(silent, audio::kSampleRate, 0.5f), std::vector<int16_t>(4410, 0));
+}
+
+TEST(Synth, AGlideFollowsItsExponentialPitch) {
+    synth::Tone t;
+    t.startHz = 200.0f;
+    t.endHz = 1600.0f;  // three octaves in a second
+    t.duration = 1.0f;
+    t.gain = 1.0f;
+    std::vector<float> s;
+    synth::AddTone(s, 0.0f, t, audio::kSampleRate);
+    // The phase is the sum of each sample's step, a geometric series.
+    const double rate = audio::kSampleRate, frames = static_cast<double>(s.size());
+    const double ratio = std::exp(std::log(8.0) / frames), step = 2.0 * 3.141592653589793 * 200.0 / rate;
+    for (std::size_t n : {1000u, 20000u, 40000u}) {
+        const double phase = step * (std::pow(ratio, static_cast<double>(n)) - 1.0) / (ratio - 1.0);
+        EXPECT_NEAR(s[n], std::sin(phase), 1e-4) << n;
+    }
+}
+
 TEST(GameSounds, EveryNameIsShortCleanAndBelowFullScale) {
     for (std::string_view name : game::sounds::kAll) {
-        const std::vector<float> s = game::sounds::Synthesise(name);
+        const std::vector<int16_t> s = game::sounds::Synthesise(name);
         ASSERT_FALSE(s.empty()) << name;
         const double seconds = static_cast<double>(s.size()) / audio::kSampleRate;
         EXPECT_LE(seconds, 1.6) << name;
         // Starts and ends at rest, so no start or stop clicks.
-        EXPECT_EQ(s.front(), 0.0f) << name;
-        EXPECT_NEAR(s.back(), 0.0f, 1e-6) << name;
-        const float peak = engine::synth::Peak(s);
-        EXPECT_GT(peak, 0.05f) << name;
-        EXPECT_LE(peak, 0.5f) << name;
+        EXPECT_EQ(s.front(), 0) << name;
+        EXPECT_EQ(s.back(), 0) << name;
+        const int peak = PeakOf(s);
+        EXPECT_GT(peak, 0.05 * kFullScale) << name;
+        EXPECT_LE(peak, 0.5 * kFullScale) << name;
     }
     EXPECT_TRUE(game::sounds::Synthesise("no-such-sound").empty());
 }
 
+TEST(GameSounds, AreMadeOnlyForAnOutputThatPlaysThemAndHeldOnceThere) {
+    audio::Shutdown();  // whatever earlier tests left registered
+    audio::Open(audio::Output::Null);
+    game::sounds::RegisterAll();
+    EXPECT_EQ(audio::GetStats().sampleBytes, 0u);
+    EXPECT_EQ(audio::GetStats().deviceBytes, 0u);
+    if (audio::Open(audio::Output::Loopback) == audio::Output::Loopback) {
+        const audio::Stats stats = audio::GetStats();
+        EXPECT_EQ(stats.sampleBytes, 0u) << "the module keeps no copy";
+        EXPECT_GT(stats.deviceBytes, 1u << 20) << "every effect and the music";
+        EXPECT_LT(stats.deviceBytes, 2u << 20) << "all buffers in under 2 MiB";
+    }
+    audio::Shutdown();
+    audio::Open(audio::Output::Null);
+}
+
 TEST(GameSounds, TheMusicLoopsWithoutASeam) {
-    const std::vector<float> m = game::sounds::MusicLoop();
+    const std::vector<int16_t> m = game::sounds::MusicLoop();
     const double seconds = static_cast<double>(m.size()) / audio::kSampleRate;
     EXPECT_NEAR(seconds, 4 * 4 * 60.0 / 112.0, 0.01) << "four bars";
-    EXPECT_LE(engine::synth::Peak(m), 0.3f);
+    EXPECT_LE(PeakOf(m), 0.3 * kFullScale);
     // The step from the last sample to the first is no larger than steps inside the loop.
-    float largestStep = 0.0f;
-    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::fabs(m[i] - m[i - 1]));
-    EXPECT_LE(std::fabs(m.front() - m.back()), largestStep);
+    int largestStep = 0;
+    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::abs(m[i] - m[i - 1]));
+    EXPECT_LE(std::abs(m.front() - m.back()), largestStep);
 }
 
 // ---------------------------------------------------------------- settings and rounds
@@ -263,8 +393,6 @@ TEST_F(GameAudio, RegistersEverySoundAndPlaysMusicAtBoot) {
     for (std::string_view name : game::sounds::kAll) EXPECT_TRUE(audio::IsRegistered(name)) << name;
     EXPECT_TRUE(audio::HasMusic());
     EXPECT_TRUE(audio::MusicAudible());
-    const audio::Stats stats = audio::GetStats();
-    EXPECT_LT(stats.sampleBytes, 2u << 20) << "all buffers in under 2 MiB";
 }
 
 TEST_F(GameAudio, TheSavedSettingsSetTheMixEveryFrame) {

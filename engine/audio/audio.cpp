@@ -15,7 +15,9 @@ namespace {
 
 struct Sound {
     std::string name;
-    std::vector<int16_t> samples;
+    std::vector<int16_t> samples;  // empty for a recipe
+    Recipe recipe;
+    bool silent = false;           // no samples to play
     SoundOptions options;
     double lastStart = 0.0;
     bool started = false;  // lastStart holds a time
@@ -24,7 +26,9 @@ struct Sound {
 struct State {
     // Sounds live in unique_ptrs so the names the record points at never move.
     std::vector<std::unique_ptr<Sound>> sounds;
-    std::vector<int16_t> music;
+    std::vector<int16_t> music;  // empty for a recipe
+    Recipe musicRecipe;
+    bool musicSilent = true;
     std::unique_ptr<detail::Backend> backend;
     Output output = Output::None;
     Mix mix;
@@ -54,7 +58,7 @@ float Gain(float g) { return std::isfinite(g) ? std::max(0.0f, g) : 0.0f; }
 bool EffectsAudible(const State& s) { return !s.mix.muted && !s.paused && s.mix.effects > 0.0f && s.mix.master > 0.0f; }
 
 bool MusicAudibleIn(const State& s) {
-    return s.musicStarted && !s.music.empty() && !s.mix.muted && !s.paused && s.mix.music > 0.0f && s.mix.master > 0.0f;
+    return s.musicStarted && !s.musicSilent && !s.mix.muted && !s.paused && s.mix.music > 0.0f && s.mix.master > 0.0f;
 }
 
 void ApplyMusic(State& s) {
@@ -77,9 +81,54 @@ std::size_t Find(std::string_view name) {
     return kMissing;
 }
 
+// A recipe's samples exist only while the backend copies them.
+void LoadSound(State& s, std::size_t index) {
+    Sound& sound = *s.sounds[index];
+    if (!sound.recipe) {
+        s.backend->Load(index, sound.samples);
+        return;
+    }
+    const std::vector<int16_t> made = sound.recipe();
+    sound.silent = made.empty();
+    s.backend->Load(index, made);
+}
+
+void LoadMusic(State& s) {
+    if (!s.musicRecipe) {
+        s.backend->LoadMusic(s.music);
+        return;
+    }
+    const std::vector<int16_t> made = s.musicRecipe();
+    s.musicSilent = made.empty();
+    s.backend->LoadMusic(made);
+}
+
+Sound& Entry(State& s, std::string name, std::size_t& index) {
+    index = Find(name);
+    if (index == kMissing) {
+        index = s.sounds.size();
+        s.sounds.push_back(std::make_unique<Sound>());
+        s.sounds.back()->name = std::move(name);
+    }
+    return *s.sounds[index];
+}
+
+SoundOptions Checked(SoundOptions options) {
+    if (!std::isfinite(options.minInterval) || options.minInterval < 0.0f) options.minInterval = 0.0f;
+    return options;
+}
+
+void ReloadMusic(State& s) {
+    if (!s.backend) return;
+    LoadMusic(s);
+    ApplyMusic(s);
+}
+
+// The music first: it is usually the largest, and a recipe's buffer is best made while the
+// output holds the least.
 void LoadAll(State& s) {
-    for (std::size_t i = 0; i < s.sounds.size(); ++i) s.backend->Load(i, s.sounds[i]->samples);
-    s.backend->LoadMusic(s.music);
+    LoadMusic(s);
+    for (std::size_t i = 0; i < s.sounds.size(); ++i) LoadSound(s, i);
     s.backend->SetMaster(s.mix.master);
     s.backend->SetEffectsGain(s.mix.effects);
     ApplyMusic(s);
@@ -139,33 +188,54 @@ void Close() {
 Output CurrentOutput() { return S().output; }
 
 void Register(std::string name, const std::vector<float>& samples, SoundOptions options) {
+    Register(std::move(name), ToPcm(samples), options);
+}
+
+void Register(std::string name, std::vector<int16_t> samples, SoundOptions options) {
     State& s = S();
-    if (!std::isfinite(options.minInterval) || options.minInterval < 0.0f) options.minInterval = 0.0f;
-    std::size_t index = Find(name);
-    if (index == kMissing) {
-        index = s.sounds.size();
-        s.sounds.push_back(std::make_unique<Sound>());
-        s.sounds.back()->name = std::move(name);
-    }
-    Sound& sound = *s.sounds[index];
-    sound.samples = ToPcm(samples);
-    sound.options = options;
+    std::size_t index = 0;
+    Sound& sound = Entry(s, std::move(name), index);
+    sound.samples = std::move(samples);
+    sound.recipe = nullptr;
+    sound.silent = sound.samples.empty();
+    sound.options = Checked(options);
     sound.started = false;
-    if (s.backend) s.backend->Load(index, sound.samples);
+    if (s.backend) LoadSound(s, index);
+}
+
+void Register(std::string name, Recipe recipe, SoundOptions options) {
+    State& s = S();
+    std::size_t index = 0;
+    Sound& sound = Entry(s, std::move(name), index);
+    sound.samples = std::vector<int16_t>();  // its memory too
+    sound.recipe = std::move(recipe);
+    sound.silent = !sound.recipe;
+    sound.options = Checked(options);
+    sound.started = false;
+    if (s.backend) LoadSound(s, index);
 }
 
 bool IsRegistered(std::string_view name) { return Find(name) != kMissing; }
 
-void SetMusic(const std::vector<float>& samples) {
+void SetMusic(const std::vector<float>& samples) { SetMusic(ToPcm(samples)); }
+
+void SetMusic(std::vector<int16_t> samples) {
     State& s = S();
-    s.music = ToPcm(samples);
-    if (s.backend) {
-        s.backend->LoadMusic(s.music);
-        ApplyMusic(s);
-    }
+    s.music = std::move(samples);
+    s.musicRecipe = nullptr;
+    s.musicSilent = s.music.empty();
+    ReloadMusic(s);
 }
 
-bool HasMusic() { return !S().music.empty(); }
+void SetMusic(Recipe recipe) {
+    State& s = S();
+    s.music = std::vector<int16_t>();
+    s.musicRecipe = std::move(recipe);
+    s.musicSilent = !s.musicRecipe;
+    ReloadMusic(s);
+}
+
+bool HasMusic() { return !S().musicSilent; }
 
 void Play(std::string_view name, float volume, float pitch) {
     State& s = S();
@@ -173,7 +243,7 @@ void Play(std::string_view name, float volume, float pitch) {
     const std::size_t index = Find(name);
     if (index == kMissing) return;
     Sound* sound = s.sounds[index].get();
-    if (sound->samples.empty()) return;
+    if (sound->silent) return;
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 2.0f) : 0.0f;
     pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.0f) : 1.0f;
     if (volume <= 0.0f) return;
@@ -264,7 +334,9 @@ void Shutdown() {
     State& s = S();
     Close();
     s.sounds.clear();
-    s.music.clear();
+    s.music = std::vector<int16_t>();
+    s.musicRecipe = nullptr;
+    s.musicSilent = true;
     s.mix = Mix{};
     s.paused = false;
     s.musicStarted = false;

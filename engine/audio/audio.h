@@ -2,10 +2,16 @@
 //
 // SOUNDS
 // The game registers its sounds by name at start-up (Register, SetMusic): mono samples at
-// kSampleRate, floats in [-1, 1]. Which names exist and what they sound like is the game's
-// content; this module knows none of them. Registering is the only time sample memory is
-// allocated: buffers are made then (or when an output opens) and kept until Shutdown.
-// Registering a name again replaces its samples.
+// kSampleRate, as floats in [-1, 1], as 16-bit samples, or as a recipe that makes the 16-bit
+// samples. Which names exist and what they sound like is the game's content; this module
+// knows none of them. Registering is the only time sample memory is allocated: buffers are
+// made then (or when an output opens) and kept until Shutdown. Registering a name again
+// replaces its samples.
+// A recipe is run only when an output that plays samples is open (Device, Loopback): at
+// Register, or when such an output opens. Its samples go to the output and the module keeps
+// none, so a sound is held once, not twice; an output opened later runs the recipe again.
+// While nothing plays samples (Null, None) a recipe sound counts as registered and playable
+// and costs nothing.
 //
 // PLAYING
 // Play(name, volume, pitch) starts one voice of a registered sound. Names nobody registered
@@ -36,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +67,19 @@ struct SoundOptions {
     float minInterval = 0.03f;  // seconds between two starts of this sound
 };
 
+// Makes a sound's mono 16-bit samples at kSampleRate; called again for each output that opens.
+using Recipe = std::function<std::vector<int16_t>()>;
+
 // Mono samples at kSampleRate in [-1, 1] (beyond that they are clamped).
 void Register(std::string name, const std::vector<float>& samples, SoundOptions options = {});
+// Mono 16-bit samples at kSampleRate, kept as they are handed over (no copy).
+void Register(std::string name, std::vector<int16_t> samples, SoundOptions options = {});
+void Register(std::string name, Recipe recipe, SoundOptions options = {});
 bool IsRegistered(std::string_view name);
 // The music track: mono samples that loop end to start.
 void SetMusic(const std::vector<float>& samples);
+void SetMusic(std::vector<int16_t> samples);
+void SetMusic(Recipe recipe);
 bool HasMusic();
 
 // Plays a named effect once.
@@ -104,7 +119,7 @@ std::size_t Render(int16_t* out, std::size_t frames);
 
 struct Stats {
     std::size_t sounds = 0;       // registered effects
-    std::size_t sampleBytes = 0;  // the module's copies of all samples, music included
+    std::size_t sampleBytes = 0;  // the module's copies of all samples, music included (recipes keep none)
     std::size_t deviceBytes = 0;  // what the open output holds in its buffers
     int voices = 0;               // effect voices the output mixes at most at once
 };

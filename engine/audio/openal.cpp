@@ -7,6 +7,7 @@
 #include <emscripten.h>
 #else
 #include <AL/alext.h>
+#include <AL/efx.h>
 #endif
 
 #include <algorithm>
@@ -85,14 +86,24 @@ public:
             }
             device_ = openLoopback(nullptr);
             // Floats, without the limiter: a rendered run shows the mix as it is, clipping
-            // included, and silence as exact zeros (16-bit output would be dithered).
+            // included, and silence as exact zeros (16-bit output would be dithered). No
+            // effect sends, as on the device below.
             const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                         ALC_FREQUENCY, kSampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+                                         ALC_FREQUENCY, kSampleRate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+                                         ALC_MAX_AUXILIARY_SENDS, 0, 0};
             if (device_) context_ = alcCreateContext(device_, attributes);
 #endif
         } else {
             device_ = alcOpenDevice(nullptr);
+#ifdef __EMSCRIPTEN__
             if (device_) context_ = alcCreateContext(device_, nullptr);
+#else
+            // OpenAL Soft (Debian's 1.19) readies 256 voices in every context, whatever the
+            // sources asked for, each with room for its auxiliary sends: 8.6 MiB written at
+            // once. The game uses no effect sends; without them the context takes 7.9 MiB.
+            const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+            if (device_) context_ = alcCreateContext(device_, attributes);
+#endif
         }
         if (!device_) {
             why = "no device opened";

@@ -1,12 +1,18 @@
 // engine/synth — building blocks for sounds made in code: tones with a pitch glide, an
-// envelope and an optional low-pass, written into mono float buffers.
+// envelope and an optional low-pass, summed into a sound.
 //
 // Every tone starts and ends at exactly zero (a smooth attack and release, never shorter than
-// 1 ms), so a sound built from tones never clicks. Tones are added into a
-// buffer, so chords, arpeggios and whole bars of music are sums of calls. Adding with
-// wrap set folds whatever runs past the end back to the start: a loop built that way has
-// no seam. Noise is deterministic (its own seed), so a sound is the same every start-up.
-// These are start-up tools: they allocate, and a second of tone costs about a millisecond.
+// 1 ms), so a sound built from tones never clicks. A sound is a sum of tones, so chords,
+// arpeggios and whole bars of music are lists of them. A looping sound folds whatever runs
+// past its end back to its start: a loop built that way has no seam. Noise is deterministic
+// (its own seed), so a sound is the same every start-up.
+//
+// Two ways to make samples:
+//   Score + RenderPcm  the whole sound straight into the 16-bit buffer that is played, in
+//                      short blocks: no float copy of the sound is ever made. This is the
+//                      start-up path; about half a millisecond per second of tone.
+//   AddTone            one tone added into a float buffer the caller keeps (tests, tools).
+// Both allocate; neither belongs in a frame.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +48,27 @@ struct Tone {
 // Frequency of a MIDI note number (69 is A4, 440 Hz).
 float NoteHz(float midiNote);
 std::size_t Frames(float seconds, int sampleRate);
+
+// A sound as tones at their start times.
+struct Score {
+    struct Placed {
+        float start = 0.0f;  // seconds; below 0 counts as 0
+        Tone tone;
+    };
+    // Length in seconds. Without loop the sound lasts at least this long and until its last
+    // tone ends. With loop it is exactly this long and tones running past the end go on
+    // at the start.
+    float seconds = 0.0f;
+    bool loop = false;
+    std::vector<Placed> tones;
+
+    void Add(float startSeconds, const Tone& tone) { tones.push_back({startSeconds, tone}); }
+};
+
+// The score as 16-bit samples with its loudest sample at `peak` of full scale (a silent
+// score stays silent). Within a step of the 16-bit grid of summing every tone in float and
+// scaling after.
+std::vector<int16_t> RenderPcm(const Score& score, int sampleRate, float peak);
 
 // Adds the tone into out starting at startSeconds. out grows to fit unless wrap is set.
 void AddTone(std::vector<float>& out, float startSeconds, const Tone& tone, int sampleRate, bool wrap = false);

@@ -10,8 +10,8 @@
 namespace game::sounds {
 namespace {
 
-using engine::synth::AddTone;
 using engine::synth::NoteHz;
+using engine::synth::Score;
 using engine::synth::Tone;
 using engine::synth::Wave;
 
@@ -47,145 +47,142 @@ Tone Filtered(Tone t, float fromHz, float toHz) {
 }
 
 // The same tone on each note in turn, `spacing` seconds apart.
-void Arpeggio(std::vector<float>& s, std::initializer_list<float> notes, float spacing, Tone tone) {
+void Arpeggio(Score& s, std::initializer_list<float> notes, float spacing, Tone tone) {
     float at = 0.0f;
     for (float note : notes) {
         tone.startHz = NoteHz(note);
-        AddTone(s, at, tone, kRate);
+        s.Add(at, tone);
         at += spacing;
     }
 }
 
-std::vector<float> Finish(std::vector<float> s, float peak) {
-    engine::synth::NormalizePeak(s, peak);
-    return s;
-}
+std::vector<int16_t> Finish(const Score& s, float peak) { return engine::synth::RenderPcm(s, kRate, peak); }
 
 // A short rising hop.
-std::vector<float> Jump() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Pluck(T(Wave::Triangle, 330, 700, 0.17f), 0.004f, 0.07f, 0.35f, 0.06f), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, 660, 1400, 0.12f), 0.004f, 0.04f, 0.2f, 0.05f, 0.25f), kRate);
-    return Finish(std::move(s), kMedium);
+std::vector<int16_t> Jump() {
+    Score s;
+    s.Add(0.0f, Pluck(T(Wave::Triangle, 330, 700, 0.17f), 0.004f, 0.07f, 0.35f, 0.06f));
+    s.Add(0.0f, Pluck(T(Wave::Sine, 660, 1400, 0.12f), 0.004f, 0.04f, 0.2f, 0.05f, 0.25f));
+    return Finish(s, kMedium);
 }
 
 // A soft thump with a puff of dust.
-std::vector<float> Land() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, 170, 60, 0.16f), 0.002f, 0.05f, 0.0f, 0.06f), kRate);
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.09f), 0.002f, 0.025f, 0.0f, 0.04f, 0.5f), 1200, 300), kRate);
-    return Finish(std::move(s), kMedium);
+std::vector<int16_t> Land() {
+    Score s;
+    s.Add(0.0f, Pluck(T(Wave::Sine, 170, 60, 0.16f), 0.002f, 0.05f, 0.0f, 0.06f));
+    s.Add(0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.09f), 0.002f, 0.025f, 0.0f, 0.04f, 0.5f), 1200, 300));
+    return Finish(s, kMedium);
 }
 
 // A sparkle of three rising notes over a sweep: the colour changes.
-std::vector<float> Pad() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Pluck(T(Wave::Triangle, NoteHz(72), NoteHz(84), 0.2f), 0.005f, 0.08f, 0.2f, 0.08f, 0.35f), kRate);
+std::vector<int16_t> Pad() {
+    Score s;
+    s.Add(0.0f, Pluck(T(Wave::Triangle, NoteHz(72), NoteHz(84), 0.2f), 0.005f, 0.08f, 0.2f, 0.08f, 0.35f));
     Arpeggio(s, {79, 86, 91}, 0.055f, Pluck(T(Wave::Sine, 1, 0, 0.24f), 0.003f, 0.07f, 0.0f, 0.1f, 0.8f));
-    return Finish(std::move(s), kMedium);
+    return Finish(s, kMedium);
 }
 
 // A bright little blip, light enough to repeat several times a second.
-std::vector<float> Fuel() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, 1320, 1560, 0.055f), 0.002f, 0.015f, 0.0f, 0.03f), kRate);
-    return Finish(std::move(s), kTick);
+std::vector<int16_t> Fuel() {
+    Score s;
+    s.Add(0.0f, Pluck(T(Wave::Sine, 1320, 1560, 0.055f), 0.002f, 0.015f, 0.0f, 0.03f));
+    return Finish(s, kTick);
 }
 
 // A dull, lower blip: losing fuel.
-std::vector<float> Drain() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Triangle, 340, 280, 0.065f), 0.002f, 0.02f, 0.0f, 0.03f), 1100, 900), kRate);
-    return Finish(std::move(s), kTick * 0.7f);
+std::vector<int16_t> Drain() {
+    Score s;
+    s.Add(0.0f, Filtered(Pluck(T(Wave::Triangle, 340, 280, 0.065f), 0.002f, 0.02f, 0.0f, 0.03f), 1100, 900));
+    return Finish(s, kTick * 0.7f);
 }
 
 // Air rushing past while the tunnel turns (the turn takes 0.35 s).
-std::vector<float> Turn() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.42f), 0.14f, 0.0f, 1.0f, 0.24f), 350, 3200), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, 220, 330, 0.42f), 0.12f, 0.0f, 1.0f, 0.24f, 0.12f), kRate);
-    return Finish(std::move(s), kMedium * 0.8f);
+std::vector<int16_t> Turn() {
+    Score s;
+    s.Add(0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.42f), 0.14f, 0.0f, 1.0f, 0.24f), 350, 3200));
+    s.Add(0.0f, Pluck(T(Wave::Sine, 220, 330, 0.42f), 0.12f, 0.0f, 1.0f, 0.24f, 0.12f));
+    return Finish(s, kMedium * 0.8f);
 }
 
 // A long falling wobble.
-std::vector<float> Fall() {
-    std::vector<float> s;
+std::vector<int16_t> Fall() {
+    Score s;
     Tone slide = Pluck(T(Wave::Triangle, 720, 110, 0.95f), 0.01f, 0.0f, 1.0f, 0.35f);
     slide.vibratoHz = 7.0f;
     slide.vibratoSemitones = 0.6f;
-    AddTone(s, 0.0f, slide, kRate);
+    s.Add(0.0f, slide);
     slide.wave = Wave::Sine;
     slide.gain = 0.3f;
-    AddTone(s, 0.0f, slide, kRate);
-    return Finish(std::move(s), kMedium);
+    s.Add(0.0f, slide);
+    return Finish(s, kMedium);
 }
 
 // A quick fanfare up the major chord, ending on a held note.
-std::vector<float> FinishLine() {
-    std::vector<float> s;
+std::vector<int16_t> FinishLine() {
+    Score s;
     Arpeggio(s, {72, 76, 79, 84}, 0.07f, Filtered(Pluck(T(Wave::Square, 1, 0, 0.32f), 0.004f, 0.1f, 0.25f, 0.12f, 0.6f), 3200, 2000));
-    AddTone(s, 0.28f, Pluck(T(Wave::Sine, NoteHz(84), 0, 0.5f), 0.005f, 0.18f, 0.0f, 0.2f, 0.7f), kRate);
-    AddTone(s, 0.28f, Pluck(T(Wave::Sine, NoteHz(91), 0, 0.4f), 0.005f, 0.12f, 0.0f, 0.2f, 0.3f), kRate);
-    return Finish(std::move(s), kLoud);
+    s.Add(0.28f, Pluck(T(Wave::Sine, NoteHz(84), 0, 0.5f), 0.005f, 0.18f, 0.0f, 0.2f, 0.7f));
+    s.Add(0.28f, Pluck(T(Wave::Sine, NoteHz(91), 0, 0.4f), 0.005f, 0.12f, 0.0f, 0.2f, 0.3f));
+    return Finish(s, kLoud);
 }
 
 // The hatch shuts: a rising whump.
-std::vector<float> Board() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, 180, 440, 0.26f), 0.01f, 0.1f, 0.4f, 0.1f), kRate);
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.22f), 0.01f, 0.06f, 0.2f, 0.1f, 0.45f), 700, 1800), kRate);
-    AddTone(s, 0.12f, Pluck(T(Wave::Sine, NoteHz(84), 0, 0.2f), 0.003f, 0.06f, 0.0f, 0.08f, 0.3f), kRate);
-    return Finish(std::move(s), kMedium);
+std::vector<int16_t> Board() {
+    Score s;
+    s.Add(0.0f, Pluck(T(Wave::Sine, 180, 440, 0.26f), 0.01f, 0.1f, 0.4f, 0.1f));
+    s.Add(0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.22f), 0.01f, 0.06f, 0.2f, 0.1f, 0.45f), 700, 1800));
+    s.Add(0.12f, Pluck(T(Wave::Sine, NoteHz(84), 0, 0.2f), 0.003f, 0.06f, 0.0f, 0.08f, 0.3f));
+    return Finish(s, kMedium);
 }
 
 // The engine surges: short, since it comes with every ring.
-std::vector<float> Boost() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Saw, 140, 420, 0.45f), 0.02f, 0.0f, 1.0f, 0.25f), 700, 3500), kRate);
-    AddTone(s, 0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.4f), 0.03f, 0.12f, 0.3f, 0.25f, 0.45f), 900, 4000), kRate);
-    return Finish(std::move(s), kMedium * 0.85f);
+std::vector<int16_t> Boost() {
+    Score s;
+    s.Add(0.0f, Filtered(Pluck(T(Wave::Saw, 140, 420, 0.45f), 0.02f, 0.0f, 1.0f, 0.25f), 700, 3500));
+    s.Add(0.0f, Filtered(Pluck(T(Wave::Noise, 1, 0, 0.4f), 0.03f, 0.12f, 0.3f, 0.25f, 0.45f), 900, 4000));
+    return Finish(s, kMedium * 0.85f);
 }
 
 // A bell: a fundamental, an inharmonic partial that dies quickly, an octave below.
-std::vector<float> Ring() {
-    std::vector<float> s;
+std::vector<int16_t> Ring() {
+    Score s;
     const float hz = NoteHz(72);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, hz, 0, 0.5f), 0.002f, 0.16f, 0.0f, 0.2f), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, hz * 2.76f, 0, 0.25f), 0.002f, 0.05f, 0.0f, 0.1f, 0.3f), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, hz * 0.5f, 0, 0.5f), 0.004f, 0.2f, 0.0f, 0.2f, 0.25f), kRate);
-    return Finish(std::move(s), kMedium);
+    s.Add(0.0f, Pluck(T(Wave::Sine, hz, 0, 0.5f), 0.002f, 0.16f, 0.0f, 0.2f));
+    s.Add(0.0f, Pluck(T(Wave::Sine, hz * 2.76f, 0, 0.25f), 0.002f, 0.05f, 0.0f, 0.1f, 0.3f));
+    s.Add(0.0f, Pluck(T(Wave::Sine, hz * 0.5f, 0, 0.5f), 0.004f, 0.2f, 0.0f, 0.2f, 0.25f));
+    return Finish(s, kMedium);
 }
 
 // A deep, round gong.
-std::vector<float> Planet() {
-    std::vector<float> s;
+std::vector<int16_t> Planet() {
+    Score s;
     Tone body = Pluck(T(Wave::Sine, NoteHz(55), 0, 1.1f), 0.01f, 0.4f, 0.0f, 0.4f);
     body.vibratoHz = 5.0f;
     body.vibratoSemitones = 0.1f;
-    AddTone(s, 0.0f, body, kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, NoteHz(62), 0, 0.9f), 0.01f, 0.3f, 0.0f, 0.35f, 0.5f), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, NoteHz(74), 0, 0.6f), 0.01f, 0.18f, 0.0f, 0.25f, 0.3f), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Triangle, NoteHz(43), 0, 1.0f), 0.02f, 0.4f, 0.0f, 0.4f, 0.3f), kRate);
-    return Finish(std::move(s), kLoud);
+    s.Add(0.0f, body);
+    s.Add(0.0f, Pluck(T(Wave::Sine, NoteHz(62), 0, 0.9f), 0.01f, 0.3f, 0.0f, 0.35f, 0.5f));
+    s.Add(0.0f, Pluck(T(Wave::Sine, NoteHz(74), 0, 0.6f), 0.01f, 0.18f, 0.0f, 0.25f, 0.3f));
+    s.Add(0.0f, Pluck(T(Wave::Triangle, NoteHz(43), 0, 1.0f), 0.02f, 0.4f, 0.0f, 0.4f, 0.3f));
+    return Finish(s, kLoud);
 }
 
 // Up the chord and a ringing major chord with the bass under it.
-std::vector<float> Complete() {
-    std::vector<float> s;
+std::vector<int16_t> Complete() {
+    Score s;
     Arpeggio(s, {79, 84, 88, 91}, 0.12f, Filtered(Pluck(T(Wave::Square, 1, 0, 0.2f), 0.004f, 0.08f, 0.3f, 0.08f, 0.5f), 3500, 2500));
     for (float note : {84.0f, 88.0f, 91.0f, 96.0f}) {
-        AddTone(s, 0.5f, Pluck(T(Wave::Triangle, NoteHz(note), 0, 1.0f), 0.006f, 0.35f, 0.12f, 0.4f, 0.4f), kRate);
+        s.Add(0.5f, Pluck(T(Wave::Triangle, NoteHz(note), 0, 1.0f), 0.006f, 0.35f, 0.12f, 0.4f, 0.4f));
     }
-    AddTone(s, 0.5f, Pluck(T(Wave::Triangle, NoteHz(48), 0, 1.0f), 0.01f, 0.4f, 0.2f, 0.4f, 0.6f), kRate);
-    return Finish(std::move(s), kLoud);
+    s.Add(0.5f, Pluck(T(Wave::Triangle, NoteHz(48), 0, 1.0f), 0.01f, 0.4f, 0.2f, 0.4f, 0.6f));
+    return Finish(s, kLoud);
 }
 
 // A soft pop.
-std::vector<float> Button() {
-    std::vector<float> s;
-    AddTone(s, 0.0f, Pluck(T(Wave::Sine, 900, 620, 0.07f), 0.002f, 0.025f, 0.0f, 0.035f), kRate);
-    AddTone(s, 0.0f, Pluck(T(Wave::Triangle, 1800, 1500, 0.03f), 0.001f, 0.01f, 0.0f, 0.015f, 0.2f), kRate);
-    return Finish(std::move(s), kTick * 1.6f);
+std::vector<int16_t> Button() {
+    Score s;
+    s.Add(0.0f, Pluck(T(Wave::Sine, 900, 620, 0.07f), 0.002f, 0.025f, 0.0f, 0.035f));
+    s.Add(0.0f, Pluck(T(Wave::Triangle, 1800, 1500, 0.03f), 0.001f, 0.01f, 0.0f, 0.015f, 0.2f));
+    return Finish(s, kTick * 1.6f);
 }
 
 // How soon a sound may start again. Ticks come with every contact step: a few a second is
@@ -203,7 +200,7 @@ engine::audio::SoundOptions OptionsFor(std::string_view name) {
 
 }  // namespace
 
-std::vector<float> Synthesise(std::string_view name) {
+std::vector<int16_t> Synthesise(std::string_view name) {
     if (name == kJump) return Jump();
     if (name == kLand) return Land();
     if (name == kPad) return Pad();
@@ -222,14 +219,16 @@ std::vector<float> Synthesise(std::string_view name) {
 }
 
 // Four bars at 112 beats a minute over C, A minor, F and G: a soft kick, a bass, chord
-// plucks on the off-beats, a shaker and a marimba-like tune. Every note is added with
-// wrap, so a tail past the last bar lands at the start and the loop has no seam.
-std::vector<float> MusicLoop() {
+// plucks on the off-beats, a shaker and a marimba-like tune. The score loops, so a tail past
+// the last bar lands at the start and the loop has no seam.
+std::vector<int16_t> MusicLoop() {
     constexpr float kBeat = 60.0f / 112.0f;
     constexpr int kBars = 4;
-    std::vector<float> s(engine::synth::Frames(kBeat * 4 * kBars, kRate), 0.0f);
+    Score s;
+    s.seconds = kBeat * 4 * kBars;
+    s.loop = true;
     auto at = [&](int bar, float beat) { return (bar * 4 + beat) * kBeat; };
-    auto add = [&](float time, const Tone& t) { AddTone(s, time, t, kRate, true); };
+    auto add = [&](float time, const Tone& t) { s.Add(time, t); };
 
     const float roots[kBars] = {48, 45, 41, 43};
     const float chords[kBars][3] = {{60, 64, 67}, {57, 60, 64}, {57, 60, 65}, {55, 59, 62}};
@@ -268,15 +267,19 @@ std::vector<float> MusicLoop() {
         add(at(n.bar, n.beat), Pluck(T(Wave::Sine, hz, 0, length), 0.003f, 0.16f, 0.05f, 0.08f, 0.5f));
         add(at(n.bar, n.beat), Pluck(T(Wave::Sine, hz * 4.0f, 0, 0.08f), 0.002f, 0.02f, 0.0f, 0.04f, 0.08f));
     }
-    engine::synth::NormalizePeak(s, 0.28f);
-    return s;
+    return engine::synth::RenderPcm(s, kRate, 0.28f);
 }
 
+// As recipes: a run that plays nothing (headless, the tests) synthesises nothing, and one
+// that does keeps each buffer once, in the output. The music first: while its buffer is
+// handed over, the largest of all, no effect is held yet.
 void RegisterAll() {
+    if (!engine::audio::HasMusic()) engine::audio::SetMusic(engine::audio::Recipe(MusicLoop));
     for (std::string_view name : kAll) {
-        if (!engine::audio::IsRegistered(name)) engine::audio::Register(std::string(name), Synthesise(name), OptionsFor(name));
+        if (!engine::audio::IsRegistered(name)) {
+            engine::audio::Register(std::string(name), engine::audio::Recipe([name] { return Synthesise(name); }), OptionsFor(name));
+        }
     }
-    if (!engine::audio::HasMusic()) engine::audio::SetMusic(MusicLoop());
 }
 
 }  // namespace game::sounds

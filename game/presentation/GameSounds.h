@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -27,11 +28,13 @@ inline constexpr std::string_view kButton = "button";      // any interface butt
 inline constexpr std::array<std::string_view, 14> kAll = {kJump,   kLand,  kPad,  kFuel, kDrain,  kTurn,     kFall,
                                                           kFinish, kBoard, kBoost, kRing, kPlanet, kComplete, kButton};
 
-// Mono samples at engine::audio::kSampleRate. Unknown names give an empty buffer.
-std::vector<float> Synthesise(std::string_view name);
-std::vector<float> MusicLoop();
+// Mono 16-bit samples at engine::audio::kSampleRate, the buffers that are played. Unknown
+// names give an empty buffer.
+std::vector<int16_t> Synthesise(std::string_view name);
+std::vector<int16_t> MusicLoop();
 
-// Registers every effect and the music with engine/audio, once per process.
+// Registers every effect and the music with engine/audio, once per process, as recipes:
+// they are synthesised only when an output that plays them opens.
 void RegisterAll();
 
 }  // namespace game::sounds
