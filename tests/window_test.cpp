@@ -43,6 +43,8 @@ bool Blue(int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 30; }
 bool Red(int r, int g, int b) { return r > 150 && r > g + 70 && r > b + 50; }
 bool Green(int r, int g, int b) { return g > 120 && g > r + 50 && g > b + 30; }
 bool Orange(int r, int g, int b) { return r > 220 && g > 120 && g < 200 && b < 90; }  // the screens' main button
+// The exhaust's sparks, from yellow-orange to red; not the rings' pale yellow.
+bool Spark(int r, int g, int b) { return r > 200 && b < 120 && r > g + 40; }
 // The fuel bar's empty track over a blue floor: a pale grey-blue inside the bar's dark rim,
 // unlike the floor and the fill (both the runner's blue) and the rim itself.
 bool Track(int r, int, int b) { return r > 70 && r < 210 && b > 160 && b < 225; }
@@ -136,13 +138,16 @@ TEST_F(Window, TheFuelBarFillsDuringTheRun) {
 
 TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     // The autopilot plays the first image level through the bonus flight.
-    const std::string shot = dir.path() + "/complete.png", flight = dir.path() + "/flight.png";
-    const auto r = RunWindow(Scripted() + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 13:" + flight +
-                             " --capture 37.5:" + shot);
+    const std::string shot = dir.path() + "/complete.png", flight = dir.path() + "/flight";
+    const auto r = RunWindow(Scripted() + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 12.5:" + flight +
+                             "1.png --capture 13:" + flight + "2.png --capture 13.5:" + flight + "3.png --capture 37.5:" + shot);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.LastLine().find("\"level\":1,"), std::string::npos) << r.LastLine();
-    // On the way, the rocket's exhaust trails orange sparks behind it.
-    EXPECT_GT(Share(Load(flight), Orange), 0.001);
+    // On the way, the rocket's exhaust trails warm sparks behind it. Three moments of the
+    // flight, since where the sparks fly is random.
+    double sparks = 0.0;
+    for (const char* n : {"1", "2", "3"}) sparks += Share(Load(flight + n + ".png"), Spark);
+    EXPECT_GT(sparks, 0.0015);
     const auto img = Load(shot);
     EXPECT_GT(Share(img, Orange), 0.03);  // its continue button
 }
