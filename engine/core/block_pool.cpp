@@ -1,5 +1,7 @@
 #include "engine/core/block_pool.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 // std::pmr's pool resource would do, but the browser toolchain's library has it only as
@@ -25,14 +27,33 @@ constexpr std::size_t kLargest = kFine << kCoarseClasses;
 constexpr std::size_t kClasses = kFineClasses + kCoarseClasses;
 constexpr std::size_t kSlabBytes = 64 * 1024;
 
-struct FreeBlock {
-    FreeBlock* next;
+// A class's free blocks are kept as a stack of addresses rather than a list threaded
+// through the blocks: taking one reads no freed memory, so rebuilding a level after a
+// teardown does not stall on a cache miss per object (the stack itself is read in order).
+// The stack has room for every block its class has carved, so freeing never allocates
+// (a frame that drops a tween stays allocation-free); its untouched pages cost nothing.
+struct FreeStack {
+    void** items = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    bool Reserve(std::size_t wanted) noexcept {
+        if (wanted <= capacity) return true;
+        const std::size_t grown = std::max(wanted, capacity * 2);
+        void** next = static_cast<void**>(::operator new(grown * sizeof(void*), std::nothrow));
+        if (!next) return false;
+        if (size) std::memcpy(next, items, size * sizeof(void*));
+        ::operator delete(items);
+        items = next;
+        capacity = grown;
+        return true;
+    }
 };
 
 struct Pools {
-    FreeBlock* free[kClasses] = {};
+    FreeStack free[kClasses];
     char* cursor[kClasses] = {};
     char* end[kClasses] = {};
+    std::size_t carved[kClasses] = {};  // blocks cut from slabs so far
 };
 
 Pools& pools() {
@@ -61,16 +82,16 @@ void* Allocate(std::size_t size) {
     if (size > kLargest) return ::operator new(size);
     const std::size_t c = ClassOf(size);
     Pools& p = pools();
-    if (FreeBlock* b = p.free[c]) {
-        p.free[c] = b->next;
-        return b;
-    }
+    FreeStack& stack = p.free[c];
+    if (stack.size) return stack.items[--stack.size];
     const std::size_t bytes = BlockBytes(c);
     if (static_cast<std::size_t>(p.end[c] - p.cursor[c]) < bytes) {
         // The rest of the old slab stays unused; its untouched pages cost no memory.
         char* slab = static_cast<char*>(::operator new(kSlabBytes));
         p.cursor[c] = slab;
         p.end[c] = slab + kSlabBytes;
+        p.carved[c] += kSlabBytes / bytes;
+        (void)p.free[c].Reserve(p.carved[c]);  // if it cannot, Free grows it (or drops the block)
     }
     void* block = p.cursor[c];
     p.cursor[c] += bytes;
@@ -90,9 +111,10 @@ void Free(void* block, std::size_t size) noexcept {
     }
     const std::size_t c = ClassOf(size);
     Pools& p = pools();
-    FreeBlock* b = static_cast<FreeBlock*>(block);
-    b->next = p.free[c];
-    p.free[c] = b;
+    // Free is noexcept: if the stack cannot grow, the block is simply never reused.
+    FreeStack& stack = p.free[c];
+    if (stack.size == stack.capacity && !stack.Reserve(stack.capacity + 256)) return;
+    stack.items[stack.size++] = block;
 #endif
 }
 

@@ -19,7 +19,20 @@ struct Handle {
 namespace handles {
 Handle Acquire();
 void Release(Handle h);
-bool Alive(Handle h);
+
+namespace detail {
+// The generations by slot. Reads are inline: every Ref test and every physics query asks.
+struct Generations {
+    const uint32_t* data = nullptr;
+    std::size_t size = 0;
+};
+extern Generations g_generations;
+}  // namespace detail
+
+inline bool Alive(Handle h) {
+    const detail::Generations& g = detail::g_generations;
+    return h.index != 0 && h.index < g.size && g.data[h.index] == h.generation;
+}
 }  // namespace handles
 
 // A reference to a scene object, a transform or a component. It tests absent once its
