@@ -8,6 +8,37 @@ namespace {
 Engine* g_current = nullptr;
 // Timer comparisons allow for float frame times summed in double.
 constexpr double kTimeEpsilon = 1e-6;
+
+// A level's objects and components are several times what the caches hold, so the long
+// walks over them (start phase, unload, freeing) ask for the memory of the ones a few
+// steps ahead: the waits then overlap instead of coming one after another.
+constexpr std::size_t kAhead = 8;
+constexpr std::size_t kLine = 64;
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+inline void PrefetchBytes(const void* from, std::size_t bytes) {
+    const char* p = static_cast<const char*>(from);
+    for (std::size_t off = 0; off < bytes; off += kLine) Prefetch(p + off);
+    Prefetch(p + bytes - 1);
+}
+
+// The components of an object whose own memory has arrived (asked for earlier).
+inline void PrefetchComponents(const GameObject& o, std::size_t bytesEach) {
+    for (const auto& c : o.components()) PrefetchBytes(c.get(), bytesEach);
+}
+
+// An object reached through a child pointer: its flags sit just before its transform,
+// its components after it.
+inline void PrefetchAround(const Transform* t) {
+    PrefetchBytes(reinterpret_cast<const char*>(t) - 16, sizeof(GameObject));
+}
 }  // namespace
 
 Engine::Engine() {
@@ -151,7 +182,13 @@ void Engine::PropagateActive(GameObject& root) {
             if (now == o.activeInHierarchy_) return;
             o.activeInHierarchy_ = now;
             for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
-            for (std::size_t i = 0; i < o.transform_.children_.size(); ++i) Visit(*o.transform_.children_[i]->owner_);
+            const auto& children = o.transform_.children_;
+            for (std::size_t i = 0; i < children.size() && i < kAhead; ++i) PrefetchAround(children[i]);
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                if (i + kAhead < children.size()) PrefetchAround(children[i + kAhead]);
+                if (i + kAhead / 2 < children.size()) PrefetchComponents(*children[i + kAhead / 2]->owner_, kLine);
+                Visit(*children[i]->owner_);
+            }
         }
     };
     if (root.destroyed_) return;
@@ -176,6 +213,8 @@ void Engine::DestroyTree(GameObject& root) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
     for (std::size_t k = first; k < last; ++k) {
+        if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
+        if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], kLine);
         GameObject* o = tree[k];
         if (o->destroyed_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
@@ -398,6 +437,8 @@ void Engine::RunDueCalls() {
 
 void Engine::StartPhase() {
     for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        if (i + kAhead < startQueue_.size()) Prefetch(startQueue_[i + kAhead]);
+        if (i + kAhead / 2 < startQueue_.size()) Prefetch(&startQueue_[i + kAhead / 2]->owner_->activeInHierarchy_);
         Component* c = startQueue_[i];
         c->queuedForStart_ = false;
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
@@ -427,7 +468,11 @@ void Engine::FreeDestroyed() {
     compact_.clear();
     // The destroyed objects are freed where they sit; the list closes its gaps only once a
     // good part of it is empty, so destroying one effect costs no walk over the level.
-    for (GameObject* o : freed_) {
+    for (std::size_t i = 0; i < freed_.size(); ++i) {
+        // Freeing runs every component's destructor: all of its memory is read.
+        if (i + kAhead < freed_.size()) PrefetchBytes(freed_[i + kAhead], sizeof(GameObject));
+        if (i + kAhead / 2 < freed_.size()) PrefetchComponents(*freed_[i + kAhead / 2], 2 * kLine);
+        GameObject* o = freed_[i];
         objects_[o->slot_].reset();
         ++emptySlots_;
     }
