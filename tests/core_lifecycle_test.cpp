@@ -201,7 +201,7 @@ TEST_F(LifecycleTest, QuitReachesEveryLiveComponent) {
 TEST_F(LifecycleTest, AnObjectWithManyComponentsKeepsThemInOrderAsSomeGo) {
     GameObject& o = engine.CreateObject("o");
     std::vector<Recorder*> added;
-    for (int i = 0; i < 7; ++i) added.push_back(&o.AddComponent<Recorder>("c" + std::to_string(i)));
+    for (const char* id : {"c0", "c1", "c2", "c3", "c4", "c5", "c6"}) added.push_back(&o.AddComponent<Recorder>(id));
     Ref<Recorder> kept(added[6]);
     engine.Destroy(*added[1]);
     engine.Destroy(*added[4]);

@@ -1,56 +1,37 @@
 #include "engine/core/handle.h"
 
-#include <vector>
+#include <cstring>
+#include <new>
 
-namespace engine::handles {
+namespace engine::handles::detail {
 
-namespace detail {
-Generations g_generations;
-}  // namespace detail
+constinit Table g_table{};
 
 namespace {
 
-struct Table {
-    std::vector<uint32_t> generations{0};  // slot 0 is never handed out
-    // Released slots with their next generation, so that handing one out reads nothing
-    // else (after a level's teardown the slots are scattered over the whole table).
-    std::vector<Handle> free;
-    void Publish() {
-        detail::g_generations.data = generations.data();
-        detail::g_generations.size = generations.size();
-    }
-};
-
-// Never destroyed: objects kept in statics may release their handles at exit.
-Table& table() {
-    static Table* t = [] {
-        auto* made = new Table;
-        made->generations.reserve(4096);
-        made->Publish();
-        return made;
-    }();
-    return *t;
+template <class T>
+T* Grown(T* old, std::size_t used, std::size_t& capacity) {
+    const std::size_t grown = capacity ? capacity * 2 : 4096;
+    T* next = static_cast<T*>(::operator new(grown * sizeof(T)));
+    if (used) std::memcpy(next, old, used * sizeof(T));
+    ::operator delete(old);
+    capacity = grown;
+    return next;
 }
 
 }  // namespace
 
-Handle Acquire() {
-    Table& t = table();
-    if (!t.free.empty()) {
-        const Handle h = t.free.back();
-        t.free.pop_back();
-        return h;
-    }
-    t.generations.push_back(1);
-    t.Publish();
-    return Handle{static_cast<uint32_t>(t.generations.size() - 1), 1};
+Handle AcquireNew() {
+    Table& t = g_table;
+    if (t.size >= t.capacity) t.generations = Grown(t.generations, t.size, t.capacity);
+    if (t.size == 0) t.generations[t.size++] = 0;  // slot 0 is never handed out
+    t.generations[t.size] = 1;
+    return Handle{static_cast<uint32_t>(t.size++), 1};
 }
 
-void Release(Handle h) {
-    if (!Alive(h)) return;
-    Table& t = table();
-    const uint32_t next = ++t.generations[h.index];
-    t.free.push_back(Handle{h.index, next});
+void GrowFree() {
+    Table& t = g_table;
+    t.free = Grown(t.free, t.freeSize, t.freeCapacity);
 }
 
-}  // namespace engine::handles
+}  // namespace engine::handles::detail
