@@ -76,7 +76,9 @@ public:
     void SetParent(Transform* newParent, bool keepWorldPose = true);
     std::size_t childCount() const { return children_.size(); }
     Transform& child(std::size_t i) const { return *children_[i]; }
-    const std::vector<Transform*>& children() const { return children_; }
+    // In the block pool: a level's thousands of parents take no heap block for their lists.
+    using ChildList = PoolVector<Transform*>;
+    const ChildList& children() const { return children_; }
     Transform* FindChild(std::string_view name) const;  // direct children only
     Transform& root();
     bool IsChildOf(const Transform& ancestor) const;   // true for itself too
@@ -90,7 +92,7 @@ private:
     }
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
