@@ -2,10 +2,13 @@
 // particle effects, and the UI image's fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/anim/anim.h"
 #include "engine/core/core.h"
+#include "engine/render/draw.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game_fixture.h"
@@ -94,6 +97,55 @@ TEST(RendererData, SlotsAndOverridesPerSlot) {
     EXPECT_EQ(a->color, glm::vec4(1.0f));  // the shared material is untouched
     float f;
     EXPECT_FALSE(r.propertyBlock(1)->GetFloat("Replace_Color", f));
+}
+
+// The registry a drawing backend reads: renderers, emitters and cameras as they are
+// switched on and off, whatever else shares their objects.
+TEST(RenderRegistryLists, FollowActivationAndKeepTheMainCamera) {
+    struct Idle : engine::EngineService {
+        explicit Idle(engine::Engine&) {}
+    };
+    engine::Engine e;
+    e.Service<Idle>();  // a service without activation hooks before the registry
+    auto& registry = e.Service<engine::RenderRegistry>();
+    engine::GameObject& a = e.CreateObject("a");
+    engine::GameObject& b = e.CreateObject("b");
+    engine::GameObject& c = e.CreateObject("c");
+    auto& ma = a.AddComponent<engine::MeshRenderer>();
+    auto& mb = b.AddComponent<engine::MeshRenderer>();
+    auto& mc = c.AddComponent<engine::MeshRenderer>();
+    c.AddComponent<engine::Renderer>();  // not a mesh: not drawn
+    auto& fx = c.AddComponent<engine::ParticleEmitter>();
+    auto& first = a.AddComponent<engine::Camera>();
+    auto& second = b.AddComponent<engine::Camera>();
+    const auto listed = [&] {
+        std::vector<const engine::MeshRenderer*> m(registry.meshes().begin(), registry.meshes().end());
+        std::sort(m.begin(), m.end());
+        return m;
+    };
+    const auto sorted = [](std::vector<const engine::MeshRenderer*> m) {
+        std::sort(m.begin(), m.end());
+        return m;
+    };
+    EXPECT_EQ(listed(), sorted({&ma, &mb, &mc}));
+    EXPECT_EQ(registry.emitters(), (std::vector<engine::ParticleEmitter*>{&fx}));
+    EXPECT_EQ(registry.mainCamera(), &first);
+
+    a.SetActive(false);  // the first one leaves; the last moves into its place
+    EXPECT_EQ(listed(), sorted({&mb, &mc}));
+    EXPECT_EQ(registry.mainCamera(), &second);
+    mc.SetEnabled(false);
+    EXPECT_EQ(listed(), sorted({&mb}));
+    a.SetActive(true);
+    mc.SetEnabled(true);
+    EXPECT_EQ(listed(), sorted({&ma, &mb, &mc}));
+    EXPECT_EQ(registry.mainCamera(), &second);  // activation order
+
+    e.Destroy(b);
+    e.Destroy(fx);
+    EXPECT_EQ(listed(), sorted({&ma, &mc}));
+    EXPECT_TRUE(registry.emitters().empty());
+    EXPECT_EQ(registry.mainCamera(), &first);
 }
 
 TEST(ParticleData, LoopingEmitsUntilSwitchedOffThenDiesOut) {

@@ -186,13 +186,33 @@ TEST_F(LifecycleTest, FindsComponentsDepthFirstInChildOrder) {
 }
 
 TEST_F(LifecycleTest, QuitReachesEveryLiveComponent) {
-    engine.CreateObject("a").AddComponent<Recorder>("a");
+    GameObject& a = engine.CreateObject("a");
+    a.AddComponent<Recorder>("a");
     GameObject& b = engine.CreateObject("b");
     b.AddComponent<Recorder>("b");
     b.SetActive(false);
+    a.AddComponent<Recorder>("a2");  // creation order, not the order of the objects
+    engine.Destroy(a.AddComponent<Recorder>("gone"));
     g_calls.clear();
     engine.Quit();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.quit", "b.quit"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.quit", "b.quit", "a2.quit"}));
+}
+
+TEST_F(LifecycleTest, AnObjectWithManyComponentsKeepsThemInOrderAsSomeGo) {
+    GameObject& o = engine.CreateObject("o");
+    std::vector<Recorder*> added;
+    for (const char* id : {"c0", "c1", "c2", "c3", "c4", "c5", "c6"}) added.push_back(&o.AddComponent<Recorder>(id));
+    Ref<Recorder> kept(added[6]);
+    engine.Destroy(*added[1]);
+    engine.Destroy(*added[4]);
+    engine.Step(0.1f);  // the destroyed ones leave the list
+    std::vector<std::string> ids;
+    for (const auto& c : o.components()) ids.push_back(static_cast<Recorder&>(*c).id_);
+    EXPECT_EQ(ids, (std::vector<std::string>{"c0", "c2", "c3", "c5", "c6"}));
+    EXPECT_EQ(kept.get(), added[6]);
+    o.AddComponent<Recorder>("c7");
+    EXPECT_EQ(o.components().size(), 6u);
+    EXPECT_EQ(static_cast<Recorder&>(*o.components()[5]).id_, "c7");
 }
 
 }  // namespace

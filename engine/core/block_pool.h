@@ -1,5 +1,5 @@
 // engine/core's block pool: where scene objects and components live. Blocks of one size
-// class are carved from large slabs and go back to a free list of that class, so building
+// class are carved from large slabs and go back to a free stack of that class, so building
 // a level is a few large allocations, tearing it down returns every block at once to the
 // lists, and the next level reuses the same memory. Slabs are kept for the process.
 // Single-threaded, like the rest of the engine. Under AddressSanitizer every block is a
@@ -7,13 +7,78 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PRISM_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRISM_POOL_BYPASS 1
+#endif
+#endif
 
 namespace engine {
 namespace pool {
 
-void* Allocate(std::size_t size);
-void Free(void* block, std::size_t size) noexcept;
+namespace detail {
+// Classes every 16 bytes up to 512 (objects, components, small lists), then doubling up
+// to 8 KiB (an effect's particles).
+inline constexpr std::size_t kGrain = 16;  // also the blocks' alignment
+inline constexpr std::size_t kFine = 512;
+inline constexpr std::size_t kFineClasses = kFine / kGrain;
+inline constexpr std::size_t kCoarseClasses = 4;  // 1, 2, 4 and 8 KiB
+inline constexpr std::size_t kClasses = kFineClasses + kCoarseClasses;
+
+// A class's free blocks are kept as a stack of addresses rather than a list threaded
+// through the blocks: taking one reads no freed memory, so rebuilding a level after a
+// teardown does not stall on a cache miss per object (the stack itself is read in order).
+struct FreeStack {
+    void** items = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+// Never torn down: blocks may come back while statics are destroyed at exit.
+struct Pools {
+    FreeStack free[kClasses];
+    char* cursor[kClasses] = {};
+    char* end[kClasses] = {};
+    std::size_t carved[kClasses] = {};  // blocks cut from slabs so far
+};
+extern constinit Pools g_pools;
+void* AllocateSlow(std::size_t size);
+void FreeSlow(void* block, std::size_t size) noexcept;
+}  // namespace detail
+
+// The common case (a block of a small class, a free one at hand) is inline: a level takes
+// and gives back some sixty thousand of them.
+inline void* Allocate(std::size_t size) {
+#ifdef PRISM_POOL_BYPASS
+    return ::operator new(size);
+#else
+    if (size - 1 < detail::kFine) {
+        detail::FreeStack& stack = detail::g_pools.free[(size - 1) / detail::kGrain];
+        if (stack.size) return stack.items[--stack.size];
+    }
+    return detail::AllocateSlow(size);
+#endif
+}
+
+inline void Free(void* block, std::size_t size) noexcept {
+#ifdef PRISM_POOL_BYPASS
+    ::operator delete(block);
+    (void)size;
+#else
+    if (block && size - 1 < detail::kFine) {
+        detail::FreeStack& stack = detail::g_pools.free[(size - 1) / detail::kGrain];
+        if (stack.size < stack.capacity) {
+            stack.items[stack.size++] = block;
+            return;
+        }
+    }
+    detail::FreeSlow(block, size);
+#endif
+}
 
 }  // namespace pool
 

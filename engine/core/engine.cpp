@@ -8,13 +8,43 @@ namespace {
 Engine* g_current = nullptr;
 // Timer comparisons allow for float frame times summed in double.
 constexpr double kTimeEpsilon = 1e-6;
+
+// A level's objects and components are several times what the caches hold, so the long
+// walks over them (start phase, unload, freeing) ask for the memory of the ones a few
+// steps ahead: the waits then overlap instead of coming one after another.
+constexpr std::size_t kAhead = 8;
+constexpr std::size_t kLine = 64;
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+inline void PrefetchBytes(const void* from, std::size_t bytes) {
+    const char* p = static_cast<const char*>(from);
+    for (std::size_t off = 0; off < bytes; off += kLine) Prefetch(p + off);
+    Prefetch(p + bytes - 1);
+}
+
+// The components of an object whose own memory has arrived (asked for earlier).
+inline void PrefetchComponents(const GameObject& o, std::size_t bytesEach) {
+    for (const auto& c : o.components()) PrefetchBytes(c.get(), bytesEach);
+}
+
+// An object reached through a child pointer: its flags sit just before its transform,
+// its components after it.
+inline void PrefetchAround(const Transform* t) {
+    PrefetchBytes(reinterpret_cast<const char*>(t) - 16, sizeof(GameObject));
+}
 }  // namespace
 
 Engine::Engine() {
     previous_ = g_current;
     g_current = this;
     objects_.reserve(1024);
-    components_.reserve(2048);
     frameComponents_.reserve(256);
     calls_.reserve(64);
     sequences_.reserve(16);
@@ -38,7 +68,7 @@ Engine* Engine::Current() { return g_current; }
 GameObject& Engine::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
     GameObject& o = *objects_.back();
-    o.slot_ = objects_.size() - 1;
+    o.slot_ = static_cast<uint32_t>(objects_.size() - 1);
     if (parent) {
         o.transform_.parent_ = parent;
         parent->children_.push_back(&o.transform_);
@@ -73,7 +103,7 @@ void Engine::EndBatch() {
 }
 
 void Engine::OnComponentAttached(Component& c) {
-    components_.push_back({&c, c.handle_});
+    c.order_ = ++componentOrder_;
     if (c.frameSteps_) frameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
@@ -96,28 +126,48 @@ void Engine::NotifyActivation(Component& c) {
     c.active_ = now;
     if (now) {
         c.OnActivated();
-        for (auto& s : services_) s->OnComponentActivated(c);
+        TellActivated(c);
         if (!c.started_ && !c.queuedForStart_ && !c.destroyed_) {
             c.queuedForStart_ = true;
             startQueue_.push_back(&c);
         }
     } else {
         c.OnDeactivated();
-        for (auto& s : services_) s->OnComponentDeactivated(c);
-        if (c.pendingTimers_ > 0) {
+        TellDeactivated(c);
+        if (c.timers_) {
+            c.timers_ = false;
             CancelCalls(&c, {}, true);
             StopSequences(&c, 0, true);
         }
     }
 }
 
-void Engine::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+void Engine::TellActivated(Component& c) {
+    // By index: a service may create another one.
+    for (std::size_t i = 0; i < services_.size(); ++i) {
+        EngineService& s = *services_[i];
+        if (s.hooks_ & EngineService::kHearsActivated) s.OnComponentActivated(c);
+    }
+}
+
+void Engine::TellDeactivated(Component& c) {
+    for (std::size_t i = 0; i < services_.size(); ++i) {
+        EngineService& s = *services_[i];
+        if (s.hooks_ & EngineService::kHearsDeactivated) s.OnComponentDeactivated(c);
+    }
+}
+
+bool Engine::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     // Breadth-first: a parent always comes before its children, which is all the
-    // deactivate-then-destroy pass needs.
+    // deactivate-then-destroy pass needs. Tells whether anything in it is active.
+    bool anyActive = false;
     out.push_back(&root);
     for (std::size_t i = out.size() - 1; i < out.size(); ++i) {
-        for (Transform* child : out[i]->transform_.children_) out.push_back(child->owner_);
+        const GameObject& o = *out[i];
+        anyActive |= o.activeInHierarchy_;
+        for (Transform* child : o.transform_.children_) out.push_back(child->owner_);
     }
+    return anyActive;
 }
 
 void Engine::PropagateActive(GameObject& root) {
@@ -132,7 +182,13 @@ void Engine::PropagateActive(GameObject& root) {
             if (now == o.activeInHierarchy_) return;
             o.activeInHierarchy_ = now;
             for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
-            for (std::size_t i = 0; i < o.transform_.children_.size(); ++i) Visit(*o.transform_.children_[i]->owner_);
+            const auto& children = o.transform_.children_;
+            for (std::size_t i = 0; i < children.size() && i < kAhead; ++i) PrefetchAround(children[i]);
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                if (i + kAhead < children.size()) PrefetchAround(children[i + kAhead]);
+                if (i + kAhead / 2 < children.size()) PrefetchComponents(*children[i + kAhead / 2]->owner_, kLine);
+                Visit(*children[i]->owner_);
+            }
         }
     };
     if (root.destroyed_) return;
@@ -145,17 +201,20 @@ void Engine::DestroyTree(GameObject& root) {
     // a handler below may destroy more, which stacks above this range and leaves it alone.
     std::vector<GameObject*>& tree = treeScratch_;
     const std::size_t first = tree.size();
-    CollectSubtree(root, tree);
+    const bool anyActive = CollectSubtree(root, tree);
     const std::size_t last = tree.size();
     // Deactivate first (as if the root were switched off), then destroy. Nothing on an
-    // object already inactive is active (a scene unload switched its roots off first).
-    for (std::size_t k = first; k < last; ++k) {
+    // object already inactive is active; when nothing in the tree is (a scene unload
+    // switched its roots off first), the pass is skipped: a walk over the level the less.
+    for (std::size_t k = anyActive ? first : last; k < last; ++k) {
         GameObject* o = tree[k];
         if (o->destroyed_ || !o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = false;
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
     for (std::size_t k = first; k < last; ++k) {
+        if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
+        if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], kLine);
         GameObject* o = tree[k];
         if (o->destroyed_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
@@ -177,16 +236,16 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.active_) {
         c.active_ = false;
         c.OnDeactivated();
-        for (auto& s : services_) s->OnComponentDeactivated(c);
+        TellDeactivated(c);
     }
-    if (c.pendingTimers_ > 0) {
+    if (c.timers_) {
+        c.timers_ = false;
         CancelCalls(&c, {}, true);
         StopSequences(&c, 0, true);
     }
     c.destroyed_ = true;
     if (c.created_) c.OnDestroyed();
     handles::Release(c.handle_);
-    ++destroyedEntries_;
     needsFree_ = true;
 }
 
@@ -287,16 +346,13 @@ void Engine::ScheduleCall(Component* owner, std::string_view name, float delay, 
     c.order = ++callOrder_;
     c.fn = std::move(fn);
     calls_.push_back(std::move(c));
-    if (owner) ++owner->pendingTimers_;
+    if (owner) owner->timers_ = true;
 }
 
 void Engine::CancelCalls(Component* owner, std::string_view name, bool all) {
     for (Call& c : calls_) {
         if (c.dead || c.ownerPtr != owner || c.owner != (owner ? owner->handle_ : Handle{})) continue;
-        if (all || c.name == name) {
-            c.dead = true;
-            if (owner) --owner->pendingTimers_;
-        }
+        if (all || c.name == name) c.dead = true;
     }
 }
 
@@ -315,17 +371,14 @@ int Engine::StartSequence(Component* owner, Sequence sequence) {
     s.next = 0;
     s.due = clock_.time() + (s.sequence.steps().empty() ? 0.0 : static_cast<double>(s.sequence.steps()[0].wait));
     sequences_.push_back(std::move(s));
-    ++owner->pendingTimers_;
+    owner->timers_ = true;
     return lastSequenceId_;
 }
 
 void Engine::StopSequences(Component* owner, int id, bool all) {
     for (RunningSequence& s : sequences_) {
         if (s.dead || s.ownerPtr != owner || s.owner != owner->handle_) continue;
-        if (all || s.id == id) {
-            s.dead = true;
-            --owner->pendingTimers_;
-        }
+        if (all || s.id == id) s.dead = true;
     }
 }
 
@@ -347,7 +400,6 @@ void Engine::RunDueCalls() {
         }
         if (!best) break;
         best->dead = true;
-        if (best->ownerPtr) --best->ownerPtr->pendingTimers_;
         std::function<void()> fn = std::move(best->fn);
         fn();
     }
@@ -361,7 +413,6 @@ void Engine::RunDueCalls() {
             const auto& steps = s.sequence.steps();
             if (steps.empty()) {
                 s.dead = true;
-                --s.ownerPtr->pendingTimers_;
                 break;
             }
             const std::size_t step = s.next;
@@ -370,7 +421,6 @@ void Engine::RunDueCalls() {
             if (s.next >= steps.size() && s.sequence.loops()) s.next = 0;
             if (s.next >= steps.size()) {
                 s.dead = true;
-                --s.ownerPtr->pendingTimers_;
             } else {
                 s.due = stepDue + static_cast<double>(steps[s.next].wait);
             }
@@ -387,6 +437,8 @@ void Engine::RunDueCalls() {
 
 void Engine::StartPhase() {
     for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        if (i + kAhead < startQueue_.size()) Prefetch(startQueue_[i + kAhead]);
+        if (i + kAhead / 2 < startQueue_.size()) Prefetch(&startQueue_[i + kAhead / 2]->owner_->activeInHierarchy_);
         Component* c = startQueue_[i];
         c->queuedForStart_ = false;
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
@@ -403,13 +455,6 @@ void Engine::FreeDestroyed() {
     if (!needsFree_) return;
     needsFree_ = false;
     const auto gone = [](Component* c) { return c->destroyed_; };
-    // The full list is tidied only once a good part of it is gone: an effect destroyed in
-    // a level of forty thousand components must not cost a walk over all of them.
-    if (destroyedEntries_ * 4 > components_.size()) {
-        components_.erase(std::remove_if(components_.begin(), components_.end(), [](const Entry& e) { return !handles::Alive(e.handle); }),
-                          components_.end());
-        destroyedEntries_ = 0;
-    }
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
     for (auto& c : calls_) {
@@ -418,15 +463,16 @@ void Engine::FreeDestroyed() {
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.dead; }), calls_.end());
     // Only objects that lost single components keep a list to tidy; whole objects go below.
     for (GameObject* o : compact_) {
-        if (o->destroyed_) continue;
-        auto& comps = o->components_;
-        comps.erase(std::remove_if(comps.begin(), comps.end(), [](const std::unique_ptr<Component>& c) { return c->destroyed_; }),
-                    comps.end());
+        if (!o->destroyed_) o->components_.RemoveDestroyed();
     }
     compact_.clear();
     // The destroyed objects are freed where they sit; the list closes its gaps only once a
     // good part of it is empty, so destroying one effect costs no walk over the level.
-    for (GameObject* o : freed_) {
+    for (std::size_t i = 0; i < freed_.size(); ++i) {
+        // Freeing runs every component's destructor: all of its memory is read.
+        if (i + kAhead < freed_.size()) PrefetchBytes(freed_[i + kAhead], sizeof(GameObject));
+        if (i + kAhead / 2 < freed_.size()) PrefetchComponents(*freed_[i + kAhead / 2], 2 * kLine);
+        GameObject* o = freed_[i];
         objects_[o->slot_].reset();
         ++emptySlots_;
     }
@@ -436,7 +482,7 @@ void Engine::FreeDestroyed() {
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             if (!objects_[i]) continue;
             if (kept != i) objects_[kept] = std::move(objects_[i]);
-            objects_[kept]->slot_ = kept;
+            objects_[kept]->slot_ = static_cast<uint32_t>(kept);
             ++kept;
         }
         objects_.resize(kept);
@@ -466,10 +512,20 @@ void Engine::Step(float dt) {
 }
 
 void Engine::Quit() {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i].component;
-        if (handles::Alive(components_[i].handle) && c->created_) c->OnQuit();
+    // Creation order is kept by number rather than by a list of every component: a level
+    // would pay 16 bytes a component for an event that comes once.
+    std::vector<Component*> live;
+    for (const auto& o : objects_) {
+        if (!o || o->destroyed_) continue;
+        for (const auto& c : o->components_) {
+            if (!c->destroyed_ && c->created_) live.push_back(c.get());
+        }
+    }
+    std::sort(live.begin(), live.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    // Memory is freed only by a frame step, so a component destroyed by an earlier OnQuit
+    // can still be asked.
+    for (Component* c : live) {
+        if (!c->destroyed_) c->OnQuit();
     }
 }
 

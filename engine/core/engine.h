@@ -28,13 +28,22 @@ struct Template {
 using SceneBuilder = std::function<void(Engine&)>;
 
 // A subsystem that runs inside the frame step (physics is one).
+// A service that leaves OnComponentActivated / OnComponentDeactivated alone is not called
+// for them again after the first time (a level activates some fifty thousand components);
+// an override must therefore not call these base versions.
 class EngineService {
 public:
     virtual ~EngineService() = default;
     virtual void BeforeFrame() {}  // after the start phase, before the per-frame steps
-    virtual void OnComponentActivated(Component&) {}
-    virtual void OnComponentDeactivated(Component&) {}
+    virtual void OnComponentActivated(Component&) { hooks_ &= ~kHearsActivated; }
+    virtual void OnComponentDeactivated(Component&) { hooks_ &= ~kHearsDeactivated; }
     virtual void AfterSceneUnload() {}  // the old scene is gone, the new one not yet built
+
+private:
+    friend class Engine;
+    static constexpr uint8_t kHearsActivated = 1;
+    static constexpr uint8_t kHearsDeactivated = 2;
+    uint8_t hooks_ = kHearsActivated | kHearsDeactivated;
 };
 
 class Engine {
@@ -137,10 +146,12 @@ private:
     };
 
     void OnComponentAttached(Component& c);
+    void TellActivated(Component& c);
+    void TellDeactivated(Component& c);
     void Awaken(Component& c);
     void NotifyActivation(Component& c);
     void PropagateActive(GameObject& root);
-    void CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
+    bool CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyTree(GameObject& root);
     void DestroyComponentNow(Component& c);
     void BeginBatch() { ++batchDepth_; }
@@ -157,12 +168,7 @@ private:
     AudioSettings audio_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; freed ones leave empty places
-    struct Entry {
-        Component* component;
-        Handle handle;  // tells a destroyed one from the handle table, without touching it
-    };
-    std::vector<Entry> components_;            // creation order; destroyed ones leave in batches
-    std::size_t destroyedEntries_ = 0;         // destroyed ones still listed
+    uint32_t componentOrder_ = 0;              // the last component's creation number
     std::vector<Component*> frameComponents_;  // those with frame steps, creation order
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;

@@ -1,43 +1,37 @@
 #include "engine/core/handle.h"
 
-#include <vector>
+#include <cstring>
+#include <new>
 
-namespace engine::handles {
+namespace engine::handles::detail {
+
+constinit Table g_table{};
+
 namespace {
 
-struct Table {
-    std::vector<uint32_t> generations{0};  // slot 0 is never handed out
-    std::vector<uint32_t> free;
-};
-
-Table& table() {
-    static Table t;
-    return t;
+template <class T>
+T* Grown(T* old, std::size_t used, std::size_t& capacity) {
+    const std::size_t grown = capacity ? capacity * 2 : 4096;
+    T* next = static_cast<T*>(::operator new(grown * sizeof(T)));
+    if (used) std::memcpy(next, old, used * sizeof(T));
+    ::operator delete(old);
+    capacity = grown;
+    return next;
 }
 
 }  // namespace
 
-Handle Acquire() {
-    Table& t = table();
-    if (!t.free.empty()) {
-        const uint32_t index = t.free.back();
-        t.free.pop_back();
-        return Handle{index, t.generations[index]};
-    }
-    t.generations.push_back(1);
-    return Handle{static_cast<uint32_t>(t.generations.size() - 1), 1};
+Handle AcquireNew() {
+    Table& t = g_table;
+    if (t.size >= t.capacity) t.generations = Grown(t.generations, t.size, t.capacity);
+    if (t.size == 0) t.generations[t.size++] = 0;  // slot 0 is never handed out
+    t.generations[t.size] = 1;
+    return Handle{static_cast<uint32_t>(t.size++), 1};
 }
 
-void Release(Handle h) {
-    Table& t = table();
-    if (!Alive(h)) return;
-    ++t.generations[h.index];
-    t.free.push_back(h.index);
+void GrowFree() {
+    Table& t = g_table;
+    t.free = Grown(t.free, t.freeSize, t.freeCapacity);
 }
 
-bool Alive(Handle h) {
-    const Table& t = table();
-    return h.index != 0 && h.index < t.generations.size() && t.generations[h.index] == h.generation;
-}
-
-}  // namespace engine::handles
+}  // namespace engine::handles::detail

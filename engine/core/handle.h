@@ -17,9 +17,45 @@ struct Handle {
 };
 
 namespace handles {
-Handle Acquire();
-void Release(Handle h);
-bool Alive(Handle h);
+
+namespace detail {
+// The table lives for the whole process and is never torn down (objects kept in statics
+// may release their handles at exit); taking, testing and giving back a handle are inline,
+// as a level takes some sixty thousand of them and every Ref test asks.
+struct Table {
+    uint32_t* generations = nullptr;  // by slot; slot 0 is never handed out
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    // Released slots with their next generation, so that handing one out reads nothing
+    // else (after a level's teardown the slots are scattered over the whole table).
+    Handle* free = nullptr;
+    std::size_t freeSize = 0;
+    std::size_t freeCapacity = 0;
+};
+extern constinit Table g_table;
+Handle AcquireNew();
+void GrowFree();
+}  // namespace detail
+
+inline bool Alive(Handle h) {
+    const detail::Table& t = detail::g_table;
+    return h.index != 0 && h.index < t.size && t.generations[h.index] == h.generation;
+}
+
+inline Handle Acquire() {
+    detail::Table& t = detail::g_table;
+    if (t.freeSize) return t.free[--t.freeSize];
+    return detail::AcquireNew();
+}
+
+// Releasing a handle that is not alive does nothing.
+inline void Release(Handle h) {
+    if (!Alive(h)) return;
+    detail::Table& t = detail::g_table;
+    const uint32_t next = ++t.generations[h.index];
+    if (t.freeSize == t.freeCapacity) detail::GrowFree();
+    t.free[t.freeSize++] = Handle{h.index, next};
+}
 }  // namespace handles
 
 // A reference to a scene object, a transform or a component. It tests absent once its

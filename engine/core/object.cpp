@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
@@ -150,13 +151,6 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 void* Component::operator new(std::size_t size) { return pool::Allocate(size); }
 void Component::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->engine(); }
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && owner_->activeInHierarchy();
-}
-
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
@@ -177,12 +171,77 @@ bool Component::SequenceRunning(int id) const { return engine().HasSequence(this
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+// ---------------------------------------------------------------- ComponentList
+
+ComponentList::~ComponentList() {
+    for (uint32_t i = 0; i < size_; ++i) data_[i].reset();
+    if (data_ != inline_) {
+        std::destroy_n(data_, capacity_);
+        pool::Free(data_, capacity_ * sizeof(value_type));
+    }
+}
+
+void ComponentList::Add(value_type c) {
+    if (size_ == capacity_) {
+        const uint32_t grown = capacity_ * 2;
+        auto* moved = static_cast<value_type*>(pool::Allocate(grown * sizeof(value_type)));
+        std::uninitialized_value_construct_n(moved, grown);
+        for (uint32_t i = 0; i < size_; ++i) moved[i] = std::move(data_[i]);
+        if (data_ != inline_) {
+            std::destroy_n(data_, capacity_);
+            pool::Free(data_, capacity_ * sizeof(value_type));
+        }
+        data_ = moved;
+        capacity_ = grown;
+    }
+    data_[size_++] = std::move(c);
+}
+
+void ComponentList::RemoveDestroyed() {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < size_; ++i) {
+        if (data_[i]->destroyed()) continue;
+        if (kept != i) data_[kept] = std::move(data_[i]);
+        ++kept;
+    }
+    for (uint32_t i = kept; i < size_; ++i) data_[i].reset();
+    size_ = kept;
+}
+
+// ---------------------------------------------------------------- GameObject
+
+namespace {
+
+// Never destroyed: objects may still ask for their tag while statics are torn down.
+std::vector<const std::string*>& Tags() {
+    static auto* tags = new std::vector<const std::string*>{new std::string("Untagged")};
+    return *tags;
+}
+
+const std::string* InternTag(std::string_view tag) {
+    std::vector<const std::string*>& tags = Tags();
+    for (const std::string* t : tags) {
+        if (*t == tag) return t;
+    }
+    tags.push_back(new std::string(tag));
+    return tags.back();
+}
+
+}  // namespace
+
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), tag_(Tags().front()) {
     handle_ = handles::Acquire();
     transform_.owner_ = this;
 }
 
-GameObject::~GameObject() { handles::Release(handle_); }
+GameObject::~GameObject() {
+    if (!destroyed_) handles::Release(handle_);
+}
+
+void GameObject::SetTag(std::string_view tag) {
+    if (*tag_ != tag) tag_ = InternTag(tag);
+}
 
 void* GameObject::operator new(std::size_t size) { return pool::Allocate(size); }
 void GameObject::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
@@ -205,8 +264,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.handle_ = handles::Acquire();
-    if (components_.empty()) components_.reserve(4);  // most objects carry a few: one block, not three
-    components_.push_back(std::move(c));
+    components_.Add(std::move(c));
     engine_->OnComponentAttached(ref);
 }
 

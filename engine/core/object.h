@@ -76,7 +76,9 @@ public:
     void SetParent(Transform* newParent, bool keepWorldPose = true);
     std::size_t childCount() const { return children_.size(); }
     Transform& child(std::size_t i) const { return *children_[i]; }
-    const std::vector<Transform*>& children() const { return children_; }
+    // In the block pool: a level's thousands of parents take no heap block for their lists.
+    using ChildList = PoolVector<Transform*>;
+    const ChildList& children() const { return children_; }
     Transform* FindChild(std::string_view name) const;  // direct children only
     Transform& root();
     bool IsChildOf(const Transform& ancestor) const;   // true for itself too
@@ -90,7 +92,7 @@ private:
     }
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
@@ -120,6 +122,8 @@ public:
     bool isActiveAndEnabled() const;
     bool started() const { return started_; }
     bool destroyed() const { return destroyed_; }
+    // What an engine module marked this component as (0: nothing in particular); see SetKind.
+    uint8_t kind() const { return kind_; }
 
     // Named delayed calls, in seconds of game time. Names must be string literals (or
     // otherwise outlive the call). Cancelled when the component becomes inactive.
@@ -138,6 +142,10 @@ protected:
     // A component with no per-frame work calls this in its constructor, so the frame step
     // never visits it (a level holds tens of thousands of such tiles and colliders).
     void SkipFrameSteps() { frameSteps_ = false; }
+    // An engine module marks the component types its service keeps lists of (renderers,
+    // cameras), so the service recognises them as they activate without a type test on
+    // each of a level's tens of thousands of components. Each module documents its values.
+    void SetKind(uint8_t kind) { kind_ = kind; }
 
     // Lifecycle steps, overridden by the components that need them.
     virtual void OnCreated() {}
@@ -155,16 +163,48 @@ private:
     friend class Engine;
     friend class GameObject;
     friend class PhysicsDispatch;
+    // Kept to 32 bytes: a level has some fifty thousand components.
     GameObject* owner_ = nullptr;
     Handle handle_{};
-    bool enabled_ = true;
-    bool created_ = false;   // OnCreated has run
-    bool active_ = false;    // last activation state the component was told about
-    bool started_ = false;
-    bool queuedForStart_ = false;
-    bool destroyed_ = false;
-    bool frameSteps_ = true;  // visited by OnFrame / OnAfterFrame
-    int pendingTimers_ = 0;   // scheduled calls and running sequences, to skip scans
+    uint32_t order_ = 0;          // creation order, for OnQuit
+    bool enabled_ : 1 = true;
+    bool created_ : 1 = false;    // OnCreated has run
+    bool active_ : 1 = false;     // last activation state the component was told about
+    bool started_ : 1 = false;
+    bool queuedForStart_ : 1 = false;
+    bool destroyed_ : 1 = false;
+    bool frameSteps_ : 1 = true;  // visited by OnFrame / OnAfterFrame
+    bool timers_ : 1 = false;     // may have delayed calls or sequences: deactivation scans for them
+    uint8_t kind_ = 0;
+};
+
+// The components of one object, in the order they were added. The first few sit inside
+// the object itself (a tile has four), so walking a level's objects touches no separate
+// list; more move to a block of the engine's pool.
+class ComponentList {
+public:
+    using value_type = std::unique_ptr<Component>;
+    ComponentList() = default;
+    ComponentList(const ComponentList&) = delete;
+    ComponentList& operator=(const ComponentList&) = delete;
+    ~ComponentList();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const value_type& operator[](std::size_t i) const { return data_[i]; }
+    const value_type* begin() const { return data_; }
+    const value_type* end() const { return data_ + size_; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    static constexpr uint32_t kInline = 4;
+    void Add(value_type c);
+    void RemoveDestroyed();
+    value_type* data_ = inline_;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kInline;
+    value_type inline_[kInline];
 };
 
 // A named object in a scene, with a transform, a tag, a physics layer and components.
@@ -178,9 +218,11 @@ public:
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    // Tags are a small set shared by many objects (ten thousand tiles are "Wall"): each
+    // object keeps a pointer to the one copy of its tag.
+    const std::string& tag() const { return *tag_; }
+    void SetTag(std::string_view tag);
+    bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
 
@@ -232,8 +274,6 @@ public:
         }
         for (Transform* child : transform_.children()) child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
-    // In the block pool like the components themselves: making an effect allocates nothing.
-    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
     const ComponentList& components() const { return components_; }
 
 private:
@@ -244,16 +284,20 @@ private:
 
     Engine* engine_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    const std::string* tag_;  // never null: "Untagged" until set
+    Handle handle_{};
+    uint32_t slot_ = 0;  // its place in the engine's object list
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool keepAcrossLoads_ = false;
     bool destroyed_ = false;
-    Handle handle_{};
-    std::size_t slot_ = 0;  // its place in the engine's object list
     Transform transform_;
     ComponentList components_;
 };
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Engine& Component::engine() const { return owner_->engine(); }
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_->activeInHierarchy(); }
 
 }  // namespace engine

@@ -32,42 +32,52 @@ bool Camera::Render() {
 // ---------------------------------------------------------------- registry
 
 template <class T>
-void RenderRegistry::Add(std::vector<T*>& list, T* item) {
-    if (slot_.count(item)) return;
-    slot_[item] = static_cast<uint32_t>(list.size());
-    list.push_back(item);
+void RenderRegistry::Add(std::vector<T*>& list, T& item) {
+    if (item.listed_ != kNotListed) return;
+    item.listed_ = static_cast<uint32_t>(list.size());
+    list.push_back(&item);
 }
 
 template <class T>
-void RenderRegistry::Remove(std::vector<T*>& list, T* item) {
-    auto it = slot_.find(item);
-    if (it == slot_.end()) return;
-    const uint32_t i = it->second;
-    slot_.erase(it);
+void RenderRegistry::Remove(std::vector<T*>& list, T& item) {
+    const uint32_t i = item.listed_;
+    if (i == kNotListed) return;
+    item.listed_ = kNotListed;
     if (i + 1 != list.size()) {
         list[i] = list.back();
-        slot_[list[i]] = i;
+        list[i]->listed_ = i;
     }
     list.pop_back();
 }
 
 void RenderRegistry::OnComponentActivated(Component& c) {
-    if (auto* m = dynamic_cast<MeshRenderer*>(&c)) Add(meshes_, m);
-    else if (auto* e = dynamic_cast<ParticleEmitter*>(&c)) Add(emitters_, e);
-    else if (auto* cam = dynamic_cast<Camera*>(&c)) {
-        // Cameras keep activation order: the first one active is the main camera.
-        if (slot_.count(cam)) return;
-        slot_[cam] = 0;
-        cameras_.push_back(cam);
+    switch (c.kind()) {
+        case kKindMeshRenderer: Add(meshes_, static_cast<MeshRenderer&>(c)); break;
+        case kKindParticleEmitter: Add(emitters_, static_cast<ParticleEmitter&>(c)); break;
+        case kKindCamera: {
+            // Cameras keep activation order: the first one active is the main camera.
+            auto& cam = static_cast<Camera&>(c);
+            if (cam.listed_) return;
+            cam.listed_ = true;
+            cameras_.push_back(&cam);
+            break;
+        }
+        default: break;
     }
 }
 
 void RenderRegistry::OnComponentDeactivated(Component& c) {
-    if (auto* m = dynamic_cast<MeshRenderer*>(&c)) Remove(meshes_, m);
-    else if (auto* e = dynamic_cast<ParticleEmitter*>(&c)) Remove(emitters_, e);
-    else if (auto* cam = dynamic_cast<Camera*>(&c)) {
-        slot_.erase(cam);
-        std::erase(cameras_, cam);
+    switch (c.kind()) {
+        case kKindMeshRenderer: Remove(meshes_, static_cast<MeshRenderer&>(c)); break;
+        case kKindParticleEmitter: Remove(emitters_, static_cast<ParticleEmitter&>(c)); break;
+        case kKindCamera: {
+            auto& cam = static_cast<Camera&>(c);
+            if (!cam.listed_) return;
+            cam.listed_ = false;
+            std::erase(cameras_, &cam);
+            break;
+        }
+        default: break;
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -87,15 +86,16 @@ public:
     Engine& engine() const { return engine_; }
 
 private:
+    // Each listed component keeps its own place in its list (no map of ten thousand
+    // tiles); a removal moves the last one into the gap.
     template <class T>
-    void Add(std::vector<T*>& list, T* item);
+    static void Add(std::vector<T*>& list, T& item);
     template <class T>
-    void Remove(std::vector<T*>& list, T* item);
+    static void Remove(std::vector<T*>& list, T& item);
     Engine& engine_;
     std::vector<MeshRenderer*> meshes_;
     std::vector<ParticleEmitter*> emitters_;
     std::vector<Camera*> cameras_;
-    std::unordered_map<const Component*, uint32_t> slot_;  // index in its list
 };
 
 // Fills `out` for `camera` (null: a default view down the tunnel) at this aspect.

@@ -75,25 +75,36 @@ bool MaterialPropertyBlock::GetFloat(std::string_view name, float& out) const {
 
 // ---------------------------------------------------------------- renderers
 
+Renderer::~Renderer() { delete extra_; }
+
+Renderer::Extra& Renderer::extra() {
+    if (!extra_) extra_ = new Extra;
+    return *extra_;
+}
+
 const MaterialRef& Renderer::material(std::size_t slot) const {
     static const MaterialRef none;
     if (slot >= count_) return none;
-    return slot == 0 ? first_ : rest_[slot - 1];
+    return slot == 0 ? first_ : extra_->rest[slot - 1];
 }
 
 void Renderer::SetMaterial(MaterialRef m, std::size_t slot) {
     if (slot >= count_) {
-        count_ = slot + 1;
-        if (count_ > 1) rest_.resize(count_ - 1);
+        count_ = static_cast<uint32_t>(slot + 1);
+        if (count_ > 1) extra().rest.resize(count_ - 1);
     }
-    (slot == 0 ? first_ : rest_[slot - 1]) = std::move(m);
+    (slot == 0 ? first_ : extra_->rest[slot - 1]) = std::move(m);
 }
 
 void Renderer::SetMaterials(const std::vector<MaterialRef>& m) {
-    count_ = m.size();
+    count_ = static_cast<uint32_t>(m.size());
     first_ = m.empty() ? MaterialRef{} : m[0];
-    rest_.assign(m.size() > 1 ? m.begin() + 1 : m.end(), m.end());
-    if (blocks_ && blocks_->size() > count_) blocks_->resize(count_);
+    if (m.size() > 1) {
+        extra().rest.assign(m.begin() + 1, m.end());
+    } else if (extra_) {
+        extra_->rest.clear();
+    }
+    if (extra_ && extra_->blocks.size() > count_) extra_->blocks.resize(count_);
 }
 
 void Renderer::GetMaterials(std::vector<MaterialRef>& out) const {
@@ -108,14 +119,14 @@ void Renderer::GetPropertyBlock(MaterialPropertyBlock& out, std::size_t slot) co
 
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, std::size_t slot) {
     if (slot >= count_) return;
-    if (!blocks_) blocks_ = std::make_unique<std::vector<MaterialPropertyBlock>>();
-    if (blocks_->size() <= slot) blocks_->resize(slot + 1);
-    (*blocks_)[slot] = block;
+    auto& blocks = extra().blocks;
+    if (blocks.size() <= slot) blocks.resize(slot + 1);
+    blocks[slot] = block;
 }
 
 const MaterialPropertyBlock* Renderer::propertyBlock(std::size_t slot) const {
-    if (!blocks_ || slot >= blocks_->size() || slot >= count_ || (*blocks_)[slot].empty()) return nullptr;
-    return &(*blocks_)[slot];
+    if (!extra_ || slot >= extra_->blocks.size() || slot >= count_ || extra_->blocks[slot].empty()) return nullptr;
+    return &extra_->blocks[slot];
 }
 
 // ---------------------------------------------------------------- particles

@@ -107,11 +107,21 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The kinds (Component::kind()) render marks its components with, so the registry of a
+// drawing backend knows them as they activate without a type test per component.
+inline constexpr uint8_t kKindMeshRenderer = 1;
+inline constexpr uint8_t kKindCamera = 2;
+inline constexpr uint8_t kKindParticleEmitter = 3;
+
+// Where the render registry keeps a component in its lists (none: not listed).
+inline constexpr uint32_t kNotListed = 0xFFFFFFFFu;
+
 // Anything drawn with materials. Slots and overrides are data for the backend. Slot 0
 // and an absent override cost no heap block: a level has ten thousand tile renderers.
 class Renderer : public Component {
 public:
     Renderer() { SkipFrameSteps(); }
+    ~Renderer() override;
 
     std::size_t materialCount() const { return count_; }
     // The material of a slot (slot 0 is the one a single-material renderer draws with);
@@ -129,10 +139,17 @@ public:
     const MaterialPropertyBlock* propertyBlock(std::size_t slot) const;
 
 private:
+    friend class RenderRegistry;
+    // What few renderers have (a second slot, an override), in one block of its own.
+    struct Extra {
+        std::vector<MaterialRef> rest;              // slots 1..count-1
+        std::vector<MaterialPropertyBlock> blocks;  // by slot; may be shorter than the count
+    };
+    Extra& extra();
+    uint32_t count_ = 0;
+    uint32_t listed_ = kNotListed;  // its place in the render registry's list
     MaterialRef first_;
-    std::vector<MaterialRef> rest_;  // slots 1..count-1
-    std::unique_ptr<std::vector<MaterialPropertyBlock>> blocks_;
-    std::size_t count_ = 0;
+    Extra* extra_ = nullptr;
 };
 
 // The built-in shapes, each centred on its object's origin, unit sized, scaled by `size`.
@@ -141,6 +158,7 @@ enum class MeshShape { Box, Plane, Sphere, Cylinder, Torus, Capsule, Cone };
 // Draws one shape with material slot 0, in its object's frame.
 class MeshRenderer : public Renderer {
 public:
+    MeshRenderer() { SetKind(kKindMeshRenderer); }
     MeshShape shape = MeshShape::Box;
     glm::vec3 offset{0.0f};
     glm::vec3 size{1.0f};
@@ -150,7 +168,10 @@ class RenderTexture;
 
 class Camera : public Component {
 public:
-    Camera() { SkipFrameSteps(); }
+    Camera() {
+        SkipFrameSteps();
+        SetKind(kKindCamera);
+    }
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClip = 0.3f;
     float farClip = 1000.0f;
@@ -161,6 +182,10 @@ public:
     // The camera's view and projection for a picture of this aspect (width / height).
     glm::mat4 ViewMatrix() const;
     glm::mat4 ProjectionMatrix(float aspect) const;
+
+private:
+    friend class RenderRegistry;
+    bool listed_ = false;  // among the render registry's cameras
 };
 
 // An off-screen picture a camera renders into, read back as 8-bit RGBA.
@@ -209,6 +234,7 @@ public:
         PoolVector<glm::vec4> colors{glm::vec4(1.0f)};  // one is picked per particle
     };
 
+    ParticleEmitter() { SetKind(kKindParticleEmitter); }
     Settings settings;
     bool looping() const { return looping_; }
     void SetLooping(bool loop) { looping_ = loop; }
@@ -227,6 +253,7 @@ protected:
     void OnFrame() override;
 
 private:
+    friend class RenderRegistry;
     void Emit(int count);
     float Random01();
     PoolVector<Particle> particles_;  // in the block pool: an effect made mid-run allocates nothing
@@ -237,6 +264,7 @@ private:
     float cycleTime_ = 0.0f;
     float emitDebt_ = 0.0f;
     uint32_t rng_ = 0x9E3779B9u;
+    uint32_t listed_ = kNotListed;  // its place in the render registry's list
 };
 
 }  // namespace engine
