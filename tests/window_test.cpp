@@ -81,7 +81,7 @@ protected:
         return loaded.image;
     }
     // Fixed frame time: the same script gives the same round on any machine.
-    std::string Scripted() const { return "--data-dir " + dir.path() + "/data --dt 0.0166667 "; }
+    std::string Scripted(const char* dt = "0.0166667") const { return "--data-dir " + dir.path() + "/data --dt " + dt + " "; }
     testing_support::TempDir dir;
 };
 
@@ -139,7 +139,9 @@ TEST_F(Window, TheFuelBarFillsDuringTheRun) {
 TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     // The autopilot plays the first image level through the bonus flight.
     const std::string shot = dir.path() + "/complete.png", flight = dir.path() + "/flight";
-    const auto r = RunWindow(Scripted() + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 12.5:" + flight +
+    // At 30 frames a second: the software renderer's cost is per frame, and nothing here
+    // depends on the frame rate.
+    const auto r = RunWindow(Scripted("0.0333333") + "--window 270x480 --bot --level-mode image --seconds 38 --summary --capture 12.5:" + flight +
                              "1.png --capture 13:" + flight + "2.png --capture 13.5:" + flight + "3.png --capture 37.5:" + shot);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.LastLine().find("\"level\":1,"), std::string::npos) << r.LastLine();
