@@ -255,7 +255,7 @@ private:
     std::vector<uint32_t> joinEntries_;
     // Within one Join (when no node is let go): the last parent transform seen, its frame
     // and its node. Siblings are registered together, so most colliders share the parent
-    // of the one before and skip the walk up to the frame and the map lookup.
+    // of the one before and skip the walk up to the frame and the check of the parent's node.
     struct ParentMemo {
         const Transform* t = nullptr;
         uint32_t frame = kNone;  // FindFrame(t), once asked
