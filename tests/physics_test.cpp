@@ -413,6 +413,29 @@ TEST_F(PhysicsTest, SceneUnloadDropsTheOldCollidersAndKeepsTheKeptOnes) {
     EXPECT_TRUE(mover.isGrounded());
 }
 
+// A transform still names the node it had when its collider left; by the time it comes
+// back, that node may serve another transform, and it must get one of its own.
+TEST_F(PhysicsTest, AColliderThatComesBackDoesNotTakeTheNodeOfAnother) {
+    GameObject& first = Box("first", glm::vec3(0, 0, 0), glm::vec3(1));
+    Step();
+    first.GetComponent<BoxCollider>()->SetEnabled(false);
+    Step();
+    Box("second", glm::vec3(10, 0, 0), glm::vec3(1));
+    Step();
+    first.GetComponent<BoxCollider>()->SetEnabled(true);
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Ray(glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), 10, hit)) << "the first box is not where it stands";
+    EXPECT_EQ(hit.collider->gameObject().name(), "first");
+    ASSERT_TRUE(Ray(glm::vec3(10, 5, 0), glm::vec3(0, -1, 0), 10, hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "second");
+    first.transform().SetLocalPosition(glm::vec3(0, 0, 5));
+    Step();
+    EXPECT_FALSE(Ray(glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), 10, hit));
+    ASSERT_TRUE(Ray(glm::vec3(0, 5, 5), glm::vec3(0, -1, 0), 10, hit)) << "the first box did not follow its object";
+    EXPECT_EQ(hit.collider->gameObject().name(), "first");
+}
+
 // Level tiles end on the broad phase's cell boundaries; plates lying exactly on one are
 // still met from either side.
 TEST_F(PhysicsTest, PlatesOnCellBoundariesAreMetFromBothSides) {

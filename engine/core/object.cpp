@@ -10,6 +10,8 @@
 
 namespace engine {
 
+static_assert(sizeof(GameObject) <= 208, "an object per tile: ten thousand in the longest level");
+
 // ---------------------------------------------------------------- Transform
 
 Handle Transform::handle() const { return owner_->handle(); }

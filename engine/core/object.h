@@ -83,6 +83,14 @@ public:
     Transform& root();
     bool IsChildOf(const Transform& ancestor) const;   // true for itself too
 
+    // Kept for engine/physics, which caches a node per transform above a collider: where
+    // that node is (kNoPhysicsNode: none yet), so finding it costs no lookup in a table as
+    // big as the level. Physics checks the node it names before trusting it; a fresh
+    // transform (one built where a destroyed one lived, too) starts with none.
+    static constexpr uint32_t kNoPhysicsNode = 0xFFFFFFFFu;
+    uint32_t physicsNode() const { return physicsNode_; }
+    void SetPhysicsNode(uint32_t node) const { physicsNode_ = node; }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -91,13 +99,16 @@ private:
         for (Transform* t = this; t; t = t->parent_) ++t->subtreeVersion_;
     }
     GameObject* owner_ = nullptr;
-    Transform* parent_ = nullptr;
     ChildList children_;
+    // The parent and the counters a cache walk compares share 16 aligned bytes (objects
+    // are 16-aligned and hold their transform at a multiple of 16): one cache line.
+    Transform* parent_ = nullptr;
+    uint32_t version_ = 0;
+    uint32_t subtreeVersion_ = 0;
+    mutable uint32_t physicsNode_ = kNoPhysicsNode;  // a cache, not part of the pose
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
-    uint32_t version_ = 0;
-    uint32_t subtreeVersion_ = 0;
 };
 
 // The base of every component. The engine calls the lifecycle steps in the order
@@ -287,12 +298,14 @@ private:
     const std::string* tag_;  // never null: "Untagged" until set
     Handle handle_{};
     uint32_t slot_ = 0;  // its place in the engine's object list
-    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool keepAcrossLoads_ = false;
     bool destroyed_ = false;
-    Transform transform_;
+    // At offset 64; the layer fills the four bytes at the transform's end, so an object
+    // stays in the pool's 208-byte class (a level has ten thousand).
+    [[no_unique_address]] Transform transform_;
+    int layer_ = 0;
     ComponentList components_;
 };
 

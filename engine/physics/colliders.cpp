@@ -3,6 +3,8 @@
 
 namespace engine {
 
+static_assert(sizeof(BoxCollider) <= 80, "a collider per tile and plate: ten thousand in the longest level");
+
 // ---------------------------------------------------------------- Collider
 
 void Collider::OnActivated() { PhysicsOf(engine()).world().Register(*this); }

@@ -70,7 +70,7 @@ class World;
 
 class Collider : public Component {
 public:
-    enum class Shape { Box, Sphere, Capsule };
+    enum class Shape : uint8_t { Box, Sphere, Capsule };
 
     Shape shape() const { return shape_; }
     bool isTrigger() const { return trigger_; }
@@ -91,6 +91,8 @@ protected:
 
 private:
     friend class physics_detail::World;
+    // A byte each, packed with the flags: a box collider then takes the pool's 80-byte
+    // class (ten thousand in the longest level).
     Shape shape_;
     bool trigger_ = false;
     bool mover_ = false;

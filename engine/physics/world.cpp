@@ -124,82 +124,6 @@ bool InMask(const GameObject* o, uint32_t mask) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- PointerMap
-
-std::size_t PointerMap::Index(const void* key) const {
-    uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return static_cast<std::size_t>(x) & (slots_.size() - 1);
-}
-
-uint32_t PointerMap::Find(const void* key) const {
-    if (slots_.empty()) return kNone;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Index(key);; i = (i + 1) & mask) {
-        if (slots_[i].key == key) return slots_[i].value;
-        if (!slots_[i].key) return kNone;
-    }
-}
-
-void PointerMap::Prefetch(const void* key) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Index(key)]);
-}
-
-void PointerMap::Insert(const void* key, uint32_t value) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();  // linear probing stays short below 3/4 full
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Index(key);; i = (i + 1) & mask) {
-        if (slots_[i].key == key) {
-            slots_[i].value = value;
-            return;
-        }
-        if (!slots_[i].key) {
-            slots_[i] = {key, value};
-            ++count_;
-            return;
-        }
-    }
-}
-
-void PointerMap::Erase(const void* key) {
-    if (slots_.empty()) return;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Index(key);
-    while (slots_[i].key != key) {
-        if (!slots_[i].key) return;
-        i = (i + 1) & mask;
-    }
-    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
-    for (std::size_t j = i;;) {
-        j = (j + 1) & mask;
-        if (!slots_[j].key) break;
-        const std::size_t k = Index(slots_[j].key);
-        const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-        if (between) continue;
-        slots_[i] = slots_[j];
-        i = j;
-    }
-    slots_[i] = Slot{};
-    --count_;
-}
-
-void PointerMap::Clear() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
-    count_ = 0;
-}
-
-void PointerMap::Grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
-    count_ = 0;
-    for (const Slot& s : old) {
-        if (s.key) Insert(s.key, s.value);
-    }
-}
-
 // ---------------------------------------------------------------- World: registry
 
 World::World(Engine&) {
@@ -267,16 +191,19 @@ Handle World::FindBody(const Transform* t) const {
     return {};
 }
 
+uint32_t World::NodeOf(const Transform* t) const {
+    // The slot may be stale: its node let go (and perhaps reused for another transform),
+    // or the whole index dropped at a scene unload while this object was kept.
+    const uint32_t n = t->physicsNode();
+    return n < nodes_.size() && nodes_[n].live && nodes_[n].t == t ? n : kNone;
+}
+
 uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
-    const uint32_t found = nodeOf_.Find(t);
-    if (found != kNone) {
-        Node& n = nodes_[found];
-        if (n.frame == frame && handles::Alive(n.object) && n.object == t->gameObject().handle()) return found;
-        // A node left from an object that lived at this address, or one waiting to move to
-        // another frame: it stays in its tree until the next sync rebinds it.
-        n.mapped = false;
-        nodeOf_.Erase(t);
-    }
+    // One waiting to move to another frame stays in its old tree until the next sync
+    // rebinds it; the transform then names the new one. (A destroyed object's node never
+    // answers for a new object at its address: a new transform starts with no node.)
+    const uint32_t found = NodeOf(t);
+    if (found != kNone && nodes_[found].frame == frame) return found;
     const bool frameRoot = frame != 0 && frames_[frame].root == t;
     uint32_t parent = kNone;
     if (!frameRoot && t->parent()) parent = AcquireParentNode(t, frame);
@@ -296,7 +223,6 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     n.frame = static_cast<uint16_t>(frame);
     n.parent = parent;
     n.live = true;
-    n.mapped = true;
     n.frameRoot = frameRoot;
     n.version = t->version();
     n.subVersion = t->subtreeVersion();
@@ -313,7 +239,7 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
         ++p.refs;
     }
     if (parent == kNone) frames_[frame].roots.push_back(idx);
-    nodeOf_.Insert(t, idx);
+    t->SetPhysicsNode(idx);
     return idx;
 }
 
@@ -323,7 +249,7 @@ uint32_t World::AcquireParentNode(const Transform* t, uint32_t frame) {
     if (memo_.t != parent) memo_ = ParentMemo{parent};
     if (memo_.node != kNone && memo_.nodeFrame == frame) {
         const Node& n = nodes_[memo_.node];
-        if (n.live && n.mapped && n.t == parent) return memo_.node;
+        if (n.live && n.t == parent && parent->physicsNode() == memo_.node) return memo_.node;
     }
     const uint32_t n = AcquireNode(parent, frame);
     if (memo_.t != parent) memo_ = ParentMemo{parent};  // the call above remembered the grandparent
@@ -353,9 +279,8 @@ void World::ReleaseNode(uint32_t n) {
                 roots.pop_back();
             }
         }
-        if (node.mapped) nodeOf_.Erase(node.t);
+        // Its transform may be gone: its slot is left as it is, and NodeOf sees it is stale.
         node.live = false;
-        node.mapped = false;
         freeNodes_.push_back(n);
         n = parent;
     }
@@ -465,7 +390,6 @@ void World::PrefetchJoiner(std::size_t k) const {
         __builtin_prefetch(from);
         __builtin_prefetch(from + 64);
         __builtin_prefetch(to);
-        nodeOf_.Prefetch(t);
     }
 }
 
@@ -607,7 +531,6 @@ void World::Retire() {
     freeChunks_.clear();
     nodes_.clear();
     freeNodes_.clear();
-    nodeOf_.Clear();
     retired_.clear();
     freeProxies_.clear();
     // The unloaded scene's frames are free for the next one's (and their grids with them).
@@ -820,8 +743,8 @@ void World::Sync() {
     // Markers switched on or off: the colliders below them find their frame and body again.
     for (const Pending& pe : pending_) {
         if (!handles::Alive(pe.object)) continue;
-        const uint32_t n = nodeOf_.Find(pe.t);
-        if (n != kNone && nodes_[n].live && nodes_[n].object == pe.object) {
+        const uint32_t n = NodeOf(pe.t);
+        if (n != kNone && nodes_[n].object == pe.object) {
             // A frame whose colliders joined it directly has nothing to move.
             const Node& node = nodes_[n];
             const bool ownRoot = node.frameRoot && frames_[node.frame].root == pe.t && frames_[node.frame].active;

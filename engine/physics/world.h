@@ -43,26 +43,6 @@ namespace engine::physics_detail {
 
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-// Transform* -> node, open addressing; grows only when the level grows.
-class PointerMap {
-public:
-    uint32_t Find(const void* key) const;
-    void Prefetch(const void* key) const;  // the slot Find(key) starts at
-    void Insert(const void* key, uint32_t value);
-    void Erase(const void* key);
-    void Clear();  // keeps the storage
-
-private:
-    struct Slot {
-        const void* key = nullptr;
-        uint32_t value = kNone;
-    };
-    std::size_t Index(const void* key) const;
-    void Grow();
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-};
-
 // Storage that grows by whole pages and never moves what it holds: a level that outgrows
 // it costs one more page, not a copy of everything (with both copies in memory at once).
 // clear() keeps the pages for the next level.
@@ -156,7 +136,6 @@ private:
         uint32_t version = 0, subVersion = 0;
         uint16_t frame = 0;
         bool live : 1 = false;
-        bool mapped : 1 = false;
         bool frameRoot : 1 = false;
         glm::mat4x3 pose{1.0f};  // transform's local-to-frame (affine: the last row is always 0 0 0 1)
     };
@@ -210,14 +189,16 @@ private:
     // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
     // given); makes its shape.
     void Place(uint32_t proxy, uint32_t sameObject);
-    // Fetches what placing joining_[k] reads (its collider, object and transform, its map
-    // slot) while the proxies before it are placed: a level's objects are cold by the sync.
+    // Fetches what placing joining_[k] reads (its collider, object and transform) while the proxies before it are placed: a level's objects are cold by the sync.
     void PrefetchJoiner(std::size_t k) const;
     void PrefetchProxy(uint32_t proxy) const;
     void Join();                  // places the colliders registered since the last sync
     void Remove(uint32_t proxy);  // a leaver's cells and node
     void Retire();                // lets go of the leavers since the last sync
     void FreeFrames();            // frames switched off with nothing left in them
+    // The node t names (Transform::physicsNode) if it is still t's: the one it was given
+    // last, alive. Others for the same transform wait in their old frame for a rebind.
+    uint32_t NodeOf(const Transform* t) const;
     uint32_t AcquireNode(const Transform* t, uint32_t frame);
     uint32_t AcquireParentNode(const Transform* t, uint32_t frame);  // AcquireNode(t->parent())
     void ReleaseNode(uint32_t n);
@@ -264,7 +245,6 @@ private:
     std::vector<Pending> pending_;
     std::vector<uint32_t> joining_;  // registered, waiting for the next sync to be placed
     std::vector<uint32_t> retired_;  // unregistered, their cells and nodes not yet let go
-    PointerMap nodeOf_;
     uint32_t stamp_ = 0;
     std::size_t liveProxies_ = 0;
     bool syncing_ = false;
@@ -275,7 +255,7 @@ private:
     std::vector<uint32_t> joinEntries_;
     // Within one Join (when no node is let go): the last parent transform seen, its frame
     // and its node. Siblings are registered together, so most colliders share the parent
-    // of the one before and skip the walk up to the frame and the map lookup.
+    // of the one before and skip the walk up to the frame and the check of the parent's node.
     struct ParentMemo {
         const Transform* t = nullptr;
         uint32_t frame = kNone;  // FindFrame(t), once asked
