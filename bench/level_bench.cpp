@@ -164,7 +164,12 @@ void BM_RunnerQuarterTurnsImageLevel(benchmark::State& state) {
     bool left = true;
     FrameClock worst;
     uint64_t allocations = 0;
+    // The first turns may still grow a pool or a list once; after them a turn allocates nothing.
+    constexpr int kWarmUpTurns = 10;
+    int turn = 0;
+    uint64_t allocationsAfterWarmUp = 0;
     for (auto _ : state) {
+        const uint64_t turnStart = allocations;
         e.input().PointerMove(down + glm::vec2(left ? -300.0f : 300.0f, 0.0f));
         int waited = 0;
         while (level.canRotateLevel()) {
@@ -189,12 +194,14 @@ void BM_RunnerQuarterTurnsImageLevel(benchmark::State& state) {
             worst.Keep(t0);
         }
         allocations += bench::AllocationCount() - before;
+        if (turn++ >= kWarmUpTurns) allocationsAfterWarmUp += allocations - turnStart;
         left = !left;
     }
     state.counters["worst_turn_frame_us"] = worst.wallUs;
     state.counters["worst_turn_frame_cpu_us"] = worst.cpuUs;
     state.counters["turns"] = static_cast<double>(level.turnsCompleted());
     state.counters["allocs_per_turn"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_after_warm_up"] = static_cast<double>(allocationsAfterWarmUp);
 }
 BENCHMARK(BM_RunnerQuarterTurnsImageLevel)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
