@@ -101,4 +101,22 @@ struct PoolAllocator {
 template <class T>
 using PoolVector = std::vector<T, PoolAllocator<T>>;
 
+// Asks for memory that a walk will read a few steps later, so that the waits for a level's
+// scattered blocks overlap instead of coming one after another. Only a hint.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Every cache line of [from, from + bytes).
+inline void PrefetchBytes(const void* from, std::size_t bytes) {
+    constexpr std::size_t kLine = 64;
+    const char* p = static_cast<const char*>(from);
+    for (std::size_t off = 0; off < bytes; off += kLine) Prefetch(p + off);
+    Prefetch(p + bytes - 1);
+}
+
 }  // namespace engine

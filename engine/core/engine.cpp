@@ -15,20 +15,6 @@ constexpr double kTimeEpsilon = 1e-6;
 constexpr std::size_t kAhead = 8;
 constexpr std::size_t kLine = 64;
 
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
-inline void PrefetchBytes(const void* from, std::size_t bytes) {
-    const char* p = static_cast<const char*>(from);
-    for (std::size_t off = 0; off < bytes; off += kLine) Prefetch(p + off);
-    Prefetch(p + bytes - 1);
-}
-
 // The components of an object whose own memory has arrived (asked for earlier).
 inline void PrefetchComponents(const GameObject& o, std::size_t bytesEach) {
     for (const auto& c : o.components()) PrefetchBytes(c.get(), bytesEach);

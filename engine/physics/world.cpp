@@ -368,9 +368,7 @@ void World::Place(uint32_t i, uint32_t sameObject) {
 }
 
 void World::PrefetchProxy(uint32_t i) const {
-    const char* p = reinterpret_cast<const char*>(&proxies_[i]);
-    for (std::size_t b = 0; b < sizeof(Proxy); b += 64) __builtin_prefetch(p + b);
-    __builtin_prefetch(p + sizeof(Proxy) - 1);
+    PrefetchBytes(&proxies_[i], sizeof(Proxy));
 }
 
 void World::PrefetchJoiner(std::size_t k) const {
@@ -378,18 +376,12 @@ void World::PrefetchJoiner(std::size_t k) const {
     constexpr std::size_t kProxyAhead = 32, kColliderAhead = 16, kObjectAhead = 8;
     if (k + kProxyAhead < joining_.size()) PrefetchProxy(joining_[k + kProxyAhead]);
     if (k + kColliderAhead < joining_.size()) {
-        const char* c = reinterpret_cast<const char*>(proxies_[joining_[k + kColliderAhead]].collider);
-        __builtin_prefetch(c);
-        __builtin_prefetch(c + 64);
+        PrefetchBytes(proxies_[joining_[k + kColliderAhead]].collider, 128);
     }
     if (k + kObjectAhead < joining_.size()) {
         const Transform* t = &proxies_[joining_[k + kObjectAhead]].collider->gameObject().transform();
         // The transform's parent, pose and versions, and the object's handle just before it.
-        const char* from = reinterpret_cast<const char*>(t) - 16;
-        const char* to = reinterpret_cast<const char*>(t + 1) - 1;
-        __builtin_prefetch(from);
-        __builtin_prefetch(from + 64);
-        __builtin_prefetch(to);
+        PrefetchBytes(reinterpret_cast<const char*>(t) - 16, sizeof(Transform) + 16);
     }
 }
 
@@ -443,7 +435,7 @@ void World::Join() {
             const Proxy& ahead = proxies_[joining_[k + kBucketsAhead]];
             if (!ahead.inLarge) {
                 const Grid& g = frames_[ahead.frame].grid;
-                __builtin_prefetch(&g.heads[Bucket(g, ahead.cellLo.x, ahead.cellLo.y, ahead.cellLo.z)]);
+                Prefetch(&g.heads[Bucket(g, ahead.cellLo.x, ahead.cellLo.y, ahead.cellLo.z)]);
             }
         }
         const uint32_t i = joining_[k];
