@@ -287,15 +287,35 @@ TEST_F(ImageLevelTest, PlatesLieUnderEveryTileButTheHolesAndCarryItsType) {
             engine::RaycastHit hit;
             const bool met = engine::PhysicsOf(engine).Raycast(tile.position() + inward, -inward, 2.0f, solid, hit);
             ASSERT_EQ(met, typeOf(side, k) != -1);
-            if (!met) continue;
+            if (!met) {
+                EXPECT_FALSE(surface->tiles[static_cast<std::size_t>(k)]->colliderComp);  // a hole has nothing
+                continue;
+            }
             const game::Wall* under = hit.collider->gameObject().GetComponent<game::Wall>();
             ASSERT_NE(under, nullptr);
             EXPECT_EQ(under->wallType(), typeOf(side, k));
             EXPECT_NEAR(hit.distance, 1.0f, 1e-4f);
+            // Its contact volume and its look are its plate's: over the tile, on a tile of
+            // its type, drawn in that type's look and switched as that type says.
+            const game::Wall& wall = *surface->tiles[static_cast<std::size_t>(k)];
+            const engine::BoxCollider* contact = wall.colliderComp.get();
+            ASSERT_TRUE(contact && contact->isTrigger());
+            EXPECT_EQ(contact->gameObject().GetComponent<game::Wall>()->wallType(), typeOf(side, k));
+            EXPECT_EQ(contact->enabled(), typeOf(side, k) != 3);
+            const glm::vec3 fromCarrier = tile.localPosition() - contact->transform().localPosition() - contact->centre();
+            EXPECT_LE(std::abs(fromCarrier.x), contact->size().x * 0.5f - 0.5f);
+            EXPECT_LE(std::abs(fromCarrier.z), contact->size().z * 0.5f - 0.5f);
+            ASSERT_EQ(wall.meshes.size(), 1u);
+            const engine::MeshRenderer* look = wall.meshes[0].get();
+            ASSERT_TRUE(look && look->enabled());
+            EXPECT_EQ(&look->gameObject(), &contact->gameObject());
+            EXPECT_EQ(look->material(), wall.materials[static_cast<std::size_t>(typeOf(side, k))]);
+            EXPECT_EQ(look->size.x, contact->size().x);
+            EXPECT_EQ(look->size.z, contact->size().z);
         }
     }
     const auto* neutral = sections[0]->wallSectionMeshes[3]->gameObject().GetComponentInChildren<game::LevelSurface>();
-    EXPECT_EQ(neutral->solids().size(), 1u);  // a side of one type is one plate
+    EXPECT_EQ(neutral->plates().size(), 1u);  // a side of one type is one plate
 }
 TEST(ShippedLevels, EveryImageBuilds) {
     const auto data = std::make_shared<game::LevelData>(game::LevelData::Load(PRISM_ASSETS_DIR));

@@ -5,7 +5,7 @@
 namespace backends::window::shaders {
 
 // Instanced meshes: one draw per shape and pass. Instance attributes carry the world
-// matrix, the colour and x emission, y box border, z rim light.
+// matrix, the colour and x emission, y box border, z rim light, w the border's tile pitch.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -60,6 +60,11 @@ void main() {
     if (vParams.y > 0.5) {
         // A thin darker border on every box face: tiles read as tiles, gaps get a lip.
         vec3 d = (0.5 - abs(vLocal)) * vSize;
+        if (vParams.w > 0.0) {
+            // A plate of many tiles: the distance to the nearest tile edge across and along.
+            vec2 u = (vLocal.xz + 0.5) * vSize.xz;
+            d.xz = min(d.xz, 0.5 * vParams.w - abs(mod(u, vParams.w) - 0.5 * vParams.w));
+        }
         float lo = min(d.x, min(d.y, d.z));
         float hi = max(d.x, max(d.y, d.z));
         float edge = d.x + d.y + d.z - lo - hi;

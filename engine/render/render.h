@@ -162,6 +162,9 @@ public:
     MeshShape shape = MeshShape::Box;
     glm::vec3 offset{0.0f};
     glm::vec3 size{1.0f};
+    // A box's drawn border: 0 along its edges only; otherwise also every this many units
+    // across its local x and z, so one box can read as a grid of tiles.
+    float tilePitch = 0.0f;
 };
 
 class RenderTexture;

@@ -32,46 +32,90 @@ int SolidRects(const std::array<int32_t, 64>& wallTypes, std::array<TileRect, 64
     return count;
 }
 
-void LevelSurface::LaySolids(const std::array<int32_t, 64>& wallTypes) {
+void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
     std::array<TileRect, 64> rects;
     const int count = SolidRects(wallTypes, rects);
     // The plates already laid, by the tile that carries them, for reuse.
-    std::array<engine::BoxCollider*, 64> laid{};
-    for (const Plate& p : solids_) {
-        if (engine::BoxCollider* box = p.box.get()) laid[static_cast<std::size_t>(p.tile)] = box;
+    std::array<Plate, 64> laid{};
+    std::array<bool, 64> wasLaid{};
+    for (const Plate& p : plates_) {
+        laid[static_cast<std::size_t>(p.tile)] = p;
+        wasLaid[static_cast<std::size_t>(p.tile)] = true;
     }
-    solids_.clear();
-    solids_.reserve(static_cast<std::size_t>(count));
+    for (const auto& tile : tiles) {
+        if (Wall* w = tile.get()) {
+            w->colliderComp = {};
+            w->meshes.clear();
+        }
+    }
+    plates_.clear();
+    plates_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const TileRect& rect = rects[static_cast<std::size_t>(i)];
-        Wall* tile = static_cast<std::size_t>(rect.first) < tiles.size() ? tiles[static_cast<std::size_t>(rect.first)].get() : nullptr;
-        if (!tile) continue;
-        // In the first tile's frame: the plate reaches over the rectangle, behind the surface.
+        Wall* first = static_cast<std::size_t>(rect.first) < tiles.size() ? tiles[static_cast<std::size_t>(rect.first)].get() : nullptr;
+        if (!first) continue;
+        // In the first tile's frame: the plate reaches over the rectangle, behind the
+        // surface; its contact volume over the same footprint, just above it.
         const float across = static_cast<float>(rect.columns) * tunnel::kTileSize;
         const float along = static_cast<float>(rect.rows) * tunnel::kTileSize;
-        const glm::vec3 centre((across - tunnel::kTileSize) * 0.5f, -tunnel::kPieceThickness * 0.5f, (along - tunnel::kTileSize) * 0.5f);
+        const glm::vec3 middle((across - tunnel::kTileSize) * 0.5f, 0.0f, (along - tunnel::kTileSize) * 0.5f);
+        const glm::vec3 centre = middle + glm::vec3(0.0f, -tunnel::kPieceThickness * 0.5f, 0.0f);
         const glm::vec3 size(across, tunnel::kPieceThickness, along);
-        engine::BoxCollider* box = laid[static_cast<std::size_t>(rect.first)];
-        laid[static_cast<std::size_t>(rect.first)] = nullptr;
-        if (box) {
-            if (box->centre() != centre) box->SetCentre(centre);
-            if (box->size() != size) box->SetSize(size);
+        const glm::vec3 contactCentre = middle + glm::vec3(0.0f, (tunnel::kContactAbove - tunnel::kContactBelow) * 0.5f, 0.0f);
+        const glm::vec3 contactSize(across, tunnel::kContactAbove + tunnel::kContactBelow, along);
+        Plate plate = laid[static_cast<std::size_t>(rect.first)];
+        wasLaid[static_cast<std::size_t>(rect.first)] = false;
+        plate.tile = rect.first;
+        engine::GameObject& carrier = first->gameObject();
+        if (engine::BoxCollider* solid = plate.solid.get()) {
+            if (solid->centre() != centre) solid->SetCentre(centre);
+            if (solid->size() != size) solid->SetSize(size);
         } else {
-            box = &tile->gameObject().AddComponent<engine::BoxCollider>(size, centre);
+            plate.solid = carrier.AddComponent<engine::BoxCollider>(size, centre);
         }
-        solids_.push_back(Plate{box, rect.first});
+        if (engine::BoxCollider* contact = plate.contact.get()) {
+            if (contact->centre() != contactCentre) contact->SetCentre(contactCentre);
+            if (contact->size() != contactSize) contact->SetSize(contactSize);
+        } else {
+            plate.contact = carrier.AddComponent<engine::BoxCollider>(contactSize, contactCentre, true);
+        }
+        engine::MeshRenderer* look = plate.look.get();
+        if (!look) {
+            look = &carrier.AddComponent<engine::MeshRenderer>();
+            look->tilePitch = tunnel::kTileSize;
+            // A new plate starts with its type's look, as a new tile would.
+            const int32_t type = wallTypes[static_cast<std::size_t>(rect.first)];
+            if (type >= 0 && static_cast<std::size_t>(type) < first->materials.size()) look->SetMaterial(first->materials[static_cast<std::size_t>(type)]);
+            plate.look = *look;
+        }
+        look->offset = centre;
+        look->size = size;
+        for (int r = 0; r < rect.rows; ++r) {
+            for (int c = 0; c < rect.columns; ++c) {
+                const std::size_t k = static_cast<std::size_t>(rect.first + tunnel::kTilesPerSide * r + c);
+                if (Wall* w = k < tiles.size() ? tiles[k].get() : nullptr) {
+                    w->colliderComp = plate.contact;
+                    w->meshes.push_back(plate.look);
+                }
+            }
+        }
+        plates_.push_back(plate);
     }
-    for (engine::BoxCollider* box : laid) {
-        if (box) engine().Destroy(*box);
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        if (!wasLaid[k]) continue;
+        if (engine::BoxCollider* c = laid[k].solid.get()) engine().Destroy(*c);
+        if (engine::BoxCollider* c = laid[k].contact.get()) engine().Destroy(*c);
+        if (engine::MeshRenderer* m = laid[k].look.get()) engine().Destroy(*m);
     }
 }
 
 void LevelSurface::InsertColorData(const SideColors& colorData) {
     const SideDecode decoded = DecodeSide(colorData);
+    // The plates first: each tile's type then sets its plate's look and contact volume.
+    LayPlates(decoded.wallTypes);
     for (std::size_t k = 0; k < tiles.size() && k < decoded.wallTypes.size(); ++k) {
         if (Wall* tile = tiles[k].get()) tile->UpdateWallType(decoded.wallTypes[k], true);
     }
-    LaySolids(decoded.wallTypes);
     if (!colorChangerTemplate) return;
     for (const SidePad& pad : decoded.pads) {
         engine::GameObject& copy = engine().Instantiate(colorChangerTemplate, &transform());

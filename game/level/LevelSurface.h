@@ -1,9 +1,12 @@
 // One side of an image section: its 64 tiles and the pads its pixels place.
 //
-// What the runner stands on: the tiles' solid plates are laid per side, not per tile.
-// Each rectangle of tiles of one wall type gets one box, on the rectangle's first tile
-// (its lowest tile number), so a ray that meets the plate finds a tile of that type, and a
-// hole (type -1) is never under a plate. A level has ten thousand tiles; most sides are a
+// A level has ten thousand tiles, so a tile is only its object, tagged "Wall", and its
+// `Wall`. What the tiles are made of is laid per side, one plate per rectangle of tiles of
+// one wall type, on the rectangle's first tile (its lowest tile number): the solid box the
+// runner stands on, the contact volume above it and the box that draws it, with a border
+// every tile. Every tile of the rectangle has that contact volume as its `colliderComp`
+// and that box as its one mesh, so a ray that meets a plate, and a contact with one, find
+// a tile of the plate's type, and nothing lies under a hole (type -1). Most sides are a
 // handful of rectangles. The plates follow the types the surface last laid out (the
 // template's all-type-0 side, then the pixels); image tiles keep those for the level.
 #pragma once
@@ -14,6 +17,7 @@
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "game/level/LevelImage.h"
 
 namespace game {
@@ -28,16 +32,19 @@ public:
 
     void InsertColorData(const SideColors& colorData);
 
-    // Lays the solid plates under the tiles for these types (tile k's at index k): one box
-    // per rectangle of one type, none under a hole. Boxes already laid are reshaped where
-    // their tile still starts a rectangle and removed where it does not.
-    void LaySolids(const std::array<int32_t, 64>& wallTypes);
+    // Lays the plates for these types (tile k's at index k): one per rectangle of one type,
+    // none under a hole, and points every tile at its plate (a hole at none). Plates already
+    // laid are reshaped where their tile still starts a rectangle and removed where it does
+    // not. Looks and contact volumes are the tiles' types' to set (UpdateWallType).
+    void LayPlates(const std::array<int32_t, 64>& wallTypes);
     struct Plate {
-        engine::Ref<engine::BoxCollider> box;
+        engine::Ref<engine::BoxCollider> solid;
+        engine::Ref<engine::BoxCollider> contact;
+        engine::Ref<engine::MeshRenderer> look;
         int tile = 0;  // the tile whose object carries it
     };
     // The plates, for tools and tests.
-    const engine::PoolVector<Plate>& solids() const { return solids_; }
+    const engine::PoolVector<Plate>& plates() const { return plates_; }
 
     struct PadRecord {
         int row = 0;
@@ -49,7 +56,7 @@ public:
     const std::vector<PadRecord>& padsCreated() const { return pads_; }
 
 private:
-    engine::PoolVector<Plate> solids_;
+    engine::PoolVector<Plate> plates_;
     std::vector<PadRecord> pads_;
 };
 

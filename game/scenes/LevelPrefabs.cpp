@@ -80,7 +80,8 @@ GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::ve
 }
 
 // One image tile at column c, row r of a side's surface; returns its Wall (no search:
-// a level has ten thousand tiles). What it stands on is its surface's plates.
+// a level has ten thousand tiles). Its look, its contact volume and what it stands on are
+// its surface's plates.
 Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
     static const std::array<std::string, t::kTilesPerSide * t::kTilesPerSide> kNames = [] {
         std::array<std::string, t::kTilesPerSide * t::kTilesPerSide> names;
@@ -91,15 +92,7 @@ Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
     tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
     tile.SetTag("Wall");
     tile.SetLayer(layers::kSolid);
-    auto& contact = tile.AddComponent<engine::BoxCollider>(glm::vec3(t::kTileSize, t::kContactAbove + t::kContactBelow, t::kTileSize),
-                                                           glm::vec3(0.0f, (t::kContactAbove - t::kContactBelow) * 0.5f, 0.0f), true);
-    auto& mesh = tile.AddComponent<engine::MeshRenderer>();
-    mesh.offset = {0.0f, -t::kPieceThickness * 0.5f, 0.0f};
-    mesh.size = {t::kTileSize, t::kPieceThickness, t::kTileSize};
-    mesh.SetMaterial(WallMaterials()[0]);
     Wall& wall = tile.AddComponent<Wall>();
-    wall.colliderComp = contact;
-    wall.meshes.push_back(mesh);
     wall.materials = WallMaterials();
     return wall;
 }
@@ -168,7 +161,7 @@ GameObject& BuildGridSection(engine::Engine& e, const char* name) {
         for (int r = 0; r < t::kTilesPerSide; ++r) {
             for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r));
         }
-        s.LaySolids({});  // every tile type 0 until the pixels come: one plate
+        s.LayPlates({});  // every tile type 0 until the pixels come: one plate
     }
     return *p.root;
 }
