@@ -42,12 +42,8 @@ void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
         laid[static_cast<std::size_t>(p.tile)] = p;
         wasLaid[static_cast<std::size_t>(p.tile)] = true;
     }
-    for (const auto& tile : tiles) {
-        if (Wall* w = tile.get()) {
-            w->colliderComp = {};
-            w->meshes.clear();
-        }
-    }
+    std::array<int8_t, 64> plateOf;  // each tile's plate in plates_, -1 for none
+    plateOf.fill(-1);
     plates_.clear();
     plates_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -91,15 +87,27 @@ void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
         look->offset = centre;
         look->size = size;
         for (int r = 0; r < rect.rows; ++r) {
-            for (int c = 0; c < rect.columns; ++c) {
-                const std::size_t k = static_cast<std::size_t>(rect.first + tunnel::kTilesPerSide * r + c);
-                if (Wall* w = k < tiles.size() ? tiles[k].get() : nullptr) {
-                    w->colliderComp = plate.contact;
-                    w->meshes.push_back(plate.look);
-                }
-            }
+            for (int c = 0; c < rect.columns; ++c) plateOf[static_cast<std::size_t>(rect.first + tunnel::kTilesPerSide * r + c)] = static_cast<int8_t>(plates_.size());
         }
         plates_.push_back(plate);
+    }
+    // Each tile touched once: ten thousand of them are far apart in memory.
+    for (std::size_t k = 0; k < tiles.size() && k < plateOf.size(); ++k) {
+        Wall* w = tiles[k].get();
+        if (!w) continue;
+        if (plateOf[k] < 0) {
+            w->colliderComp = {};
+            w->meshes.clear();
+            continue;
+        }
+        const Plate& plate = plates_[static_cast<std::size_t>(plateOf[k])];
+        w->colliderComp = plate.contact;
+        if (w->meshes.size() == 1) {
+            w->meshes[0] = plate.look;
+        } else {
+            w->meshes.clear();
+            w->meshes.push_back(plate.look);
+        }
     }
     for (std::size_t k = 0; k < laid.size(); ++k) {
         if (!wasLaid[k]) continue;

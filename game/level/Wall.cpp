@@ -5,7 +5,12 @@
 namespace game {
 
 void Wall::UpdateWallType(int newWallType, bool activateCollider) {
-    if (engine::BoxCollider* c = colliderComp.get()) c->SetEnabled(activateCollider);
+    // The contact volume is switched once, to where the type leaves it: a neutral or an
+    // unknown type would switch it on and straight off again, and an image tile's volume
+    // is its whole plate's.
+    const bool known = newWallType >= kWallHidden && newWallType <= kWallNeutral;
+    const bool contact = activateCollider && known && newWallType != kWallNeutral;
+    if (engine::BoxCollider* c = colliderComp.get()) c->SetEnabled(contact);
     wallType_ = newWallType;
     switch (newWallType) {
         case kWallHidden:
@@ -14,15 +19,9 @@ void Wall::UpdateWallType(int newWallType, bool activateCollider) {
             return;
         case 0:
         case 1:
-        case 2: UpdateMeshes(newWallType); return;
-        case kWallNeutral:
-            UpdateMeshes(kWallNeutral);
-            if (engine::BoxCollider* c = colliderComp.get()) c->SetEnabled(false);
-            return;
-        default:
-            engine::log::Error("Wall type not found");
-            if (engine::BoxCollider* c = colliderComp.get()) c->SetEnabled(false);
-            return;
+        case 2:
+        case kWallNeutral: UpdateMeshes(newWallType); return;
+        default: engine::log::Error("Wall type not found"); return;
     }
 }
 
