@@ -188,8 +188,17 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
     if (!o.activeInHierarchy()) return;
     Rect inner = parent;
     if (&t != &transform()) {
-        if (const auto* g = o.GetComponent<Group>()) opacity *= g->opacity();
-        if (Element* e = o.GetComponent<Element>(); e && e->enabled()) {
+        // The object's first group and first element, as GetComponent would find them.
+        const Group* g = nullptr;
+        Element* e = nullptr;
+        for (const auto& c : o.components()) {
+            if (c->destroyed()) continue;
+            const uint8_t kind = c->kind();
+            if (kind == kKindGroup && !g) g = static_cast<const Group*>(c.get());
+            if ((kind == kKindElement || kind == kKindImage || kind == kKindText) && !e) e = static_cast<Element*>(c.get());
+        }
+        if (g) opacity *= g->opacity();
+        if (e && e->enabled()) {
             const glm::vec2 a0 = parent.min + parent.size * e->anchorMin;
             const glm::vec2 a1 = parent.min + parent.size * e->anchorMax;
             const glm::vec2 size = glm::max(a1 - a0 + e->size * scale, glm::vec2(0.0f));
@@ -229,13 +238,15 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
             DrawItem item;
             item.rect = e->rect();
             item.element = e;
-            if (const auto* image = dynamic_cast<const Image*>(e)) {
+            if (e->kind() == kKindImage) {
+                const auto* image = static_cast<const Image*>(e);
                 item.kind = DrawItem::Kind::Image;
                 item.color = image->color();
                 item.fillAmount = image->fillAmount();
                 const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
                 item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
-            } else if (const auto* text = dynamic_cast<const Text*>(e)) {
+            } else if (e->kind() == kKindText) {
+                const auto* text = static_cast<const Text*>(e);
                 if (text->text().empty()) continue;
                 item.kind = DrawItem::Kind::Text;
                 item.color = text->color();

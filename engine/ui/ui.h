@@ -81,10 +81,21 @@ struct Rect {
 
 enum class Align { Left, Center, Right };
 
+// The kinds (Component::kind()) ui marks its components with: the layout visits every
+// interface object each frame and finds its element and group by kind, not by a type test
+// per component. Render's kinds are 1 to 3.
+inline constexpr uint8_t kKindElement = 8;
+inline constexpr uint8_t kKindImage = 9;
+inline constexpr uint8_t kKindText = 10;
+inline constexpr uint8_t kKindGroup = 11;
+
 // A rectangle of the interface. On its own it draws nothing: a container or a press area.
 class Element : public Component {
 public:
-    Element() { SkipFrameSteps(); }
+    Element() {
+        SkipFrameSteps();
+        SetKind(kKindElement);
+    }
 
     // Authored layout, in reference units (see above).
     glm::vec2 anchorMin{0.5f};
@@ -119,7 +130,10 @@ private:
 // it, filled horizontally from the left: a gauge.
 class Image : public Element {
 public:
-    Image() { receivesPresses = true; }
+    Image() {
+        receivesPresses = true;
+        SetKind(kKindImage);
+    }
 
     glm::vec4 color() const { return color_; }
     void SetColor(glm::vec4 c) { color_ = c; }
@@ -137,6 +151,7 @@ private:
 // A line of text in its rectangle. fontSize is in reference units.
 class Text : public Element {
 public:
+    Text() { SetKind(kKindText); }
     const std::string& text() const { return text_; }
     void SetText(std::string t) { text_ = std::move(t); }
     glm::vec4 color() const { return color_; }
@@ -152,7 +167,10 @@ private:
 // An opacity for an object and everything below it; also switches its controls.
 class Group : public Component {
 public:
-    Group() { SkipFrameSteps(); }
+    Group() {
+        SkipFrameSteps();
+        SetKind(kKindGroup);
+    }
     float opacity() const { return opacity_; }
     void SetOpacity(float a) { opacity_ = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : (a == a ? a : 0.0f)); }
     bool interactable = true;
