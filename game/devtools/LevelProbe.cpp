@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "game/flow/GameData.h"
@@ -14,6 +15,7 @@ void QuietProcess() {
     engine::log::SetMemoryLimit(1000);
     GameData::ResetToProcessStart();
     engine::platform::App().dataPath = (std::filesystem::temp_directory_path() / "prismrun-probe").string();
+    engine::audio::Open(engine::audio::Output::Null);
 }
 
 int LongestImageLevel() {

@@ -7,8 +7,9 @@
 
 namespace game::probe {
 
-// No log echo, fresh game data, the data folder in the system's temporary folder: a
-// process that loads levels over and over writes nothing the player would see.
+// No log echo, fresh game data, the data folder in the system's temporary folder, and no
+// sound: a process that loads levels over and over writes nothing the player would see or
+// hear, and measures the same on a machine with a sound card as on one without.
 void QuietProcess();
 
 // The number of the longest shipped level image (the 40-section one), or 0 if none load.
