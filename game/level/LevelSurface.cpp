@@ -35,16 +35,14 @@ int SolidRects(const std::array<int32_t, 64>& wallTypes, std::array<TileRect, 64
 void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
     std::array<TileRect, 64> rects;
     const int count = SolidRects(wallTypes, rects);
-    // The plates already laid, by the tile that carries them, for reuse.
-    std::array<Plate, 64> laid{};
-    std::array<bool, 64> wasLaid{};
-    for (const Plate& p : plates_) {
-        laid[static_cast<std::size_t>(p.tile)] = p;
-        wasLaid[static_cast<std::size_t>(p.tile)] = true;
-    }
+    // The plates already laid, by the tile that carries them, for reuse (-1: none).
+    engine::PoolVector<Plate> laid;
+    laid.swap(plates_);
+    std::array<int8_t, 64> laidAt;
+    laidAt.fill(-1);
+    for (std::size_t i = 0; i < laid.size(); ++i) laidAt[static_cast<std::size_t>(laid[i].tile)] = static_cast<int8_t>(i);
     std::array<int8_t, 64> plateOf;  // each tile's plate in plates_, -1 for none
     plateOf.fill(-1);
-    plates_.clear();
     plates_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const TileRect& rect = rects[static_cast<std::size_t>(i)];
@@ -59,8 +57,11 @@ void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
         const glm::vec3 size(across, tunnel::kPieceThickness, along);
         const glm::vec3 contactCentre = middle + glm::vec3(0.0f, (tunnel::kContactAbove - tunnel::kContactBelow) * 0.5f, 0.0f);
         const glm::vec3 contactSize(across, tunnel::kContactAbove + tunnel::kContactBelow, along);
-        Plate plate = laid[static_cast<std::size_t>(rect.first)];
-        wasLaid[static_cast<std::size_t>(rect.first)] = false;
+        Plate plate;
+        if (const int8_t at = laidAt[static_cast<std::size_t>(rect.first)]; at >= 0) {
+            plate = laid[static_cast<std::size_t>(at)];
+            laid[static_cast<std::size_t>(at)] = Plate{};  // kept: not to be removed below
+        }
         plate.tile = rect.first;
         engine::GameObject& carrier = first->gameObject();
         if (engine::BoxCollider* solid = plate.solid.get()) {
@@ -109,11 +110,10 @@ void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
             w->meshes.push_back(plate.look);
         }
     }
-    for (std::size_t k = 0; k < laid.size(); ++k) {
-        if (!wasLaid[k]) continue;
-        if (engine::BoxCollider* c = laid[k].solid.get()) engine().Destroy(*c);
-        if (engine::BoxCollider* c = laid[k].contact.get()) engine().Destroy(*c);
-        if (engine::MeshRenderer* m = laid[k].look.get()) engine().Destroy(*m);
+    for (const Plate& gone : laid) {
+        if (engine::BoxCollider* c = gone.solid.get()) engine().Destroy(*c);
+        if (engine::BoxCollider* c = gone.contact.get()) engine().Destroy(*c);
+        if (engine::MeshRenderer* m = gone.look.get()) engine().Destroy(*m);
     }
 }
 
