@@ -254,3 +254,70 @@ TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentReachesDeepDescendants) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component with nothing to be told: no lifecycle step of its own, no frame steps.
+struct Inert : Component {
+    Inert() { SkipFrameSteps(); }
+    void Arm(float delay) {
+        Schedule("ring", delay, [] { g_calls.push_back("inert.ring"); });
+    }
+};
+
+// Hears what the engine tells services.
+struct Listener : engine::EngineService {
+    explicit Listener(Engine&) {}
+    void OnComponentActivated(Component& c) override { g_calls.push_back("service.on:" + std::to_string(c.kind())); }
+    void OnComponentDeactivated(Component& c) override { g_calls.push_back("service.off:" + std::to_string(c.kind())); }
+};
+
+TEST_F(LifecycleTest, ComponentsWithNothingToBeToldStartAsTheirObjectIsFirstActive) {
+    GameObject& on = engine.CreateObject("on");
+    Inert& now = on.AddComponent<Inert>();
+    EXPECT_TRUE(now.started());
+    GameObject& off = engine.CreateObject("off");
+    off.SetActive(false);
+    Inert& later = off.AddComponent<Inert>();
+    engine.Step(0.1f);
+    EXPECT_FALSE(later.started());
+    off.SetActive(true);
+    EXPECT_TRUE(later.started());
+    EXPECT_TRUE(later.isActiveAndEnabled());
+    Ref<Inert> ref(now);
+    engine.Destroy(on);
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(now.destroyed());
+}
+
+TEST_F(LifecycleTest, ADelayedCallOfAComponentWithNothingToBeToldIsCancelledWithIt) {
+    GameObject& o = engine.CreateObject("o");
+    Inert& inert = o.AddComponent<Inert>();
+    engine.Step(0.1f);
+    o.SetActive(false);  // nothing to tell yet
+    o.SetActive(true);
+    inert.Arm(0.05f);
+    o.SetActive(false);  // now its call must go
+    engine.Step(0.1f);
+    EXPECT_TRUE(g_calls.empty());
+    o.SetActive(true);
+    inert.Arm(0.05f);
+    engine.Step(0.1f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"inert.ring"}));
+}
+
+TEST_F(LifecycleTest, ServicesHearOnlyComponentsMarkedWithAKind) {
+    struct Marked : Component {
+        Marked() { SetKind(7); }
+    };
+    engine.Service<Listener>();
+    GameObject& o = engine.CreateObject("o");
+    o.AddComponent<Inert>();
+    o.AddComponent<Recorder>("plain");
+    o.AddComponent<Marked>();
+    o.SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"plain.created", "plain.activated", "service.on:7", "plain.deactivated",
+                                                 "service.off:7"}));
+}
+
+}  // namespace

@@ -19,6 +19,12 @@
 //   OnDestroyed    when it or its object is destroyed. References test absent from then on.
 //   OnQuit         when the application quits (Engine::Quit), for every live component.
 //
+// The engine calls only the steps a component's class overrides. A component with no
+// OnStarted and no frame steps counts as started as soon as it is first active. One with
+// none of OnCreated, OnActivated, OnStarted, OnDeactivated, OnDestroyed, no frame steps
+// and no kind (a level's tiles) is told nothing: it counts as created (and, on an active
+// object, started) the moment it is added, and activation walks pass its object by.
+//
 // One frame step, Engine::Step(dt):
 //   1. the clock advances (scaled and unscaled time);
 //   2. a pending scene load runs: the old scene's objects (all but those kept across

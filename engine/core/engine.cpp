@@ -90,6 +90,15 @@ void Engine::EndBatch() {
 
 void Engine::OnComponentAttached(Component& c) {
     c.order_ = ++componentOrder_;
+    if (c.inert()) {
+        // Nothing to tell it, so nothing waits for the end of the build (a level's tiles):
+        // it is created now and, on an active object, started too.
+        c.created_ = true;
+        c.active_ = c.started_ = c.isActiveAndEnabled();
+        if (!c.active_) c.owner_->silent_ = false;  // it starts later, through the walk
+        return;
+    }
+    c.owner_->silent_ = false;
     if (c.frameSteps_) frameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
@@ -101,7 +110,7 @@ void Engine::OnComponentAttached(Component& c) {
 void Engine::Awaken(Component& c) {
     if (c.destroyed_ || c.created_) return;
     c.created_ = true;
-    c.OnCreated();
+    if (c.hooks_ & Component::kHookCreated) c.OnCreated();
     if (!c.destroyed_) NotifyActivation(c);
 }
 
@@ -111,15 +120,19 @@ void Engine::NotifyActivation(Component& c) {
     if (now == c.active_) return;
     c.active_ = now;
     if (now) {
-        c.OnActivated();
-        TellActivated(c);
+        if (c.hooks_ & Component::kHookActivation) c.OnActivated();
+        if (c.kind_) TellActivated(c);
         if (!c.started_ && !c.queuedForStart_ && !c.destroyed_) {
-            c.queuedForStart_ = true;
-            startQueue_.push_back(&c);
+            if (!(c.hooks_ & Component::kHookStarted) && !c.frameSteps_) {
+                c.started_ = true;  // nothing to start and no frame to wait for: no queue
+            } else {
+                c.queuedForStart_ = true;
+                startQueue_.push_back(&c);
+            }
         }
     } else {
-        c.OnDeactivated();
-        TellDeactivated(c);
+        if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
+        if (c.kind_) TellDeactivated(c);
         if (c.timers_) {
             c.timers_ = false;
             CancelCalls(&c, {}, true);
@@ -167,12 +180,17 @@ void Engine::PropagateActive(GameObject& root) {
             // nothing changed, nothing below changes either (a re-parented tunnel stays cheap).
             if (now == o.activeInHierarchy_) return;
             o.activeInHierarchy_ = now;
-            for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
+            if (!o.silent_) {
+                for (std::size_t i = 0; i < o.components_.size(); ++i) e.NotifyActivation(*o.components_[i]);
+            }
             const auto& children = o.transform_.children_;
             for (std::size_t i = 0; i < children.size() && i < kAhead; ++i) PrefetchAround(children[i]);
             for (std::size_t i = 0; i < children.size(); ++i) {
                 if (i + kAhead < children.size()) PrefetchAround(children[i + kAhead]);
-                if (i + kAhead / 2 < children.size()) PrefetchComponents(*children[i + kAhead / 2]->owner_, kLine);
+                if (i + kAhead / 2 < children.size()) {
+                    const GameObject& ahead = *children[i + kAhead / 2]->owner_;
+                    if (!ahead.silent_) PrefetchComponents(ahead, kLine);
+                }
                 Visit(*children[i]->owner_);
             }
         }
@@ -196,6 +214,7 @@ void Engine::DestroyTree(GameObject& root) {
         GameObject* o = tree[k];
         if (o->destroyed_ || !o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = false;
+        if (o->silent_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
     for (std::size_t k = first; k < last; ++k) {
@@ -221,8 +240,8 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (c.active_) {
         c.active_ = false;
-        c.OnDeactivated();
-        TellDeactivated(c);
+        if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
+        if (c.kind_) TellDeactivated(c);
     }
     if (c.timers_) {
         c.timers_ = false;
@@ -230,7 +249,7 @@ void Engine::DestroyComponentNow(Component& c) {
         StopSequences(&c, 0, true);
     }
     c.destroyed_ = true;
-    if (c.created_) c.OnDestroyed();
+    if (c.created_ && (c.hooks_ & Component::kHookDestroyed)) c.OnDestroyed();
     handles::Release(c.handle_);
     needsFree_ = true;
 }
@@ -332,7 +351,10 @@ void Engine::ScheduleCall(Component* owner, std::string_view name, float delay, 
     c.order = ++callOrder_;
     c.fn = std::move(fn);
     calls_.push_back(std::move(c));
-    if (owner) owner->timers_ = true;
+    if (owner) {
+        owner->timers_ = true;
+        owner->owner_->silent_ = false;  // deactivation must now cancel them
+    }
 }
 
 void Engine::CancelCalls(Component* owner, std::string_view name, bool all) {
@@ -358,6 +380,7 @@ int Engine::StartSequence(Component* owner, Sequence sequence) {
     s.due = clock_.time() + (s.sequence.steps().empty() ? 0.0 : static_cast<double>(s.sequence.steps()[0].wait));
     sequences_.push_back(std::move(s));
     owner->timers_ = true;
+    owner->owner_->silent_ = false;
     return lastSequenceId_;
 }
 

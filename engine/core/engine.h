@@ -28,9 +28,11 @@ struct Template {
 using SceneBuilder = std::function<void(Engine&)>;
 
 // A subsystem that runs inside the frame step (physics is one).
-// A service that leaves OnComponentActivated / OnComponentDeactivated alone is not called
-// for them again after the first time (a level activates some fifty thousand components);
-// an override must therefore not call these base versions.
+// OnComponentActivated / OnComponentDeactivated hear only the components an engine module
+// marked with a kind (Component::SetKind): the lists a service keeps are of those, and a
+// level activates some fifty thousand others. A service that leaves them alone is not
+// called for them again after the first time; an override must therefore not call these
+// base versions.
 class EngineService {
 public:
     virtual ~EngineService() = default;

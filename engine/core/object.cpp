@@ -11,6 +11,19 @@
 namespace engine {
 
 static_assert(sizeof(GameObject) <= 208, "an object per tile: ten thousand in the longest level");
+static_assert(sizeof(Component) <= 32, "a level has some fifty thousand components");
+namespace {
+struct Plain : Component {};
+struct Starts : Component {
+    void OnStarted() override {}
+};
+class Hears : public Component {
+    void OnDeactivated() override {}
+};
+static_assert(Component::HooksOf<Plain>() == 0, "a class that overrides nothing is told nothing");
+static_assert(Component::HooksOf<Starts>() == Component::kHookStarted);
+static_assert(Component::HooksOf<Hears>() == Component::kHookActivation, "a private override is still seen");
+}  // namespace
 
 // ---------------------------------------------------------------- Transform
 
@@ -262,10 +275,11 @@ bool GameObject::keptAcrossLoads() const {
     return t->owner_->keepAcrossLoads_;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c) {
+void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.handle_ = handles::Acquire();
+    ref.hooks_ = hooks;
     components_.Add(std::move(c));
     engine_->OnComponentAttached(ref);
 }

@@ -1,6 +1,7 @@
 // Scene objects, their transforms and their components.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,6 +137,27 @@ public:
     // What an engine module marked this component as (0: nothing in particular); see SetKind.
     uint8_t kind() const { return kind_; }
 
+    // The lifecycle steps a component's class overrides, read from its type as it is added
+    // (GameObject::AddComponent): the engine does not call the others, and a component
+    // with none of them, no frame steps and no kind has nothing to be told at all.
+    static constexpr uint8_t kHookCreated = 1;
+    static constexpr uint8_t kHookActivation = 2;  // OnActivated or OnDeactivated
+    static constexpr uint8_t kHookStarted = 4;
+    static constexpr uint8_t kHookDestroyed = 8;
+    template <class T>
+    static constexpr uint8_t HooksOf() {
+        // A class that leaves a step alone names the base's own one here; one that declares
+        // it (at any access: one hidden from here counts as declared) names another.
+        using Step = void (Component::*)();
+        uint8_t hooks = 0;
+        if constexpr (!requires { { &T::OnCreated } -> std::same_as<Step>; }) hooks |= kHookCreated;
+        if constexpr (!requires { { &T::OnActivated } -> std::same_as<Step>; }) hooks |= kHookActivation;
+        if constexpr (!requires { { &T::OnDeactivated } -> std::same_as<Step>; }) hooks |= kHookActivation;
+        if constexpr (!requires { { &T::OnStarted } -> std::same_as<Step>; }) hooks |= kHookStarted;
+        if constexpr (!requires { { &T::OnDestroyed } -> std::same_as<Step>; }) hooks |= kHookDestroyed;
+        return hooks;
+    }
+
     // Named delayed calls, in seconds of game time. Names must be string literals (or
     // otherwise outlive the call). Cancelled when the component becomes inactive.
     void Schedule(std::string_view name, float delaySeconds, std::function<void()> fn);
@@ -187,6 +209,9 @@ private:
     bool frameSteps_ : 1 = true;  // visited by OnFrame / OnAfterFrame
     bool timers_ : 1 = false;     // may have delayed calls or sequences: deactivation scans for them
     uint8_t kind_ = 0;
+    uint8_t hooks_ = kHookCreated | kHookActivation | kHookStarted | kHookDestroyed;
+    // Nothing to tell: no lifecycle step of its own, no frame steps, no service keeps it.
+    bool inert() const { return hooks_ == 0 && !frameSteps_ && kind_ == 0; }
 };
 
 // The components of one object, in the order they were added. The first few sit inside
@@ -255,7 +280,7 @@ public:
     T& AddComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T& ref = *c;
-        Attach(std::move(c));
+        Attach(std::move(c), Component::HooksOf<T>());
         return ref;
     }
     template <class T>
@@ -291,7 +316,7 @@ private:
     friend class Engine;
     friend class Transform;
     GameObject(Engine& engine, std::string name);
-    void Attach(std::unique_ptr<Component> c);
+    void Attach(std::unique_ptr<Component> c, uint8_t hooks);
 
     Engine* engine_;
     std::string name_;
@@ -300,8 +325,11 @@ private:
     uint32_t slot_ = 0;  // its place in the engine's object list
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
-    bool keepAcrossLoads_ = false;
     bool destroyed_ = false;
+    bool keepAcrossLoads_ : 1 = false;
+    // Every component is inert (Component::inert), started and without timers: an activation
+    // change only flips the object's flag, and the walk reads none of its components.
+    bool silent_ : 1 = true;
     // At offset 64; the layer fills the four bytes at the transform's end, so an object
     // stays in the pool's 208-byte class (a level has ten thousand).
     [[no_unique_address]] Transform transform_;
