@@ -321,3 +321,31 @@ TEST_F(LifecycleTest, ServicesHearOnlyComponentsMarkedWithAKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
+    // Deactivated after its parent's subtree has been reached, it hangs a new child on the root.
+    struct Spawner : Component {
+        void OnDeactivated() override {
+            Engine& e = engine();
+            GameObject& late = e.CreateObject("late", &transform().root());
+            late.AddComponent<Recorder>("late");
+        }
+    };
+    engine.RegisterScene("One", [](Engine& e) {
+        GameObject& root = e.CreateObject("root");
+        GameObject& mid = e.CreateObject("mid", &root.transform());
+        e.CreateObject("leaf", &mid.transform()).AddComponent<Spawner>();
+    });
+    engine.RegisterScene("Two", [](Engine&) {});
+    engine.LoadScene("One");
+    engine.Step(0.1f);
+    engine.LoadScene("Two");
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.FindObject("late"), nullptr);
+    EXPECT_EQ(engine.objectCount(), 0u);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"late.created", "late.destroyed"}));  // born under a switched-off root
+}
+
+}  // namespace

@@ -58,6 +58,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
     if (parent) {
         o.transform_.parent_ = parent;
         parent->children_.push_back(&o.transform_);
+        ++hierarchyChanges_;
         o.activeInHierarchy_ = parent->owner_->activeInHierarchy_;
     }
     return o;
@@ -217,6 +218,19 @@ void Engine::DestroyTree(GameObject& root) {
         if (o->silent_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
+    DestroyListed(first, last);
+    tree.resize(first);
+    if (Transform* p = root.transform_.parent_) {
+        auto& siblings = p->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
+        root.transform_.parent_ = nullptr;
+        ++hierarchyChanges_;
+    }
+}
+
+void Engine::DestroyListed(std::size_t first, std::size_t last) {
+    // By index into the stack: a handler that destroys more may grow it.
+    std::vector<GameObject*>& tree = treeScratch_;
     for (std::size_t k = first; k < last; ++k) {
         if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
         if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], kLine);
@@ -227,13 +241,40 @@ void Engine::DestroyTree(GameObject& root) {
         freed_.push_back(o);
         handles::Release(o->handle_);
     }
-    tree.resize(first);
-    if (Transform* p = root.transform_.parent_) {
-        auto& siblings = p->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
-        root.transform_.parent_ = nullptr;
-    }
     needsFree_ = true;
+}
+
+void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
+    // Each root is switched off and its tree deactivated breadth-first, parents before
+    // children, while the same pass lists it for destroying: the level is walked once for
+    // both. A handler that changes the hierarchy meanwhile voids the list; each tree is
+    // then listed afresh, as a plain destroy does.
+    std::vector<GameObject*>& tree = treeScratch_;
+    const std::size_t first = tree.size();
+    const uint32_t shape = hierarchyChanges_;
+    for (GameObject* root : roots) {
+        if (root->destroyed_) continue;
+        if (root->activeInHierarchy_) root->activeSelf_ = false;
+        tree.push_back(root);
+        for (std::size_t k = tree.size() - 1; k < tree.size(); ++k) {
+            if (k + kAhead < tree.size()) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
+            GameObject& o = *tree[k];
+            if (o.activeInHierarchy_ && !o.destroyed_) {
+                o.activeInHierarchy_ = false;
+                if (!o.silent_) {
+                    for (std::size_t i = 0; i < o.components_.size(); ++i) NotifyActivation(*o.components_[i]);
+                }
+            }
+            for (Transform* child : o.transform_.children_) tree.push_back(child->owner_);
+        }
+    }
+    if (hierarchyChanges_ != shape) {
+        tree.resize(first);
+        for (GameObject* root : roots) DestroyTree(*root);
+        return;
+    }
+    DestroyListed(first, tree.size());
+    tree.resize(first);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -314,15 +355,16 @@ void Engine::PerformSceneLoad() {
     const std::string old = activeScene_;
 
     std::vector<GameObject*> leaving;
-    for (auto& o : objects_) {
-        if (o && !o->destroyed_ && !o->transform_.parent_ && !o->keepAcrossLoads_) leaving.push_back(o.get());
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (i + kAhead < objects_.size() && objects_[i + kAhead]) {
+            const GameObject& ahead = *objects_[i + kAhead];
+            Prefetch(&ahead.destroyed_);
+            Prefetch(&ahead.transform_.parent_);
+        }
+        GameObject* o = objects_[i].get();
+        if (o && !o->destroyed_ && !o->transform_.parent_ && !o->keepAcrossLoads_) leaving.push_back(o);
     }
-    for (GameObject* o : leaving) {
-        if (o->destroyed_ || !o->activeInHierarchy_) continue;
-        o->activeSelf_ = false;
-        PropagateActive(*o);
-    }
-    for (GameObject* o : leaving) DestroyTree(*o);
+    UnloadTrees(leaving);
     FreeDestroyed();
     for (auto& s : services_) s->AfterSceneUnload();
     if (!old.empty()) sceneUnloaded.Raise(old);

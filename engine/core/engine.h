@@ -155,6 +155,8 @@ private:
     void PropagateActive(GameObject& root);
     bool CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyTree(GameObject& root);
+    void DestroyListed(std::size_t first, std::size_t last);  // a range of treeScratch_
+    void UnloadTrees(const std::vector<GameObject*>& roots);
     void DestroyComponentNow(Component& c);
     void BeginBatch() { ++batchDepth_; }
     void EndBatch();
@@ -178,6 +180,7 @@ private:
     std::vector<GameObject*> freed_;    // destroyed this step, freed at its end
     std::vector<GameObject*> treeScratch_;
     std::size_t emptySlots_ = 0;        // freed objects' places in objects_ not yet closed
+    uint32_t hierarchyChanges_ = 0;     // grows with every child added or taken from a parent
     int batchDepth_ = 0;
     bool needsFree_ = false;
 

@@ -129,6 +129,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    ++owner_->engine().hierarchyChanges_;
     Touch();
     if (keepWorldPose) {
         SetPosition(worldPos);
