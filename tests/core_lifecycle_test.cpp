@@ -349,3 +349,29 @@ TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ACallArmedOnALeavingSilentObjectByAnotherHandlerGoesWithIt) {
+    // Destroyed before the tiles after it, it gives one of them a delayed call: that tile
+    // must then be freed with the rest at the end, not as the quiet ones are.
+    struct Armer : Component {
+        Inert* target = nullptr;
+        void OnDestroyed() override { target->Arm(0.0f); }
+    };
+    engine.RegisterScene("One", [](Engine& e) {
+        GameObject& root = e.CreateObject("root");
+        Armer& armer = e.CreateObject("armer", &root.transform()).AddComponent<Armer>();
+        for (int i = 0; i < 3; ++i) armer.target = &e.CreateObject("tile", &root.transform()).AddComponent<Inert>();
+    });
+    engine.RegisterScene("Two", [](Engine&) {});
+    engine.LoadScene("One");
+    engine.Step(0.1f);
+    engine.LoadScene("Two");
+    engine.Step(0.1f);
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.objectCount(), 0u);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+}  // namespace

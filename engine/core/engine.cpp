@@ -96,10 +96,10 @@ void Engine::OnComponentAttached(Component& c) {
         // it is created now and, on an active object, started too.
         c.created_ = true;
         c.active_ = c.started_ = c.isActiveAndEnabled();
-        if (!c.active_) c.owner_->silent_ = false;  // it starts later, through the walk
+        if (!c.active_) MakeHeard(*c.owner_);  // it starts later, through the walk
         return;
     }
-    c.owner_->silent_ = false;
+    MakeHeard(*c.owner_);
     if (c.frameSteps_) frameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
@@ -218,7 +218,7 @@ void Engine::DestroyTree(GameObject& root) {
         if (o->silent_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
     }
-    DestroyListed(first, last);
+    DestroyListed(first, last, last);
     tree.resize(first);
     if (Transform* p = root.transform_.parent_) {
         auto& siblings = p->children_;
@@ -228,18 +228,23 @@ void Engine::DestroyTree(GameObject& root) {
     }
 }
 
-void Engine::DestroyListed(std::size_t first, std::size_t last) {
+void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom) {
     // By index into the stack: a handler that destroys more may grow it.
     std::vector<GameObject*>& tree = treeScratch_;
     for (std::size_t k = first; k < last; ++k) {
         if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
-        if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], kLine);
+        if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], k + kAhead / 2 >= freeFrom ? 2 * kLine : kLine);
         GameObject* o = tree[k];
         if (o->destroyed_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
         o->destroyed_ = true;
-        freed_.push_back(o);
         handles::Release(o->handle_);
+        if (k >= freeFrom) {
+            objects_[o->slot_].reset();
+            ++emptySlots_;
+        } else {
+            freed_.push_back(o);
+        }
     }
     needsFree_ = true;
 }
@@ -252,6 +257,8 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*>& tree = treeScratch_;
     const std::size_t first = tree.size();
     const uint32_t shape = hierarchyChanges_;
+    const uint32_t silence = silenceLost_;
+    std::size_t lastHeard = first;  // just past the last object whose destroying runs any code
     for (GameObject* root : roots) {
         if (root->destroyed_) continue;
         if (root->activeInHierarchy_) root->activeSelf_ = false;
@@ -259,6 +266,7 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
         for (std::size_t k = tree.size() - 1; k < tree.size(); ++k) {
             if (k + kAhead < tree.size()) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
             GameObject& o = *tree[k];
+            if (!o.silent_ || o.destroyed_) lastHeard = k + 1;
             if (o.activeInHierarchy_ && !o.destroyed_) {
                 o.activeInHierarchy_ = false;
                 if (!o.silent_) {
@@ -273,7 +281,13 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
         for (GameObject* root : roots) DestroyTree(*root);
         return;
     }
-    DestroyListed(first, tree.size());
+    // Past the last object with a handler, nothing runs until the unload ends: a silent
+    // object there is freed as it is destroyed, while it is still in cache, rather than in
+    // one more walk at the end. Only if none became heard on the way (its handlers would
+    // then run after the freeing).
+    const std::size_t last = tree.size();
+    DestroyListed(first, lastHeard, last);
+    DestroyListed(lastHeard, last, silenceLost_ == silence ? lastHeard : last);
     tree.resize(first);
 }
 
@@ -307,7 +321,16 @@ void Engine::Destroy(GameObject& object, float delaySeconds) {
 void Engine::Destroy(Component& component) {
     DestroyComponentNow(component);
     GameObject& owner = component.gameObject();
-    if (!owner.destroyed_) compact_.push_back(&owner);
+    if (!owner.destroyed_) {
+        compact_.push_back(&owner);
+        MakeHeard(owner);  // listed for tidying: it must wait for the end of the step
+    }
+}
+
+void Engine::MakeHeard(GameObject& o) {
+    if (!o.silent_) return;
+    o.silent_ = false;
+    ++silenceLost_;
 }
 
 GameObject* Engine::FindObject(std::string_view name) {
@@ -395,7 +418,7 @@ void Engine::ScheduleCall(Component* owner, std::string_view name, float delay, 
     calls_.push_back(std::move(c));
     if (owner) {
         owner->timers_ = true;
-        owner->owner_->silent_ = false;  // deactivation must now cancel them
+        MakeHeard(*owner->owner_);  // deactivation must now cancel them
     }
 }
 
@@ -422,7 +445,7 @@ int Engine::StartSequence(Component* owner, Sequence sequence) {
     s.due = clock_.time() + (s.sequence.steps().empty() ? 0.0 : static_cast<double>(s.sequence.steps()[0].wait));
     sequences_.push_back(std::move(s));
     owner->timers_ = true;
-    owner->owner_->silent_ = false;
+    MakeHeard(*owner->owner_);
     return lastSequenceId_;
 }
 

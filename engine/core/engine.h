@@ -155,7 +155,9 @@ private:
     void PropagateActive(GameObject& root);
     bool CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyTree(GameObject& root);
-    void DestroyListed(std::size_t first, std::size_t last);  // a range of treeScratch_
+    // Destroys a range of treeScratch_; those from freeFrom on are freed at once.
+    void DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom);
+    void MakeHeard(GameObject& o);  // it no longer counts as silent
     void UnloadTrees(const std::vector<GameObject*>& roots);
     void DestroyComponentNow(Component& c);
     void BeginBatch() { ++batchDepth_; }
@@ -181,6 +183,7 @@ private:
     std::vector<GameObject*> treeScratch_;
     std::size_t emptySlots_ = 0;        // freed objects' places in objects_ not yet closed
     uint32_t hierarchyChanges_ = 0;     // grows with every child added or taken from a parent
+    uint32_t silenceLost_ = 0;          // grows with every object that stops being silent
     int batchDepth_ = 0;
     bool needsFree_ = false;
 
