@@ -375,3 +375,32 @@ TEST_F(LifecycleTest, ACallArmedOnALeavingSilentObjectByAnotherHandlerGoesWithIt
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, AHandlerThatWakesTheLeavingSceneKeepsItsObjectsUntilTheUnloadEnds) {
+    // Switched off, it switches its root back on, so it is switched off again as it is
+    // destroyed, after the quiet tiles: they must still be there to be read.
+    struct Waker : Component {
+        Inert* tile = nullptr;
+        void OnDeactivated() override {
+            g_calls.push_back(tile->destroyed() ? "tile gone" : "tile here");
+            transform().root().gameObject().SetActive(true);
+        }
+    };
+    engine.RegisterScene("One", [](Engine& e) {
+        GameObject& root = e.CreateObject("root");
+        Inert* tile = nullptr;
+        for (int i = 0; i < 3; ++i) tile = &e.CreateObject("tile", &root.transform()).AddComponent<Inert>();
+        e.CreateObject("waker", &root.transform()).AddComponent<Waker>().tile = tile;
+    });
+    engine.RegisterScene("Two", [](Engine&) {});
+    engine.LoadScene("One");
+    engine.Step(0.1f);
+    engine.LoadScene("Two");
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.objectCount(), 0u);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"tile here", "tile gone"}));
+}
+
+}  // namespace

@@ -121,6 +121,7 @@ void Engine::NotifyActivation(Component& c) {
     if (now == c.active_) return;
     c.active_ = now;
     if (now) {
+        ++activations_;
         if (c.hooks_ & Component::kHookActivation) c.OnActivated();
         if (c.kind_) TellActivated(c);
         if (!c.started_ && !c.queuedForStart_ && !c.destroyed_) {
@@ -239,7 +240,7 @@ void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t free
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
         o->destroyed_ = true;
         handles::Release(o->handle_);
-        if (k >= freeFrom) {
+        if (k >= freeFrom && o->silent_) {
             objects_[o->slot_].reset();
             ++emptySlots_;
         } else {
@@ -258,7 +259,8 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
     const std::size_t first = tree.size();
     const uint32_t shape = hierarchyChanges_;
     const uint32_t silence = silenceLost_;
-    std::size_t lastHeard = first;  // just past the last object whose destroying runs any code
+    const uint32_t activations = activations_;
+    std::size_t lastHandler = first;  // just past the last object whose destroying runs code
     for (GameObject* root : roots) {
         if (root->destroyed_) continue;
         if (root->activeInHierarchy_) root->activeSelf_ = false;
@@ -266,11 +268,16 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
         for (std::size_t k = tree.size() - 1; k < tree.size(); ++k) {
             if (k + kAhead < tree.size()) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
             GameObject& o = *tree[k];
-            if (!o.silent_ || o.destroyed_) lastHeard = k + 1;
             if (o.activeInHierarchy_ && !o.destroyed_) {
                 o.activeInHierarchy_ = false;
                 if (!o.silent_) {
                     for (std::size_t i = 0; i < o.components_.size(); ++i) NotifyActivation(*o.components_[i]);
+                }
+            }
+            if (!o.silent_ && !o.destroyed_) {
+                // Once deactivated, only an OnDestroyed is left to run when it goes.
+                for (const auto& c : o.components_) {
+                    if (c->created_ && !c->destroyed_ && (c->hooks_ & Component::kHookDestroyed)) lastHandler = k + 1;
                 }
             }
             for (Transform* child : o.transform_.children_) tree.push_back(child->owner_);
@@ -281,13 +288,14 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
         for (GameObject* root : roots) DestroyTree(*root);
         return;
     }
-    // Past the last object with a handler, nothing runs until the unload ends: a silent
-    // object there is freed as it is destroyed, while it is still in cache, rather than in
-    // one more walk at the end. Only if none became heard on the way (its handlers would
-    // then run after the freeing).
+    // Past the last object with an OnDestroyed, nothing runs until the unload ends: a
+    // silent object there is freed as it is destroyed, while it is still in cache, rather
+    // than in one more walk at the end. Not if a handler on the way woke something (its
+    // OnDeactivated would run as it goes) or gave a silent object a timer or a list to tidy.
     const std::size_t last = tree.size();
-    DestroyListed(first, lastHeard, last);
-    DestroyListed(lastHeard, last, silenceLost_ == silence ? lastHeard : last);
+    DestroyListed(first, lastHandler, last);
+    const bool calm = silenceLost_ == silence && activations_ == activations;
+    DestroyListed(lastHandler, last, calm ? lastHandler : last);
     tree.resize(first);
 }
 

@@ -155,7 +155,7 @@ private:
     void PropagateActive(GameObject& root);
     bool CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyTree(GameObject& root);
-    // Destroys a range of treeScratch_; those from freeFrom on are freed at once.
+    // Destroys a range of treeScratch_; the silent ones from freeFrom on are freed at once.
     void DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom);
     void MakeHeard(GameObject& o);  // it no longer counts as silent
     void UnloadTrees(const std::vector<GameObject*>& roots);
@@ -184,6 +184,7 @@ private:
     std::size_t emptySlots_ = 0;        // freed objects' places in objects_ not yet closed
     uint32_t hierarchyChanges_ = 0;     // grows with every child added or taken from a parent
     uint32_t silenceLost_ = 0;          // grows with every object that stops being silent
+    uint32_t activations_ = 0;          // grows with every component told it is active
     int batchDepth_ = 0;
     bool needsFree_ = false;
 
