@@ -1,0 +1,443 @@
+#include "engine/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+
+#include "engine/physics/cells.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+// Trigger notifications are protected members of Component; this is the one door to them.
+class PhysicsDispatch {
+public:
+    static void Enter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
+    static void Stay(Component& c, Collider& other) { c.OnTriggerStay(other); }
+};
+
+}  // namespace engine
+
+namespace engine::physics_detail {
+namespace {
+
+constexpr int64_t kMaxQueryCells = 2048;    // bigger queries scan every bucket
+constexpr uint32_t kChunkItems = 14;
+constexpr int kMaxRayChunks = 4096;
+
+uint64_t Key(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
+bool PairLess(Handle a1, Handle b1, Handle a2, Handle b2) {
+    return Key(a1) != Key(a2) ? Key(a1) < Key(a2) : Key(b1) < Key(b2);
+}
+
+bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
+            continue;
+        }
+        float ta = (box.min[i] - o[i]) / d[i];
+        float tb = (box.max[i] - o[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool InMask(const GameObject* o, uint32_t mask) {
+    const int layer = o->layer();
+    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- World: broad phase
+
+uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
+    // Neighbours along z (a tunnel's length) take neighbouring buckets: a row of tiles joins,
+    // and a query scans, a few cache lines of heads instead of one per cell. Rows along x
+    // and y land far apart, spread by odd multipliers.
+    const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u + static_cast<uint32_t>(z);
+    return h & static_cast<uint32_t>(g.heads.size() - 1);
+}
+
+void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
+    uint32_t head = g.heads[bucket];
+    if (head == kNone || chunks_[head].count == kChunkItems) {
+        uint32_t c;
+        if (!freeChunks_.empty()) {
+            c = freeChunks_.back();
+            freeChunks_.pop_back();
+        } else {
+            chunks_.emplace_back();
+            c = static_cast<uint32_t>(chunks_.size() - 1);
+        }
+        chunks_[c].next = head;
+        chunks_[c].count = 0;
+        g.heads[bucket] = c;
+        head = c;
+    }
+    Chunk& h = chunks_[head];
+    h.items[h.count++] = proxy;
+}
+
+void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
+    const uint32_t head = g.heads[bucket];
+    for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
+        Chunk& ch = chunks_[c];
+        for (uint32_t k = 0; k < ch.count; ++k) {
+            if (ch.items[k] != proxy) continue;
+            // Only the head chunk is ever partly filled: fill the hole from it.
+            Chunk& h = chunks_[head];
+            ch.items[k] = h.items[h.count - 1];
+            if (--h.count == 0) {
+                g.heads[bucket] = h.next;
+                freeChunks_.push_back(head);
+            }
+            return;
+        }
+    }
+}
+
+void World::GridInsert(uint32_t frame, uint32_t i) {
+    Grid& g = frames_[frame].grid;
+    Proxy& p = proxies_[i];
+    p.inGrid = true;
+    ++g.members;
+    auto grow = [&g](const Aabb& b) {
+        g.bounds = g.hasBounds ? Merged(g.bounds, b) : b;
+        g.hasBounds = true;
+    };
+    if (!Finite(p.bounds)) {  // overlaps nothing; kept only to be removed again
+        p.inLarge = true;
+        g.large.push_back(i);
+        return;
+    }
+    glm::ivec3 lo, hi;
+    ColliderCells(p.bounds, lo, hi);
+    if (CellCount(lo, hi) > kMaxCellsPerProxy) {
+        p.inLarge = true;
+        g.large.push_back(i);
+        grow(p.bounds);
+        return;
+    }
+    p.inLarge = false;
+    p.SetCells(lo, hi);
+    // The frame's bounds take whole cells, so moves within them need no update.
+    grow(Aabb{glm::vec3(lo) * kCellSize, glm::vec3(hi + 1) * kCellSize});
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) {
+                BucketAdd(g, Bucket(g, x, y, z), i);
+                ++g.entries;
+            }
+        }
+    }
+    if (g.entries > g.heads.size() * 4) Rehash(frame, static_cast<uint32_t>(g.heads.size() * 2));
+}
+
+void World::GridRemove(uint32_t frame, uint32_t i) {
+    Grid& g = frames_[frame].grid;
+    Proxy& p = proxies_[i];
+    if (!p.inGrid) return;
+    p.inGrid = false;
+    if (p.inLarge) {
+        auto it = std::find(g.large.begin(), g.large.end(), i);
+        if (it != g.large.end()) {
+            *it = g.large.back();
+            g.large.pop_back();
+        }
+    } else {
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
+                    BucketRemove(g, Bucket(g, x, y, z), i);
+                    --g.entries;
+                }
+            }
+        }
+    }
+    if (--g.members == 0) g.hasBounds = false;
+}
+
+void World::GridUpdate(uint32_t i) {
+    Proxy& p = proxies_[i];
+    if (p.inGrid && Finite(p.bounds)) {
+        glm::ivec3 lo, hi;
+        ColliderCells(p.bounds, lo, hi);
+        if (!p.inLarge && lo == p.cellLo && hi == p.cellHi()) return;
+        if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
+            Grid& g = frames_[p.frame].grid;
+            g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
+            g.hasBounds = true;
+            return;
+        }
+    }
+    GridRemove(p.frame, i);
+    GridInsert(p.frame, i);
+}
+
+void World::Reserve(uint32_t frame, uint32_t entries) {
+    // At most two entries per bucket once they are in, so the grid need not grow soon after.
+    const Grid& g = frames_[frame].grid;
+    uint32_t buckets = static_cast<uint32_t>(g.heads.size());
+    while (buckets * 2u < entries) buckets *= 2;
+    if (buckets != g.heads.size()) Rehash(frame, buckets);
+}
+
+void World::Rehash(uint32_t frame, uint32_t buckets) {
+    Grid& g = frames_[frame].grid;
+    const uint32_t s = NextStamp();
+    std::vector<uint32_t>& members = rehash_;
+    members.clear();
+    for (uint32_t& head : g.heads) {
+        for (uint32_t c = head; c != kNone;) {
+            Chunk& ch = chunks_[c];
+            for (uint32_t k = 0; k < ch.count; ++k) {
+                Proxy& p = proxies_[ch.items[k]];
+                if (p.stamp == s) continue;
+                p.stamp = s;
+                members.push_back(ch.items[k]);
+            }
+            const uint32_t next = ch.next;
+            freeChunks_.push_back(c);
+            c = next;
+        }
+        head = kNone;
+    }
+    g.heads.assign(buckets, kNone);
+    g.entries = 0;
+    for (uint32_t i : members) {
+        const Proxy& p = proxies_[i];
+        const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
+                    BucketAdd(g, Bucket(g, x, y, z), i);
+                    ++g.entries;
+                }
+            }
+        }
+    }
+    members.clear();
+}
+
+uint32_t World::NextStamp() {
+    if (++stamp_ == 0) {
+        for (std::size_t i = 0; i < proxies_.size(); ++i) proxies_[i].stamp = 0;
+        stamp_ = 1;
+    }
+    return stamp_;
+}
+
+template <class Visit>
+void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit) {
+    Grid& g = frames_[frame].grid;
+    if (!g.hasBounds) return;
+    for (std::size_t k = 0; k < g.large.size(); ++k) {
+        const uint32_t i = g.large[k];
+        Proxy& p = proxies_[i];
+        if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) continue;
+        p.stamp = stamp;
+        visit(i);
+    }
+    Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;
+    if (!Finite(clipped)) return;
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
+    }
+    auto scanBucket = [&](uint32_t head) {
+        for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
+            const Chunk& ch = chunks_[c];
+            for (uint32_t k = 0; k < ch.count; ++k) {
+                const uint32_t i = ch.items[k];
+                Proxy& p = proxies_[i];
+                // Stamped only once visited: a ray walked in pieces shares one stamp, and
+                // a collider rejected by an earlier piece may still lie in a later one.
+                if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) continue;
+                p.stamp = stamp;
+                visit(i);
+            }
+        }
+    };
+    if (CellCount(lo, hi) > kMaxQueryCells) {
+        for (uint32_t head : g.heads) scanBucket(head);
+        return;
+    }
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) scanBucket(g.heads[Bucket(g, x, y, z)]);
+        }
+    }
+}
+
+Shape World::WorldShape(const Proxy& p) const {
+    const Frame& f = frames_[p.frame];
+    Shape s = Unpack(p.shape, p.kind);
+    if (f.identity) return s;
+    if (f.translationOnly) {  // a level root at rest
+        Shift(s, glm::vec3(f.toWorld[3]));
+        return s;
+    }
+    return Transformed(s, f.toWorld);
+}
+
+// ---------------------------------------------------------------- World: queries and the step
+
+bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit) {
+    const float dirLen = glm::length(direction);
+    if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
+    Sync();
+    const glm::vec3 dir = direction / dirLen;
+    float best = length;
+    bool found = false;
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        Frame& fr = frames_[f];
+        if (!fr.live || !fr.active || !fr.grid.hasBounds) continue;
+        const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
+        const glm::vec3 d = fr.identity ? dir : glm::vec3(fr.fromWorld * glm::vec4(dir, 0.0f));
+        float t0 = 0.0f, t1 = best;
+        if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) continue;
+        // Walk the ray in pieces about a cell long; a hit inside a piece is found by that
+        // piece's query, so the first piece that ends beyond the best hit is the last.
+        float chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+        chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        const uint32_t stamp = NextStamp();
+        for (float ta = t0; ta <= t1;) {
+            const float tb = std::min(t1, ta + chunk);
+            const glm::vec3 pa = o + d * ta, pb = o + d * tb;
+            Query(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, stamp, [&](uint32_t i) {
+                const Proxy& p = proxies_[i];
+                if (p.trigger || !InMask(ObjectOf(p), mask)) return;
+                float dist = 0.0f;
+                glm::vec3 normal{0.0f};
+                if (!physics_detail::Raycast(WorldShape(p), origin, dir, best, dist, normal)) return;
+                best = dist;
+                found = true;
+                hit.distance = dist;
+                hit.point = origin + dir * dist;
+                hit.normal = normal;
+                hit.collider = p.collider;
+            });
+            if (found && best <= tb) break;
+            if (tb >= t1) break;
+            ta = tb;
+        }
+    }
+    return found;
+}
+
+const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self) {
+    solids_.clear();
+    const Transform& selfT = self.transform();
+    const GameObject* selfObject = &self.gameObject();
+    const uint32_t selfProxy = self.proxy_;
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        const Frame& fr = frames_[f];
+        if (!fr.live || !fr.active) continue;
+        const Aabb box = fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld);
+        Query(f, box, NextStamp(), [&](uint32_t i) {
+            if (i == selfProxy) return;
+            const Proxy& p = proxies_[i];
+            const GameObject* object = ObjectOf(p);
+            if (p.trigger || !InMask(object, mask)) return;
+            if (object == selfObject || object->transform().IsChildOf(selfT)) return;
+            SolidCandidate s;
+            s.shape = WorldShape(p);
+            s.bounds = BoundsOf(s.shape);
+            if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
+        });
+    }
+    return solids_;
+}
+
+void World::EndOverlaps(Handle collider) {
+    for (Pair& p : pairs_) {
+        if (p.a == collider || p.b == collider) p.dead = true;
+    }
+}
+
+void World::Step() {
+    Sync();
+    nextPairs_.clear();
+    for (std::size_t mi = 0; mi < moving_.size(); ++mi) {
+        const uint32_t m = moving_[mi];
+        const Proxy& pm = proxies_[m];
+        const Shape ws = WorldShape(pm);
+        const Aabb wb = BoundsOf(ws);
+        for (uint32_t f = 0; f < frames_.size(); ++f) {
+            const Frame& fr = frames_[f];
+            if (!fr.live || !fr.active) continue;
+            const Aabb box = fr.identity ? wb : TransformedBounds(wb, fr.fromWorld);
+            Query(f, box, NextStamp(), [&](uint32_t c) {
+                if (c == m) return;
+                const Proxy& pc = proxies_[c];
+                if (!pm.trigger && !pc.trigger) return;
+                if (pc.body != Handle{}) {
+                    if (pc.body == pm.body) return;  // one body's own colliders
+                    if (c < m) return;               // two bodies: the pair is found from the lower index
+                }
+                if (ObjectOf(pc) == ObjectOf(pm)) return;
+                if (!Overlap(ws, WorldShape(pc))) return;
+                Pair pair;
+                const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
+                const bool mFirst = Key(hm) < Key(hc);
+                pair.a = mFirst ? hm : hc;
+                pair.b = mFirst ? hc : hm;
+                pair.ca = mFirst ? pm.collider : pc.collider;
+                pair.cb = mFirst ? pc.collider : pm.collider;
+                nextPairs_.push_back(pair);
+            });
+        }
+    }
+    auto less = [](const Pair& x, const Pair& y) { return PairLess(x.a, x.b, y.a, y.b); };
+    std::sort(nextPairs_.begin(), nextPairs_.end(), less);
+    nextPairs_.erase(std::unique(nextPairs_.begin(), nextPairs_.end(),
+                                 [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }),
+                     nextPairs_.end());
+    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [](const Pair& p) { return p.dead; }), pairs_.end());
+    std::size_t j = 0;
+    for (Pair& np : nextPairs_) {
+        while (j < pairs_.size() && less(pairs_[j], np)) ++j;
+        np.enter = !(j < pairs_.size() && pairs_[j].a == np.a && pairs_[j].b == np.b);
+    }
+    pairs_.swap(nextPairs_);
+    nextPairs_.clear();
+
+    // Handlers may destroy, deactivate or create anything; each call is preceded by a check
+    // that both colliders still take part.
+    auto takesPart = [](Handle h, const Collider* c) { return handles::Alive(h) && c->proxy_ != kNone; };
+    auto deliver = [&](std::size_t i, bool toA) {
+        const Pair pair = pairs_[i];
+        if (pair.dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
+        Collider* self = toA ? pair.ca : pair.cb;
+        Collider* other = toA ? pair.cb : pair.ca;
+        GameObject& object = self->gameObject();
+        const Handle objectHandle = object.handle();
+        for (std::size_t k = 0; k < object.components().size(); ++k) {
+            if (pairs_[i].dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
+            if (!handles::Alive(objectHandle)) return;
+            Component* comp = object.components()[k].get();
+            if (!comp->isActiveAndEnabled()) continue;
+            if (pair.enter) {
+                PhysicsDispatch::Enter(*comp, *other);
+            } else {
+                PhysicsDispatch::Stay(*comp, *other);
+            }
+        }
+    };
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].dead || !takesPart(pairs_[i].a, pairs_[i].ca) || !takesPart(pairs_[i].b, pairs_[i].cb)) continue;
+        deliver(i, true);
+        deliver(i, false);
+    }
+}
+
+}  // namespace engine::physics_detail
