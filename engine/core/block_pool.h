@@ -111,11 +111,12 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
+inline constexpr std::size_t kCacheLine = 64;
+
 // Every cache line of [from, from + bytes).
 inline void PrefetchBytes(const void* from, std::size_t bytes) {
-    constexpr std::size_t kLine = 64;
     const char* p = static_cast<const char*>(from);
-    for (std::size_t off = 0; off < bytes; off += kLine) Prefetch(p + off);
+    for (std::size_t off = 0; off < bytes; off += kCacheLine) Prefetch(p + off);
     Prefetch(p + bytes - 1);
 }
 

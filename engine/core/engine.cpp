@@ -13,7 +13,6 @@ constexpr double kTimeEpsilon = 1e-6;
 // walks over them (start phase, unload, freeing) ask for the memory of the ones a few
 // steps ahead: the waits then overlap instead of coming one after another.
 constexpr std::size_t kAhead = 8;
-constexpr std::size_t kLine = 64;
 
 // The components of an object whose own memory has arrived (asked for earlier).
 inline void PrefetchComponents(const GameObject& o, std::size_t bytesEach) {
@@ -191,7 +190,7 @@ void Engine::PropagateActive(GameObject& root) {
                 if (i + kAhead < children.size()) PrefetchAround(children[i + kAhead]);
                 if (i + kAhead / 2 < children.size()) {
                     const GameObject& ahead = *children[i + kAhead / 2]->owner_;
-                    if (!ahead.silent_) PrefetchComponents(ahead, kLine);
+                    if (!ahead.silent_) PrefetchComponents(ahead, kCacheLine);
                 }
                 Visit(*children[i]->owner_);
             }
@@ -212,13 +211,7 @@ void Engine::DestroyTree(GameObject& root) {
     // Deactivate first (as if the root were switched off), then destroy. Nothing on an
     // object already inactive is active; when nothing in the tree is (a scene unload
     // switched its roots off first), the pass is skipped: a walk over the level the less.
-    for (std::size_t k = anyActive ? first : last; k < last; ++k) {
-        GameObject* o = tree[k];
-        if (o->destroyed_ || !o->activeInHierarchy_) continue;
-        o->activeInHierarchy_ = false;
-        if (o->silent_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyActivation(*o->components_[i]);
-    }
+    for (std::size_t k = anyActive ? first : last; k < last; ++k) SwitchOffInTree(*tree[k]);
     DestroyListed(first, last, last);
     tree.resize(first);
     if (Transform* p = root.transform_.parent_) {
@@ -229,12 +222,19 @@ void Engine::DestroyTree(GameObject& root) {
     }
 }
 
+void Engine::SwitchOffInTree(GameObject& o) {
+    if (o.destroyed_ || !o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = false;
+    if (o.silent_) return;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) NotifyActivation(*o.components_[i]);
+}
+
 void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom) {
     // By index into the stack: a handler that destroys more may grow it.
     std::vector<GameObject*>& tree = treeScratch_;
     for (std::size_t k = first; k < last; ++k) {
         if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
-        if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], k + kAhead / 2 >= freeFrom ? 2 * kLine : kLine);
+        if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], k + kAhead / 2 >= freeFrom ? 2 * kCacheLine : kCacheLine);
         GameObject* o = tree[k];
         if (o->destroyed_) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
@@ -268,12 +268,7 @@ void Engine::UnloadTrees(const std::vector<GameObject*>& roots) {
         for (std::size_t k = tree.size() - 1; k < tree.size(); ++k) {
             if (k + kAhead < tree.size()) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
             GameObject& o = *tree[k];
-            if (o.activeInHierarchy_ && !o.destroyed_) {
-                o.activeInHierarchy_ = false;
-                if (!o.silent_) {
-                    for (std::size_t i = 0; i < o.components_.size(); ++i) NotifyActivation(*o.components_[i]);
-                }
-            }
+            SwitchOffInTree(o);
             if (!o.silent_ && !o.destroyed_) {
                 // Once deactivated, only an OnDestroyed is left to run when it goes.
                 for (const auto& c : o.components_) {
@@ -553,7 +548,7 @@ void Engine::FreeDestroyed() {
     for (std::size_t i = 0; i < freed_.size(); ++i) {
         // Freeing runs every component's destructor: all of its memory is read.
         if (i + kAhead < freed_.size()) PrefetchBytes(freed_[i + kAhead], sizeof(GameObject));
-        if (i + kAhead / 2 < freed_.size()) PrefetchComponents(*freed_[i + kAhead / 2], 2 * kLine);
+        if (i + kAhead / 2 < freed_.size()) PrefetchComponents(*freed_[i + kAhead / 2], 2 * kCacheLine);
         GameObject* o = freed_[i];
         objects_[o->slot_].reset();
         ++emptySlots_;

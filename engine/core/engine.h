@@ -155,6 +155,9 @@ private:
     void PropagateActive(GameObject& root);
     bool CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyTree(GameObject& root);
+    // One object of a tree being taken down, its parent already done: it counts as inactive
+    // from now on, and its components hear it.
+    void SwitchOffInTree(GameObject& o);
     // Destroys a range of treeScratch_; the silent ones from freeFrom on are freed at once.
     void DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom);
     void MakeHeard(GameObject& o);  // it no longer counts as silent
