@@ -163,10 +163,7 @@ uint32_t World::AcquireParentNode(const Transform* t, uint32_t frame) {
     const Transform* parent = t->parent();
     if (!inJoin_) return AcquireNode(parent, frame);
     if (memo_.t != parent) memo_ = ParentMemo{parent};
-    if (memo_.node != kNone && memo_.nodeFrame == frame) {
-        const Node& n = nodes_[memo_.node];
-        if (n.live && n.t == parent && parent->physicsNode() == memo_.node) return memo_.node;
-    }
+    if (memo_.node != kNone && memo_.nodeFrame == frame && NodeOf(parent) == memo_.node) return memo_.node;
     const uint32_t n = AcquireNode(parent, frame);
     if (memo_.t != parent) memo_ = ParentMemo{parent};  // the call above remembered the grandparent
     memo_.nodeFrame = frame;

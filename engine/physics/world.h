@@ -189,7 +189,8 @@ private:
     // Finds its frame, node and body (those of sameObject, a proxy on the same object, if
     // given); makes its shape.
     void Place(uint32_t proxy, uint32_t sameObject);
-    // Fetches what placing joining_[k] reads (its collider, object and transform) while the proxies before it are placed: a level's objects are cold by the sync.
+    // Fetches what placing joining_[k] reads (its collider, object and transform) while the
+    // proxies before it are placed: a level's objects are cold by the sync.
     void PrefetchJoiner(std::size_t k) const;
     void PrefetchProxy(uint32_t proxy) const;
     void Join();                  // places the colliders registered since the last sync
