@@ -75,10 +75,8 @@ bool MaterialPropertyBlock::GetFloat(std::string_view name, float& out) const {
 
 // ---------------------------------------------------------------- renderers
 
-Renderer::~Renderer() { delete extra_; }
-
 Renderer::Extra& Renderer::extra() {
-    if (!extra_) extra_ = new Extra;
+    if (!extra_) extra_ = std::make_unique<Extra>();
     return *extra_;
 }
 

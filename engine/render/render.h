@@ -121,7 +121,6 @@ inline constexpr uint32_t kNotListed = 0xFFFFFFFFu;
 class Renderer : public Component {
 public:
     Renderer() { SkipFrameSteps(); }
-    ~Renderer() override;
 
     std::size_t materialCount() const { return count_; }
     // The material of a slot (slot 0 is the one a single-material renderer draws with);
@@ -149,7 +148,7 @@ private:
     uint32_t count_ = 0;
     uint32_t listed_ = kNotListed;  // its place in the render registry's list
     MaterialRef first_;
-    Extra* extra_ = nullptr;
+    std::unique_ptr<Extra> extra_;
 };
 
 // The built-in shapes, each centred on its object's origin, unit sized, scaled by `size`.
