@@ -292,6 +292,19 @@ private:
     uint32_t noise_ = 1;
 };
 
+// Calls piece(at, n) for each stretch of `frames` samples from `start` on, folded into a
+// loop of `length`: whatever runs past its end goes on at its start.
+template <class Piece>
+void ForEachFolded(std::size_t start, std::size_t frames, std::size_t length, Piece&& piece) {
+    std::size_t at = start % length, left = frames;
+    while (left > 0) {
+        const std::size_t n = std::min(left, length - at);
+        piece(at, n);
+        at = 0;
+        left -= n;
+    }
+}
+
 // Round half away from zero into the 16-bit range; what is not a number is silence. No
 // branches: the signs of sound samples are anything but predictable.
 int16_t ToInt16(double x) {
@@ -344,13 +357,9 @@ std::vector<int16_t> RenderPcm(const Score& score, int sampleRate, float peak) {
     constexpr std::size_t kBlock = 1024;
     std::vector<double> blockBound((length + kBlock - 1) / kBlock, 0.0);
     for (const Placed& p : voices) {
-        std::size_t at = p.start % length, left = p.voice.frames();
-        while (left > 0) {
-            const std::size_t n = std::min(left, length - at);
+        ForEachFolded(p.start, p.voice.frames(), length, [&](std::size_t at, std::size_t n) {
             for (std::size_t b = at / kBlock; b <= (at + n - 1) / kBlock; ++b) blockBound[b] += p.voice.bound();
-            at = 0;
-            left -= n;
-        }
+        });
     }
     const double loudest = *std::max_element(blockBound.begin(), blockBound.end());
     if (!(loudest > 0.0) || !std::isfinite(loudest)) return pcm;
@@ -398,13 +407,7 @@ void AddTone(std::vector<float>& out, float startSeconds, const Tone& t, int sam
         return;
     }
     if (out.empty()) return;
-    std::size_t at = start % out.size(), left = frames;
-    while (left > 0) {
-        const std::size_t n = std::min(left, out.size() - at);
-        voice.Render(out.data() + at, n);
-        at = 0;
-        left -= n;
-    }
+    ForEachFolded(start, frames, out.size(), [&](std::size_t at, std::size_t n) { voice.Render(out.data() + at, n); });
 }
 
 float Peak(const std::vector<float>& samples) {
