@@ -5,6 +5,20 @@
 #include "game/level/Wall.h"
 
 namespace game {
+namespace {
+
+// A plate's box: the one already laid, reshaped only in what changed (each change files it
+// again in the physics), or a new one on its carrier.
+engine::Ref<engine::BoxCollider> FitBox(engine::Ref<engine::BoxCollider> box, engine::GameObject& carrier, glm::vec3 size,
+                                        glm::vec3 centre, bool trigger) {
+    engine::BoxCollider* b = box.get();
+    if (!b) return carrier.AddComponent<engine::BoxCollider>(size, centre, trigger);
+    if (b->centre() != centre) b->SetCentre(centre);
+    if (b->size() != size) b->SetSize(size);
+    return box;
+}
+
+}  // namespace
 
 int SolidRects(const std::array<int32_t, 64>& wallTypes, std::array<TileRect, 64>& out) {
     constexpr int kSide = tunnel::kTilesPerSide;
@@ -64,18 +78,8 @@ void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
         }
         plate.tile = rect.first;
         engine::GameObject& carrier = first->gameObject();
-        if (engine::BoxCollider* solid = plate.solid.get()) {
-            if (solid->centre() != centre) solid->SetCentre(centre);
-            if (solid->size() != size) solid->SetSize(size);
-        } else {
-            plate.solid = carrier.AddComponent<engine::BoxCollider>(size, centre);
-        }
-        if (engine::BoxCollider* contact = plate.contact.get()) {
-            if (contact->centre() != contactCentre) contact->SetCentre(contactCentre);
-            if (contact->size() != contactSize) contact->SetSize(contactSize);
-        } else {
-            plate.contact = carrier.AddComponent<engine::BoxCollider>(contactSize, contactCentre, true);
-        }
+        plate.solid = FitBox(plate.solid, carrier, size, centre, false);
+        plate.contact = FitBox(plate.contact, carrier, contactSize, contactCentre, true);
         engine::MeshRenderer* look = plate.look.get();
         if (!look) {
             look = &carrier.AddComponent<engine::MeshRenderer>();
