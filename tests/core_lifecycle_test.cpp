@@ -215,9 +215,6 @@ TEST_F(LifecycleTest, AnObjectWithManyComponentsKeepsThemInOrderAsSomeGo) {
     EXPECT_EQ(static_cast<Recorder&>(*o.components()[5]).id_, "c7");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, ComponentsWithoutFrameStepsAreSkippedButOtherwiseLive) {
     struct Quiet : Recorder {
@@ -230,9 +227,6 @@ TEST_F(LifecycleTest, ComponentsWithoutFrameStepsAreSkippedButOtherwiseLive) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"q.created", "q.activated", "q.started", "q.deactivated"}));
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentReachesDeepDescendants) {
     GameObject& off = engine.CreateObject("off");
@@ -253,9 +247,6 @@ TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentReachesDeepDescendants) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"deep.deactivated", "deep.activated"}));
 }
 
-}  // namespace
-
-namespace {
 
 // A component with nothing to be told: no lifecycle step of its own, no frame steps.
 struct Inert : Component {
@@ -320,9 +311,6 @@ TEST_F(LifecycleTest, ServicesHearOnlyComponentsMarkedWithAKind) {
                                                  "service.off:7"}));
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
     // Deactivated after its parent's subtree has been reached, it hangs a new child on the root.
@@ -348,9 +336,6 @@ TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"late.created", "late.destroyed"}));  // born under a switched-off root
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, ACallArmedOnALeavingSilentObjectByAnotherHandlerGoesWithIt) {
     // Destroyed before the tiles after it, it gives one of them a delayed call: that tile
@@ -374,9 +359,6 @@ TEST_F(LifecycleTest, ACallArmedOnALeavingSilentObjectByAnotherHandlerGoesWithIt
     EXPECT_TRUE(g_calls.empty());
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, AHandlerThatWakesTheLeavingSceneKeepsItsObjectsUntilTheUnloadEnds) {
     // Switched off, it switches its root back on, so it is switched off again as it is

@@ -317,6 +317,7 @@ TEST_F(ImageLevelTest, PlatesLieUnderEveryTileButTheHolesAndCarryItsType) {
     const auto* neutral = sections[0]->wallSectionMeshes[3]->gameObject().GetComponentInChildren<game::LevelSurface>();
     EXPECT_EQ(neutral->plates().size(), 1u);  // a side of one type is one plate
 }
+
 TEST(ShippedLevels, EveryImageBuilds) {
     const auto data = std::make_shared<game::LevelData>(game::LevelData::Load(PRISM_ASSETS_DIR));
     ASSERT_GE(data->levels.size(), 12u);
