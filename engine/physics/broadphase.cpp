@@ -67,14 +67,7 @@ uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
 void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
     uint32_t head = g.heads[bucket];
     if (head == kNone || chunks_[head].count == kChunkItems) {
-        uint32_t c;
-        if (!freeChunks_.empty()) {
-            c = freeChunks_.back();
-            freeChunks_.pop_back();
-        } else {
-            chunks_.emplace_back();
-            c = static_cast<uint32_t>(chunks_.size() - 1);
-        }
+        const uint32_t c = TakeSlot(chunks_, freeChunks_);
         chunks_[c].next = head;
         chunks_[c].count = 0;
         g.heads[bucket] = c;
@@ -278,6 +271,15 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
     }
 }
 
+template <class Visit>
+void World::QueryWorld(const Aabb& worldBox, Visit&& visit) {
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        const Frame& fr = frames_[f];
+        if (!fr.live || !fr.active) continue;
+        Query(f, fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld), NextStamp(), visit);
+    }
+}
+
 Shape World::WorldShape(const Proxy& p) const {
     const Frame& f = frames_[p.frame];
     Shape s = Unpack(p.shape, p.kind);
@@ -339,22 +341,17 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
     const Transform& selfT = self.transform();
     const GameObject* selfObject = &self.gameObject();
     const uint32_t selfProxy = self.proxy_;
-    for (uint32_t f = 0; f < frames_.size(); ++f) {
-        const Frame& fr = frames_[f];
-        if (!fr.live || !fr.active) continue;
-        const Aabb box = fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld);
-        Query(f, box, NextStamp(), [&](uint32_t i) {
-            if (i == selfProxy) return;
-            const Proxy& p = proxies_[i];
-            const GameObject* object = ObjectOf(p);
-            if (p.trigger || !InMask(object, mask)) return;
-            if (object == selfObject || object->transform().IsChildOf(selfT)) return;
-            SolidCandidate s;
-            s.shape = WorldShape(p);
-            s.bounds = BoundsOf(s.shape);
-            if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
-        });
-    }
+    QueryWorld(worldBox, [&](uint32_t i) {
+        if (i == selfProxy) return;
+        const Proxy& p = proxies_[i];
+        const GameObject* object = ObjectOf(p);
+        if (p.trigger || !InMask(object, mask)) return;
+        if (object == selfObject || object->transform().IsChildOf(selfT)) return;
+        SolidCandidate s;
+        s.shape = WorldShape(p);
+        s.bounds = BoundsOf(s.shape);
+        if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
+    });
     return solids_;
 }
 
@@ -372,30 +369,25 @@ void World::Step() {
         const Proxy& pm = proxies_[m];
         const Shape ws = WorldShape(pm);
         const Aabb wb = BoundsOf(ws);
-        for (uint32_t f = 0; f < frames_.size(); ++f) {
-            const Frame& fr = frames_[f];
-            if (!fr.live || !fr.active) continue;
-            const Aabb box = fr.identity ? wb : TransformedBounds(wb, fr.fromWorld);
-            Query(f, box, NextStamp(), [&](uint32_t c) {
-                if (c == m) return;
-                const Proxy& pc = proxies_[c];
-                if (!pm.trigger && !pc.trigger) return;
-                if (pc.body != Handle{}) {
-                    if (pc.body == pm.body) return;  // one body's own colliders
-                    if (c < m) return;               // two bodies: the pair is found from the lower index
-                }
-                if (ObjectOf(pc) == ObjectOf(pm)) return;
-                if (!Overlap(ws, WorldShape(pc))) return;
-                Pair pair;
-                const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
-                const bool mFirst = Key(hm) < Key(hc);
-                pair.a = mFirst ? hm : hc;
-                pair.b = mFirst ? hc : hm;
-                pair.ca = mFirst ? pm.collider : pc.collider;
-                pair.cb = mFirst ? pc.collider : pm.collider;
-                nextPairs_.push_back(pair);
-            });
-        }
+        QueryWorld(wb, [&](uint32_t c) {
+            if (c == m) return;
+            const Proxy& pc = proxies_[c];
+            if (!pm.trigger && !pc.trigger) return;
+            if (pc.body != Handle{}) {
+                if (pc.body == pm.body) return;  // one body's own colliders
+                if (c < m) return;               // two bodies: the pair is found from the lower index
+            }
+            if (ObjectOf(pc) == ObjectOf(pm)) return;
+            if (!Overlap(ws, WorldShape(pc))) return;
+            Pair pair;
+            const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
+            const bool mFirst = Key(hm) < Key(hc);
+            pair.a = mFirst ? hm : hc;
+            pair.b = mFirst ? hc : hm;
+            pair.ca = mFirst ? pm.collider : pc.collider;
+            pair.cb = mFirst ? pc.collider : pm.collider;
+            nextPairs_.push_back(pair);
+        });
     }
     auto less = [](const Pair& x, const Pair& y) { return PairLess(x.a, x.b, y.a, y.b); };
     std::sort(nextPairs_.begin(), nextPairs_.end(), less);

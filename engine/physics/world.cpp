@@ -69,15 +69,7 @@ void World::LeaveMoving(uint32_t i) {
     p.movingSlot = kNone;
 }
 
-uint32_t World::AllocProxy() {
-    if (!freeProxies_.empty()) {
-        const uint32_t i = freeProxies_.back();
-        freeProxies_.pop_back();
-        return i;
-    }
-    proxies_.emplace_back();
-    return static_cast<uint32_t>(proxies_.size() - 1);
-}
+uint32_t World::AllocProxy() { return TakeSlot(proxies_, freeProxies_); }
 
 uint32_t World::FindFrame(const Transform* t, bool memo) {
     if (frames_.size() == 1) return 0;
@@ -124,14 +116,7 @@ uint32_t World::AcquireNode(const Transform* t, uint32_t frame) {
     uint32_t parent = kNone;
     if (!frameRoot && t->parent()) parent = AcquireParentNode(t, frame);
 
-    uint32_t idx;
-    if (!freeNodes_.empty()) {
-        idx = freeNodes_.back();
-        freeNodes_.pop_back();
-    } else {
-        nodes_.emplace_back();
-        idx = static_cast<uint32_t>(nodes_.size() - 1);
-    }
+    const uint32_t idx = TakeSlot(nodes_, freeNodes_);
     Node& n = nodes_[idx];
     n = Node{};
     n.t = t;

@@ -65,6 +65,18 @@ private:
     std::size_t size_ = 0;
 };
 
+// A slot of `storage`: the last one let go if there is one, else a new one at its end.
+template <class T, std::size_t kPage>
+uint32_t TakeSlot(PagedVector<T, kPage>& storage, std::vector<uint32_t>& freed) {
+    if (!freed.empty()) {
+        const uint32_t i = freed.back();
+        freed.pop_back();
+        return i;
+    }
+    storage.emplace_back();
+    return static_cast<uint32_t>(storage.size() - 1);
+}
+
 struct SolidCandidate {
     Shape shape;  // world space
     Aabb bounds;  // world space
@@ -228,6 +240,9 @@ private:
     uint32_t NextStamp();
     template <class Visit>
     void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit);
+    // Query in every live, active frame, the world-space box carried into each frame's space.
+    template <class Visit>
+    void QueryWorld(const Aabb& worldBox, Visit&& visit);
     Shape WorldShape(const Proxy& p) const;
 
     void EndOverlaps(Handle collider);
