@@ -86,10 +86,10 @@ void BM_CoreReloadManyObjects(benchmark::State& state) {
     e.Step(1.0f / 60.0f);
     uint64_t allocations = 0;
     for (auto _ : state) {
-        const uint64_t before = bench::AllocationCount();
+        const bench::AllocationScope reload;
         e.LoadScene("Many");
         e.Step(1.0f / 60.0f);
-        allocations += bench::AllocationCount() - before;
+        allocations += reload.allocations();
     }
     state.counters["allocs_per_reload"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

@@ -191,10 +191,13 @@ bool Component::SequenceRunning(int id) const { return engine().HasSequence(this
 
 ComponentList::~ComponentList() {
     for (uint32_t i = 0; i < size_; ++i) data_[i].reset();
-    if (data_ != inline_) {
-        std::destroy_n(data_, capacity_);
-        pool::Free(data_, capacity_ * sizeof(value_type));
-    }
+    FreeBlock();
+}
+
+void ComponentList::FreeBlock() noexcept {
+    if (data_ == inline_) return;
+    std::destroy_n(data_, capacity_);
+    pool::Free(data_, capacity_ * sizeof(value_type));
 }
 
 void ComponentList::Add(value_type c) {
@@ -203,10 +206,7 @@ void ComponentList::Add(value_type c) {
         auto* moved = static_cast<value_type*>(pool::Allocate(grown * sizeof(value_type)));
         std::uninitialized_value_construct_n(moved, grown);
         for (uint32_t i = 0; i < size_; ++i) moved[i] = std::move(data_[i]);
-        if (data_ != inline_) {
-            std::destroy_n(data_, capacity_);
-            pool::Free(data_, capacity_ * sizeof(value_type));
-        }
+        FreeBlock();
         data_ = moved;
         capacity_ = grown;
     }

@@ -237,6 +237,7 @@ private:
     static constexpr uint32_t kInline = 4;
     void Add(value_type c);
     void RemoveDestroyed();
+    void FreeBlock() noexcept;  // the pool block the list moved to, if it did
     value_type* data_ = inline_;
     uint32_t size_ = 0;
     uint32_t capacity_ = kInline;
