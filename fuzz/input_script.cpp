@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "backends/headless/InputScript.h"
+#include "apps/common/InputScript.h"
 #include "engine/input/input.h"
 #include "fuzz/targets.h"
 
@@ -12,7 +12,7 @@ namespace fuzz {
 
 int InputScript(const uint8_t* data, std::size_t size) {
     const QuietLog quiet;
-    backends::headless::InputScript script;
+    host::InputScript script;
     std::string error;
     if (!script.Parse(std::string(reinterpret_cast<const char*>(data), size), error)) {
         Check(error.rfind("input script line ", 0) == 0, "an error names the line");
@@ -20,7 +20,7 @@ int InputScript(const uint8_t* data, std::size_t size) {
         return 0;
     }
     double last = 0.0;
-    for (const backends::headless::InputEvent& e : script.events()) {
+    for (const host::InputEvent& e : script.events()) {
         Check(std::isfinite(e.time) && e.time >= last, "times are finite and never decrease");
         Check(std::isfinite(e.x) && std::isfinite(e.y), "coordinates are finite");
         Check(std::isfinite(e.duration) && e.duration >= 0.0, "a drag lasts a finite time");

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "backends/headless/InputScript.h"
+#include "apps/common/InputScript.h"
 #include "game_fixture.h"
 #include "sim_runner.h"
 
@@ -72,7 +72,7 @@ TEST(Sim, BadArgumentsExitWithStatus2) {
 }
 
 TEST(InputScriptTest, FeedsEventsWhenTheirTimeComes) {
-    backends::headless::InputScript script;
+    host::InputScript script;
     std::string error;
     ASSERT_TRUE(script.Parse("# a drag then a release\n0.1 down 100 200\n0.2 move 150 200\n\n0.3 up 150 200\n0.3 key R\n", error))
         << error;
@@ -92,7 +92,7 @@ TEST(InputScriptTest, FeedsEventsWhenTheirTimeComes) {
 }
 
 TEST(InputScriptTest, DragMovesEvenlyAndAnEventFinishesItFirst) {
-    backends::headless::InputScript script;
+    host::InputScript script;
     std::string error;
     ASSERT_TRUE(script.Parse("0 down 100 50\n0.1 drag 40 -20 0.4\n0.3 up 0 0\n0.4 down 10 10\n0.5 drag 5 0 0\n", error)) << error;
     engine::Input input;
@@ -121,13 +121,13 @@ TEST(InputScriptTest, BadLinesAreNamed) {
                           {"0.1 down 1e39 5", "line 1"}, {"0.1 move 5 -1e39", "line 1"}, {"0.1 down inf 5", "line 1"},
                           {"0.1 drag 1e39 0 1", "line 1"}, {"0.1 drag 1 0 1e39", "line 1"}};
     for (const Case& c : cases) {
-        backends::headless::InputScript script;
+        host::InputScript script;
         std::string error;
         EXPECT_FALSE(script.Parse(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << ": " << error;
     }
     // A word quoted back is cut, not echoed whole.
-    backends::headless::InputScript script;
+    host::InputScript script;
     std::string error;
     EXPECT_FALSE(script.Parse("0.1 " + std::string(1u << 20, 'z'), error));
     EXPECT_LT(error.size(), 200u);

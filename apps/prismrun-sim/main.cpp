@@ -5,17 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "AppSetup.h"
-#include "AudioCapture.h"
 #include "PeakMemory.h"
 #include "RoundTracker.h"
-#include "SimInterface.h"
-#include "SimOptions.h"
-#include "SimReport.h"
+#include "apps/common/AppSetup.h"
+#include "apps/common/AudioCapture.h"
+#include "apps/common/InputRecorder.h"
+#include "apps/common/InputScript.h"
+#include "apps/common/ProgramOptions.h"
+#include "apps/common/RunInterface.h"
 #include "backends/headless/HeadlessBackend.h"
-#include "backends/headless/InputRecorder.h"
-#include "backends/headless/InputScript.h"
-#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/json/json.h"
 #include "engine/platform/platform.h"
@@ -34,37 +32,22 @@ constexpr double kRoundTimeout = 180.0;  // game seconds: a round still going af
 }  // namespace
 
 int main(int argc, char** argv) {
-    sim::SimOptions options;
-    std::string error;
-    if (!sim::ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "prismrun-sim: %s\n%s", error.c_str(), sim::Usage());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(sim::Usage(), stdout);
-        return 0;
-    }
-    backends::headless::InputScript script;
-    if (!options.inputFile.empty() && !script.Load(options.inputFile, error)) {
-        std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
-        return 2;
-    }
+    host::ProgramOptions options;
+    int exitCode = 0;
+    if (!host::ReadOptions("prismrun-sim", "", argc, argv, options, exitCode)) return exitCode;
+    host::InputScript script;
+    if (!host::LoadInputScript("prismrun-sim", options, script)) return 2;
 
-    if (!sim::SetUpApp(options, error)) {
-        std::fprintf(stderr, "prismrun-sim: %s\n%s", error.c_str(), sim::Usage());
-        return 2;
-    }
-    const game::SceneSettings scenes = sim::SceneSettingsFrom(options);
+    std::string error;
+    if (!host::SetUpApp(options, error)) return host::UsageError("prismrun-sim", "", error);
+    const game::SceneSettings scenes = host::SceneSettingsFrom(options);
     if (options.hasLevels) {
         options.hasLevel = true;
         options.level = options.firstLevel;
     }
 
-    // Headless runs are silent unless asked to render their sound.
-    sim::AudioCapture capture;
-    if (options.audioOut.empty()) {
-        engine::audio::Open(engine::audio::Output::Null);
-    } else if (!capture.Start(options.audioOut, options.frames ? options.frames * options.dt : options.seconds, error)) {
+    host::AudioCapture capture;
+    if (!host::OpenHeadlessSound(options, capture, error)) {
         std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
         return 2;
     }
@@ -74,20 +57,16 @@ int main(int argc, char** argv) {
     game.Boot();
     std::string dump;
 
-    backends::headless::InputRecorder recorder;
-    sim::BotInput botInput(engine, options.recordFile.empty() ? nullptr : &recorder);
+    host::InputRecorder recorder;
+    host::BotInput botInput(engine, options.recordFile.empty() ? nullptr : &recorder);
     tools::Autopilot bot(engine, botInput);
     sim::RoundTracker rounds;
     int level = options.level;
     bool roundRunning = false;
     int framesSinceEnd = 0;
 
-    // --press NAME: taps through the interface, each once its element shows.
-    sim::PressQueue presses;
-    for (const std::string& name : options.presses) presses.Add(name);
-    bool levelApplied = !options.hasLevel;
-    bool started = false;
-    const bool pressStart = options.pressStart || options.bot;
+    // --level, --press NAME, --press-start and --bot's start: taps through the interface.
+    host::RoundDriver driver(options);
     backends::headless::Options run;
     run.frameTime = options.dt;
     run.maxFrames = options.frames;
@@ -102,11 +81,7 @@ int main(int argc, char** argv) {
         }
         game.Frame(dt);
         capture.RenderUntil(engine.clock().realtimeSinceStartup());
-        // The developer menu's level choice: once the save is loaded, before the game scene builds.
-        if (!levelApplied && !game::GameData::init) {
-            game::GameData::level = options.level;
-            levelApplied = true;
-        }
+        driver.ApplyLevel();
         if (options.dumpLevel && engine.activeSceneName() == game::kSceneLevel) {
             const game::LevelController* lc = game::LevelController::instance.get();
             if (lc && lc->started()) {
@@ -114,10 +89,7 @@ int main(int argc, char** argv) {
                 return false;
             }
         }
-        presses.Feed(engine);
-        if (pressStart && !started && engine.activeSceneName() == game::kSceneLevel && sim::StartScreenShows()) {
-            started = true;
-            sim::PressStart();
+        if (driver.Press(engine)) {
             rounds.Attach();
             rounds.RoundStarted(engine.clock().time());
             roundRunning = true;
@@ -141,7 +113,7 @@ int main(int argc, char** argv) {
         ++level;
         game::GameData::level = level;
         bot.Reset();
-        started = false;
+        driver.NextRound();
         game::GameController::instance->LoadNextLevel();
         return true;
     });
@@ -166,19 +138,14 @@ int main(int argc, char** argv) {
     }
 
     if (options.notifications) {
-        std::printf("%s\n", sim::NotificationsJson().c_str());
+        std::printf("%s\n", host::NotificationsJson().c_str());
         return 0;
     }
 
     engine::json::Writer w;
     w.BeginObject();
-    w.Key("scene").String(engine.activeSceneName());
-    w.Key("frames").Int(frames);
-    w.Key("time").Double(engine.clock().time());
-    sim::WriteRound(w);
-    sim::WriteRunner(w);
-    sim::WriteGameData(w);
-    sim::WriteAudio(w, capture);
+    host::WriteRunSummary(w, engine, frames);
+    host::WriteAudio(w, capture);
     w.Key("peakRssKiB").Int(sim::PeakResidentKiB());
     w.EndObject();
     std::fflush(stderr);

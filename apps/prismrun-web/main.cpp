@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "apps/common/AppSetup.h"
 #include "backends/browser/BrowserBackend.h"
 #include "backends/browser/Storage.h"
-#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "game/GameApp.h"
@@ -100,12 +100,7 @@ void Frame(float dt) {
 }  // namespace
 
 int main() {
-    auto& app = engine::platform::App();
-    app.platform = engine::platform::Platform::Browser;
-    app.isEditor = false;
-    app.isMobile = true;
-    app.dataPath = kDataFolder;
-    app.persistentDataPath = kDataFolder;
+    host::DescribeApp(engine::platform::Platform::Browser, kDataFolder);
     backends::browser::MountStorage(kDataFolder);
     engine::haptics::SetPlayer(PlayPulse);
 
@@ -114,8 +109,7 @@ int main() {
     game::SceneSettings scenes;
     scenes.assetsDir = kAssetsDir;
     p.game = std::make_unique<game::GameApp>(p.engine, scenes);
-    // The browser keeps the sound suspended until the first touch; the output resumes then.
-    engine::audio::Open(engine::audio::Output::Device);
+    host::OpenDeviceSound();
 
     backends::browser::Options options;
     options.fontPath = kFontPath;

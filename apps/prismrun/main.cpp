@@ -1,16 +1,16 @@
 // prismrun: the game in a window. The mouse's left button is the finger; R reloads the
-// level and S takes a screenshot in the editor. Takes the headless program's options, so
-// a scripted round can be played, recorded and captured in the window too.
+// level and S takes a screenshot in the editor. Takes the headless program's options
+// (apps/common), so a scripted round can be played, recorded and captured in the window too.
 #include <cstdio>
 #include <algorithm>
 #include <string>
 
-#include "AppSetup.h"
-#include "SimOptions.h"
 #include "WindowOptions.h"
-#include "backends/headless/InputRecorder.h"
-#include "backends/headless/InputScript.h"
-#include "backends/window/GlRenderer.h"
+#include "apps/common/AppSetup.h"
+#include "apps/common/InputRecorder.h"
+#include "apps/common/InputScript.h"
+#include "apps/common/ProgramOptions.h"
+#include "backends/gl/GlRenderer.h"
 #include "backends/window/WindowBackend.h"
 #include "engine/audio/audio.h"
 #include "engine/image/image.h"
@@ -25,30 +25,17 @@
 int main(int argc, char** argv) {
     prismrun::WindowOptions window;
     std::string error;
-    if (!prismrun::TakeWindowOptions(argc, argv, window, error)) {
-        std::fprintf(stderr, "prismrun: %s\n%s%s", error.c_str(), prismrun::WindowUsage(), sim::Usage());
-        return 2;
-    }
-    sim::SimOptions options;
-    if (!sim::ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "prismrun: %s\n%s%s", error.c_str(), prismrun::WindowUsage(), sim::Usage());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(prismrun::WindowUsage(), stdout);
-        std::fputs(sim::Usage(), stdout);
-        return 0;
-    }
+    if (!prismrun::TakeWindowOptions(argc, argv, window, error)) return host::UsageError("prismrun", prismrun::WindowUsage(), error);
+    host::ProgramOptions options;
+    int exitCode = 0;
+    if (!host::ReadOptions("prismrun", prismrun::WindowUsage(), argc, argv, options, exitCode)) return exitCode;
     if (options.dumpLevel) {
         std::fprintf(stderr, "prismrun: --dump-level is prismrun-sim's; it needs no window\n");
         return 2;
     }
-    backends::headless::InputScript script;
-    if (!options.inputFile.empty() && !script.Load(options.inputFile, error)) {
-        std::fprintf(stderr, "prismrun: %s\n", error.c_str());
-        return 2;
-    }
-    if (!sim::SetUpApp(options, error)) {
+    host::InputScript script;
+    if (!host::LoadInputScript("prismrun", options, script)) return 2;
+    if (!host::SetUpApp(options, error)) {
         std::fprintf(stderr, "prismrun: %s\n", error.c_str());
         return 2;
     }
@@ -57,16 +44,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "prismrun: %s\n", error.c_str());
         return 2;
     }
-    // The window plays its sound on the system's device (silence where there is none).
-    engine::audio::Open(engine::audio::Output::Device);
+    host::OpenDeviceSound();
     engine::Engine engine;
-    game::GameApp game(engine, sim::SceneSettingsFrom(options));
+    game::GameApp game(engine, host::SceneSettingsFrom(options));
     game.Boot();
-    sim::RoundDriver driver(options);
+    host::RoundDriver driver(options);
 
-    backends::headless::InputRecorder recorder;
-    backends::headless::InputRecorder* recording = options.recordFile.empty() ? nullptr : &recorder;
-    sim::BotInput botInput(engine, recording);
+    host::InputRecorder recorder;
+    host::InputRecorder* recording = options.recordFile.empty() ? nullptr : &recorder;
+    host::BotInput botInput(engine, recording);
     tools::Autopilot bot(engine, botInput);
     float lastDt = window.fixedFrameTime ? options.dt : 1.0f / 60.0f;
     std::size_t nextCapture = 0;
@@ -83,7 +69,7 @@ int main(int argc, char** argv) {
         driver.AfterFrame(engine);
         return true;
     };
-    hooks.afterDraw = [&](backends::window::GlRenderer& renderer, long long) {
+    hooks.afterDraw = [&](backends::gl::GlRenderer& renderer, long long) {
         while (nextCapture < window.captures.size() && engine.clock().time() + 1e-9 >= window.captures[nextCapture].time) {
             const std::string& path = window.captures[nextCapture++].path;
             std::vector<uint8_t> rgba;
@@ -99,7 +85,7 @@ int main(int argc, char** argv) {
     };
     if (recording) {
         // The mouse and keys as they arrive, between frames: each lands in the next frame.
-        using Kind = backends::headless::InputEvent::Kind;
+        using Kind = host::InputEvent::Kind;
         hooks.onPointer = [&](const char* kind, float x, float y) {
             const Kind k = kind[0] == 'd' ? Kind::Down : kind[0] == 'm' ? Kind::Move : Kind::Up;
             recorder.Record(k, {x, y}, engine.clock().time(), lastDt);
@@ -140,6 +126,6 @@ int main(int argc, char** argv) {
                      stats.renderSeconds * 1000.0 / n, stats.drawListSeconds * 1000.0 / n, static_cast<double>(stats.drawCalls) / n, stats.maxDrawCalls, stats.maxParticles);
     }
     std::fflush(stderr);
-    if (window.summary) std::printf("%s\n", sim::RunSummaryJson(engine, stats.frames).c_str());
+    if (window.summary) std::printf("%s\n", host::RunSummaryJson(engine, stats.frames).c_str());
     return captureFailures > 0 ? 1 : 0;
 }

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "backends/window/GlRenderer.h"
-#include "backends/window/InterfaceDrawer.h"
+#include "backends/gl/Frame.h"
+#include "backends/gl/GlRenderer.h"
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/render/draw.h"
@@ -55,15 +55,12 @@ EM_JS(void, prism_vibrate, (const int* ms, int count), {
 namespace backends::browser {
 namespace {
 
-// The longest frame the game is told about: a stall must not become one huge physics step.
-constexpr float kMaxFrameTime = 1.0f / 3.0f;
-
 struct State {
     engine::Engine* engine = nullptr;
     Options options;
     Hooks hooks;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-    std::unique_ptr<window::GlRenderer> renderer;
+    std::unique_ptr<gl::GlRenderer> renderer;
     std::vector<engine::ui::DrawItem> uiItems;
     double lastMs = 0.0;
     bool hidden = false;
@@ -161,7 +158,7 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
 
 bool BuildRenderer(std::string& message) {
     State& s = state();
-    s.renderer = std::make_unique<window::GlRenderer>();
+    s.renderer = std::make_unique<gl::GlRenderer>();
     if (!s.renderer->Init(s.options.fontPath, message)) {
         s.renderer.reset();
         return false;
@@ -214,16 +211,13 @@ void Frame() {
     State& s = state();
     if (s.paused || !s.renderer) return;
     const double now = emscripten_get_now();
-    const float dt = std::clamp(static_cast<float>((now - s.lastMs) / 1000.0), 0.0f, kMaxFrameTime);
+    const float dt = gl::ClampFrameTime(static_cast<float>((now - s.lastMs) / 1000.0));
     s.lastMs = now;
     ResizeCanvas();
     engine::Engine& engine = *s.engine;
     engine.input().SetScreenSize({static_cast<float>(s.width), static_cast<float>(s.height)});
     if (s.hooks.frame) s.hooks.frame(dt);
-    window::GlRenderer& renderer = *s.renderer;
-    renderer.ui().Clear();
-    window::DrawInterface(engine, renderer.ui(), s.uiItems, s.width, s.height);
-    renderer.DrawFrame(engine.Service<engine::RenderRegistry>(), s.width, s.height);
+    gl::PresentFrame(engine, *s.renderer, s.uiItems, s.width, s.height);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The browser backend: the game on the page's canvas with a WebGL 2 context (the window's
-// GL renderer, unchanged), driven from the browser's animation frames through the same
-// frame callback as the headless and window backends.
+// The browser backend: the game on the page's canvas with a WebGL 2 context (the GL
+// renderer the window draws with, backends/gl), driven from the browser's animation
+// frames through the same frame callback as the headless and window backends.
 //
 // What a caller relies on:
 // - The pointer is the first touch, or the mouse's left button: pixels of the canvas's

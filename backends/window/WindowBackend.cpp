@@ -9,8 +9,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "backends/window/GlRenderer.h"
-#include "backends/window/InterfaceDrawer.h"
+#include "backends/gl/Frame.h"
+#include "backends/gl/GlRenderer.h"
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/render/draw.h"
@@ -18,10 +18,6 @@
 
 namespace backends::window {
 namespace {
-
-// The longest frame the game is told about: a stall (a debugger, a slow disk) must not
-// turn into one huge physics step.
-constexpr float kMaxFrameTime = 1.0f / 3.0f;
 
 struct WindowState {
     engine::Engine* engine = nullptr;
@@ -157,7 +153,7 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
 
     RunResult result = RunResult::Finished;
     {
-        GlRenderer renderer;
+        gl::GlRenderer renderer;
         std::string error;
         if (!renderer.Init(options.fontPath, error)) {
             message = "the renderer cannot start: " + error;
@@ -193,8 +189,7 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
                     state.focusChanged = false;
                     last = now;  // the pause does not count as frame time
                 }
-                float dt = paced ? static_cast<float>(Seconds(now - last)) : options.fixedFrameTime;
-                dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+                const float dt = gl::ClampFrameTime(paced ? static_cast<float>(Seconds(now - last)) : options.fixedFrameTime);
                 last = now;
 
                 int fw = 0, fh = 0;
@@ -208,12 +203,8 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
                 gameSeconds += dt;
 
                 glfwGetFramebufferSize(window, &fw, &fh);
-                renderer.ui().Clear();
-                DrawInterface(engine, renderer.ui(), uiItems, fw, fh);
-                if (state.showStats) {
-                    DrawStatsLine(renderer.ui(), fw, fh, dt > 0.0f ? 1.0f / dt : 0.0f, renderer.stats(), simAverage, renderAverage);
-                }
-                renderer.DrawFrame(registry, fw, fh);
+                const gl::StatsLine statsLine{dt > 0.0f ? 1.0f / dt : 0.0f, simAverage, renderAverage};
+                gl::PresentFrame(engine, renderer, uiItems, fw, fh, state.showStats ? &statsLine : nullptr);
                 if (hooks.afterDraw) hooks.afterDraw(renderer, stats.frames);
                 glfwSwapBuffers(window);
                 const Clock::time_point renderEnd = Clock::now();

@@ -1,7 +1,7 @@
 // The desktop window backend: a GLFW window with a GL 3.3 core context, the mouse as the
 // pointer (pixels, origin bottom-left), the keys R and S, and the frame held at the
 // game's target frame rate. It drives the same frame callback as the headless backend
-// and draws the scene after each frame. While the window has no focus the game is
+// and draws the scene after each frame (backends/gl). While the window has no focus the game is
 // paused: no frame runs and no time passes for it (except in scripted runs with a fixed
 // frame time, which go on regardless).
 #pragma once
@@ -11,9 +11,11 @@
 
 #include "engine/core/engine.h"
 
-namespace backends::window {
-
+namespace backends::gl {
 class GlRenderer;
+}
+
+namespace backends::window {
 
 struct Options {
     int width = 540;
@@ -42,7 +44,7 @@ struct Hooks {
     // One frame of the game (dt seconds); false stops the run.
     std::function<bool(float dt)> frame;
     // After the scene is drawn and before the picture is shown: capture and checks.
-    std::function<void(GlRenderer& renderer, long long frame)> afterDraw;
+    std::function<void(gl::GlRenderer& renderer, long long frame)> afterDraw;
     // Pointer and key events as they arrive, for recording (time is game time).
     std::function<void(const char* kind, float x, float y)> onPointer;
     std::function<void(char key)> onKey;

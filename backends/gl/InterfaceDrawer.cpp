@@ -1,8 +1,8 @@
-#include "backends/window/InterfaceDrawer.h"
+#include "backends/gl/InterfaceDrawer.h"
 
 #include <cstdio>
 
-namespace backends::window {
+namespace backends::gl {
 
 
 void DrawInterface(engine::Engine& engine, UiBatch& ui, std::vector<engine::ui::DrawItem>& items, int width, int height) {
@@ -41,4 +41,4 @@ void DrawStatsLine(UiBatch& ui, int width, int height, float fps, const FrameSta
     ui.Text(line, size * 0.5f, static_cast<float>(height) - size * 0.9f, size, {1.0f, 1.0f, 1.0f, 1.0f}, Align::Left, false);
 }
 
-}  // namespace backends::window
+}  // namespace backends::gl

@@ -1,9 +1,10 @@
-// The parts of prismrun-sim's closing JSON line, and what it reads of the game.
+// The parts of a run's closing JSON line (prismrun-sim's, and the window's --summary),
+// and what they read of the game.
 #pragma once
 
 #include "engine/json/json.h"
 
-namespace sim {
+namespace host {
 
 void WriteRound(engine::json::Writer& w);
 void WriteRunner(engine::json::Writer& w);
@@ -12,4 +13,4 @@ void WriteGameData(engine::json::Writer& w);
 bool StartScreenShows();
 void PressStart();
 
-}  // namespace sim
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "SimReport.h"
+#include "apps/common/RunReport.h"
 
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
@@ -8,7 +8,7 @@
 #include "game/level/LevelController.h"
 #include "game/player/PlayerController.h"
 
-namespace sim {
+namespace host {
 
 void WriteRound(engine::json::Writer& w) {
     const game::GameController* gc = game::GameController::instance.get();
@@ -78,4 +78,4 @@ void PressStart() {
     menus->menuMain->GetComponent<game::MenuMain>()->PressStart();
 }
 
-}  // namespace sim
+}  // namespace host

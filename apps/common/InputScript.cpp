@@ -1,4 +1,4 @@
-#include "backends/headless/InputScript.h"
+#include "apps/common/InputScript.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 
-namespace backends::headless {
+namespace host {
 namespace {
 
 // Far longer than any hand-written or recorded script.
@@ -170,4 +170,4 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
     if (dragging_) dragTo(time);
 }
 
-}  // namespace backends::headless
+}  // namespace host

@@ -8,7 +8,7 @@
 
 #include "engine/json/json.h"
 
-namespace sim {
+namespace host {
 
 class AudioCapture {
 public:
@@ -38,4 +38,4 @@ private:
 // what was rendered.
 void WriteAudio(engine::json::Writer& w, const AudioCapture& capture);
 
-}  // namespace sim
+}  // namespace host

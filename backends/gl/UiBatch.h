@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-namespace backends::window {
+namespace backends::gl {
 
 struct UiVertex {
     glm::vec2 position;
@@ -73,4 +73,4 @@ private:
     std::vector<UiVertex> vertices_;
 };
 
-}  // namespace backends::window
+}  // namespace backends::gl

@@ -1,4 +1,4 @@
-#include "AudioCapture.h"
+#include "apps/common/AudioCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/platform/platform.h"
 
-namespace sim {
+namespace host {
 
 bool AudioCapture::Start(const std::string& path, double expectedSeconds, std::string& error) {
     if (path.empty() || path.back() == '/' || engine::platform::DirectoryExists(path)) {
@@ -79,4 +79,4 @@ void WriteAudio(engine::json::Writer& w, const AudioCapture& capture) {
     w.EndObject();
 }
 
-}  // namespace sim
+}  // namespace host

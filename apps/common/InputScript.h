@@ -1,5 +1,5 @@
-// A small script of pointer and key events at given game times, for the headless
-// program and tests. One event per line:
+// A small script of pointer and key events at given game times, for the programs
+// (--input, headless or in the window) and tests. One event per line:
 //   <seconds> down <x> <y>     pointer goes down at pixel (x, y), origin bottom-left
 //   <seconds> move <x> <y>
 //   <seconds> up <x> <y>
@@ -18,7 +18,7 @@
 
 #include "engine/input/input.h"
 
-namespace backends::headless {
+namespace host {
 
 struct InputEvent {
     enum class Kind { Down, Move, Up, Key, Drag, Ui };
@@ -51,4 +51,4 @@ private:
     double dragEnd_ = 0.0;
 };
 
-}  // namespace backends::headless
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "apps/common/ProgramOptions.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace sim {
+namespace host {
 namespace {
 
 constexpr double kMinFrameTime = 1e-4;
@@ -59,7 +59,7 @@ const char* Usage() {
            "At exit the last line of standard output is one JSON object describing the run.\n";
 }
 
-bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
+bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](const char*& v) {
@@ -197,4 +197,4 @@ bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error) {
     return true;
 }
 
-}  // namespace sim
+}  // namespace host

@@ -1,10 +1,10 @@
-#include "SimInterface.h"
+#include "apps/common/RunInterface.h"
 
 #include "engine/json/json.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
 
-namespace sim {
+namespace host {
 namespace {
 
 const char* StatusName(engine::notifications::Status s) {
@@ -42,4 +42,4 @@ std::string NotificationsJson() {
     return w.str();
 }
 
-}  // namespace sim
+}  // namespace host

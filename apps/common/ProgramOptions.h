@@ -1,12 +1,13 @@
-// Command line of the headless program.
+// The command line of the headless program, which the windowed one reads too once its own
+// options are taken out.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace host {
 
-struct SimOptions {
+struct ProgramOptions {
     std::string dataDir;  // empty: the user's data directory
     long long frames = 0;
     double seconds = 0.0;  // neither frames nor seconds: 10 s
@@ -33,7 +34,7 @@ struct SimOptions {
 };
 
 // False with a message on a bad command line.
-bool ParseOptions(int argc, char** argv, SimOptions& out, std::string& error);
+bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error);
 const char* Usage();
 
-}  // namespace sim
+}  // namespace host

@@ -1,4 +1,4 @@
-// What prismrun-sim does with the interface: presses by element name as soon as the
+// What the programs do with the interface: presses by element name as soon as the
 // element shows, and the notification schedule as a closing JSON line.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include "engine/core/core.h"
 
-namespace sim {
+namespace host {
 
 // Presses each name once, in order, through the interface's dispatcher: a press waits
 // until its element is showing.
@@ -27,4 +27,4 @@ private:
 // [{"id":..,"title":..,"text":..,"fireTime":"YYYY-MM-DDTHH:MM:SS","status":"scheduled"}, ...]
 std::string NotificationsJson();
 
-}  // namespace sim
+}  // namespace host

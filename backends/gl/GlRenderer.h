@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/window/Gl.h"
-#include "backends/window/UiBatch.h"
+#include "backends/gl/Gl.h"
+#include "backends/gl/UiBatch.h"
 #include "engine/render/draw.h"
 
-namespace backends::window {
+namespace backends::gl {
 
 struct FrameStats {
     int drawCalls = 0;
@@ -80,4 +80,4 @@ private:
     std::string pendingCapture_;
 };
 
-}  // namespace backends::window
+}  // namespace backends::gl

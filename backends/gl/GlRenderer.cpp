@@ -1,4 +1,4 @@
-#include "backends/window/GlRenderer.h"
+#include "backends/gl/GlRenderer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,12 +8,12 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "backends/window/Shaders.h"
+#include "backends/gl/Shaders.h"
 #include "engine/image/image.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 
-namespace backends::window {
+namespace backends::gl {
 namespace {
 
 GLuint Compile(GLenum kind, const char* body, std::string& error) {
@@ -441,4 +441,4 @@ bool GlRenderer::CaptureScreenshot(const std::string& path) {
     return true;
 }
 
-}  // namespace backends::window
+}  // namespace backends::gl

@@ -1,10 +1,10 @@
-#include "backends/headless/InputRecorder.h"
+#include "apps/common/InputRecorder.h"
 
 #include <cstdio>
 
 #include "engine/platform/platform.h"
 
-namespace backends::headless {
+namespace host {
 
 void InputRecorder::Record(InputEvent::Kind kind, glm::vec2 p, double frameStart, float dt, engine::Key key) {
     InputEvent e;
@@ -52,4 +52,4 @@ bool InputRecorder::Save(const std::string& path, std::string& error) const {
     return true;
 }
 
-}  // namespace backends::headless
+}  // namespace host

@@ -9,9 +9,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "backends/headless/InputScript.h"
+#include "apps/common/InputScript.h"
 
-namespace backends::headless {
+namespace host {
 
 class InputRecorder {
 public:
@@ -26,4 +26,4 @@ private:
     std::vector<InputEvent> events_;
 };
 
-}  // namespace backends::headless
+}  // namespace host

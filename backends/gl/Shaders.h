@@ -2,7 +2,7 @@
 // line (and the precision line of ES) is put in front when they are compiled.
 #pragma once
 
-namespace backends::window::shaders {
+namespace backends::gl::shaders {
 
 // Instanced meshes: one draw per shape and pass. Instance attributes carry the world
 // matrix, the colour and x emission, y box border, z rim light, w the border's tile pitch.
@@ -199,4 +199,4 @@ void main() {
 }
 )";
 
-}  // namespace backends::window::shaders
+}  // namespace backends::gl::shaders

@@ -1,4 +1,4 @@
-#include "backends/window/UiBatch.h"
+#include "backends/gl/UiBatch.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
-namespace backends::window {
+namespace backends::gl {
 namespace {
 constexpr int kFirstChar = 32;
 constexpr int kCharCount = 95;
@@ -133,4 +133,4 @@ void UiBatch::Text(std::string_view text, float x, float y, float pixelHeight, g
     Glyphs(text, x, y, pixelHeight, color);
 }
 
-}  // namespace backends::window
+}  // namespace backends::gl

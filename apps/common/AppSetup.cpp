@@ -1,0 +1,125 @@
+#include "apps/common/AppSetup.h"
+
+#include <cstdio>
+
+#include "apps/common/RunReport.h"
+#include "engine/audio/audio.h"
+#include "game/flow/GameData.h"
+
+namespace host {
+
+int UsageError(const char* program, const char* ownUsage, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n%s%s", program, error.c_str(), ownUsage, Usage());
+    return 2;
+}
+
+bool ReadOptions(const char* program, const char* ownUsage, int argc, char** argv, ProgramOptions& out, int& exitCode) {
+    std::string error;
+    if (!ParseOptions(argc, argv, out, error)) {
+        exitCode = UsageError(program, ownUsage, error);
+        return false;
+    }
+    if (out.help) {
+        std::fputs(ownUsage, stdout);
+        std::fputs(Usage(), stdout);
+        exitCode = 0;
+        return false;
+    }
+    return true;
+}
+
+bool LoadInputScript(const char* program, const ProgramOptions& options, InputScript& script) {
+    std::string error;
+    if (!options.inputFile.empty() && !script.Load(options.inputFile, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void WriteRunSummary(engine::json::Writer& w, engine::Engine& engine, long long frames) {
+    w.Key("scene").String(engine.activeSceneName());
+    w.Key("frames").Int(frames);
+    w.Key("time").Double(engine.clock().time());
+    WriteRound(w);
+    WriteRunner(w);
+    WriteGameData(w);
+}
+
+std::string RunSummaryJson(engine::Engine& engine, long long frames) {
+    engine::json::Writer w;
+    w.BeginObject();
+    WriteRunSummary(w, engine, frames);
+    w.EndObject();
+    return w.str();
+}
+
+void BotInput::Feed(host::InputEvent::Kind kind, glm::vec2 p) {
+    using Kind = host::InputEvent::Kind;
+    engine::Input& in = engine_.input();
+    if (kind == Kind::Down) in.PointerDown(p);
+    else if (kind == Kind::Move) in.PointerMove(p);
+    else in.PointerUp(p);
+    if (recorder_) recorder_->Record(kind, p, engine_.clock().time(), dt_);
+}
+
+void DescribeApp(engine::platform::Platform platform, const std::string& dataPath) {
+    auto& app = engine::platform::App();
+    app.platform = platform;
+    app.isEditor = app.platform == engine::platform::Platform::DesktopEditor;
+    app.isMobile = engine::platform::GroupOf(app.platform) == engine::platform::PlatformGroup::Phone;
+    app.dataPath = dataPath;
+    app.persistentDataPath = app.dataPath;
+}
+
+bool SetUpApp(const ProgramOptions& options, std::string& error) {
+    engine::platform::Platform platform = options.editor ? engine::platform::Platform::DesktopEditor : engine::platform::Platform::DesktopPlayer;
+    if (!options.platform.empty() && !engine::platform::ParsePlatform(options.platform, platform)) {
+        error = "unknown platform '" + options.platform + "'";
+        return false;
+    }
+    DescribeApp(platform, options.dataDir.empty() ? engine::platform::DefaultDataDir() : options.dataDir);
+    const auto& app = engine::platform::App();
+    if (!engine::platform::CreateDirectories(app.dataPath)) {
+        error = "cannot create the data folder '" + app.dataPath + "'";
+        return false;
+    }
+    return true;
+}
+
+bool OpenHeadlessSound(const ProgramOptions& options, AudioCapture& capture, std::string& error) {
+    if (options.audioOut.empty()) {
+        engine::audio::Open(engine::audio::Output::Null);
+        return true;
+    }
+    return capture.Start(options.audioOut, options.frames ? options.frames * options.dt : options.seconds, error);
+}
+
+void OpenDeviceSound() { engine::audio::Open(engine::audio::Output::Device); }
+
+game::SceneSettings SceneSettingsFrom(const ProgramOptions& options) {
+    game::SceneSettings scenes;
+    if (!options.levelMode.empty()) game::ParseLevelMode(options.levelMode, scenes.levelMode);
+    scenes.assetsDir = options.assetsDir;
+    return scenes;
+}
+
+void RoundDriver::ApplyLevel() {
+    // The developer menu's level choice: once the save is loaded, before the game scene builds.
+    if (!levelApplied_ && !game::GameData::init) {
+        game::GameData::level = options_.level;
+        levelApplied_ = true;
+    }
+}
+
+bool RoundDriver::Press(engine::Engine& engine) {
+    presses_.Feed(engine);
+    if ((options_.pressStart || options_.bot) && !started_ && engine.activeSceneName() == game::kSceneLevel && StartScreenShows()) {
+        started_ = true;
+        PressStart();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace host

@@ -1,0 +1,95 @@
+// What the programs share around their own code: reading the command line and the input
+// script, the application information for the platform and data folder, the sound
+// output, the run's summary, and the scripted start of a round (the level choice,
+// pressing start).
+#pragma once
+
+#include <string>
+
+#include "apps/common/AudioCapture.h"
+#include "apps/common/InputRecorder.h"
+#include "apps/common/InputScript.h"
+#include "apps/common/ProgramOptions.h"
+#include "apps/common/RunInterface.h"
+#include "engine/core/core.h"
+#include "engine/json/json.h"
+#include "engine/platform/platform.h"
+#include "game/scenes/Scenes.h"
+#include "tools/autopilot/Autopilot.h"
+
+namespace host {
+
+// "<program>: <error>", then the program's own usage (empty for none) and the shared
+// one, on standard error. Returns the exit code of a bad command line, 2.
+int UsageError(const char* program, const char* ownUsage, const std::string& error);
+// Reads the shared options (the program's own were taken out of argv). False when the
+// program ends here with `exitCode`: 2 after a UsageError, 0 after printing both usages
+// for --help.
+bool ReadOptions(const char* program, const char* ownUsage, int argc, char** argv, ProgramOptions& out, int& exitCode);
+// Loads --input's script, when one is given. False after "<program>: <why>" on
+// standard error (the program ends with 2).
+bool LoadInputScript(const char* program, const ProgramOptions& options, InputScript& script);
+
+// Fills engine::platform::App() for a platform: its editor and phone flags, and the data
+// folder (also the persistent one).
+void DescribeApp(engine::platform::Platform platform, const std::string& dataPath);
+// Fills engine::platform::App() from the options and creates the data folder. False
+// with a message on a bad platform name or a folder that cannot be made.
+bool SetUpApp(const ProgramOptions& options, std::string& error);
+game::SceneSettings SceneSettingsFrom(const ProgramOptions& options);
+
+// Headless runs are silent unless asked to render their sound (--audio-out): then the
+// mixer renders into `capture` for the run's expected length. False with a message.
+bool OpenHeadlessSound(const ProgramOptions& options, AudioCapture& capture, std::string& error);
+// The window and the page play on the system's device: silence where there is none; the
+// browser keeps it suspended until the first touch and the output resumes then.
+void OpenDeviceSound();
+
+// The run's summary fields: the scene, frames and time, the round's state and the game data.
+void WriteRunSummary(engine::json::Writer& w, engine::Engine& engine, long long frames);
+// Those fields as one JSON object.
+std::string RunSummaryJson(engine::Engine& engine, long long frames);
+
+// The autopilot's pointer goes to the engine's input, and to the recording if one is kept.
+class BotInput final : public tools::InputSink {
+public:
+    BotInput(engine::Engine& e, host::InputRecorder* recorder) : engine_(e), recorder_(recorder) {}
+    void BeginFrame(float dt) { dt_ = dt; }
+    void Down(glm::vec2 p) override { Feed(host::InputEvent::Kind::Down, p); }
+    void Move(glm::vec2 p) override { Feed(host::InputEvent::Kind::Move, p); }
+    void Up(glm::vec2 p) override { Feed(host::InputEvent::Kind::Up, p); }
+
+private:
+    void Feed(host::InputEvent::Kind kind, glm::vec2 p);
+    engine::Engine& engine_;
+    host::InputRecorder* recorder_;
+    float dt_ = 1.0f / 60.0f;
+};
+
+// Called after every frame: applies --level once the save file is loaded (before the
+// game scene builds), presses buttons by name as they show (--press), and presses start
+// once the start screen shows (--press-start, --bot).
+class RoundDriver {
+public:
+    explicit RoundDriver(const ProgramOptions& options) : options_(options), levelApplied_(!options.hasLevel) {
+        for (const std::string& name : options.presses) presses_.Add(name);
+    }
+    void AfterFrame(engine::Engine& engine) {
+        ApplyLevel();
+        Press(engine);
+    }
+    // The two halves of AfterFrame, for a program with work of its own between them.
+    void ApplyLevel();
+    // True in the frame it pressed start.
+    bool Press(engine::Engine& engine);
+    // The next round (another level loaded): start is pressed again once its screen shows.
+    void NextRound() { started_ = false; }
+
+private:
+    const ProgramOptions& options_;
+    PressQueue presses_;
+    bool levelApplied_;
+    bool started_ = false;
+};
+
+}  // namespace host
