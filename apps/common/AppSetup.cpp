@@ -54,8 +54,8 @@ std::string RunSummaryJson(engine::Engine& engine, long long frames) {
     return w.str();
 }
 
-void BotInput::Feed(host::InputEvent::Kind kind, glm::vec2 p) {
-    using Kind = host::InputEvent::Kind;
+void BotInput::Feed(InputEvent::Kind kind, glm::vec2 p) {
+    using Kind = InputEvent::Kind;
     engine::Input& in = engine_.input();
     if (kind == Kind::Down) in.PointerDown(p);
     else if (kind == Kind::Move) in.PointerMove(p);

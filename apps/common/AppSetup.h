@@ -53,16 +53,16 @@ std::string RunSummaryJson(engine::Engine& engine, long long frames);
 // The autopilot's pointer goes to the engine's input, and to the recording if one is kept.
 class BotInput final : public tools::InputSink {
 public:
-    BotInput(engine::Engine& e, host::InputRecorder* recorder) : engine_(e), recorder_(recorder) {}
+    BotInput(engine::Engine& e, InputRecorder* recorder) : engine_(e), recorder_(recorder) {}
     void BeginFrame(float dt) { dt_ = dt; }
-    void Down(glm::vec2 p) override { Feed(host::InputEvent::Kind::Down, p); }
-    void Move(glm::vec2 p) override { Feed(host::InputEvent::Kind::Move, p); }
-    void Up(glm::vec2 p) override { Feed(host::InputEvent::Kind::Up, p); }
+    void Down(glm::vec2 p) override { Feed(InputEvent::Kind::Down, p); }
+    void Move(glm::vec2 p) override { Feed(InputEvent::Kind::Move, p); }
+    void Up(glm::vec2 p) override { Feed(InputEvent::Kind::Up, p); }
 
 private:
-    void Feed(host::InputEvent::Kind kind, glm::vec2 p);
+    void Feed(InputEvent::Kind kind, glm::vec2 p);
     engine::Engine& engine_;
-    host::InputRecorder* recorder_;
+    InputRecorder* recorder_;
     float dt_ = 1.0f / 60.0f;
 };
 
