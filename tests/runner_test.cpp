@@ -9,6 +9,7 @@
 #include "engine/anim/anim.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/common/Colors.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/flow/MenuGameplay.h"
@@ -26,6 +27,7 @@
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/Layers.h"
 #include "game/scenes/LevelPrefabs.h"
+#include "game/scenes/Looks.h"
 #include "game/scenes/PlayerPrefabs.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
@@ -333,6 +335,41 @@ TEST_F(StageTest, PadsRecolourTheModelPartsAndGauges) {
     ASSERT_TRUE(runner->currentRenderer->propertyBlock(0)->GetColor("Replace_Color", tint));
     EXPECT_EQ(tint, glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_TRUE(parts.blueObjects[0]->activeSelf());
+}
+
+// "My colour" and "that wall's colour" must match by eye: for every colour of the table, the
+// runner's override, its gauges and the in-round display are shown in the colour's tone, its
+// colour parts, walls and pads are drawn in it, and neutral walls in the neutral tone.
+TEST_F(StageTest, EveryColourLooksTheSameOnTheRunnerTheDisplayWallsAndPads) {
+    game::looks::Apply(engine);
+    const engine::RenderSettings& shown = engine.renderSettings();
+    Spawn();
+    const game::MenuGameplay& hud = *gc->menuComp->guiGameplayComp;
+    ASSERT_FALSE(hud.fuelColors.empty());
+    engine::GameObject& piece = engine.Instantiate(game::prefabs::WallPieces()[0], {0.0f, 0.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    game::Wall& wall = *piece.GetComponent<game::Wall>();
+    engine::GameObject& padObject = engine.Instantiate(game::prefabs::ColorChangerPad(), {0.0f, 0.0f, 50.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    game::ColorChanger& pad = *padObject.GetComponentInChildren<game::ColorChanger>();
+    for (int c = 0; c < game::kColorCount; ++c) {
+        const game::ColorEntry& entry = game::kColors[c];
+        gc->UpdateCharacterColor(c);
+        runner->SwapMaterialColor(c);
+        glm::vec4 tint;
+        ASSERT_TRUE(runner->currentRenderer->propertyBlock(0)->GetColor("Replace_Color", tint));
+        EXPECT_EQ(shown.ShadeColor(tint), entry.tone) << entry.name;
+        EXPECT_EQ(shown.ShadeColor(Gauge(0).color()), entry.tone) << entry.name;
+        for (const auto& image : hud.fuelColors) EXPECT_EQ(shown.ShadeColor(image->color()), entry.tone) << entry.name;
+        for (const auto& part : *runner->colorComp->PartsByColor()[static_cast<std::size_t>(c)]) {
+            EXPECT_TRUE(part->activeSelf()) << entry.name;
+            EXPECT_EQ(part->GetComponent<engine::MeshRenderer>()->material()->color, entry.tone) << entry.name;
+        }
+        wall.UpdateWallType(c, true);
+        EXPECT_EQ(wall.meshes[0]->material()->color, entry.tone) << entry.name;
+        pad.SetNewColorChanger(c, 1.0f);
+        EXPECT_EQ(pad.planeRenderer->material()->color, game::looks::Glow(entry.tone)) << entry.name;
+    }
+    wall.UpdateWallType(game::kWallNeutral, true);
+    EXPECT_EQ(wall.meshes[0]->material()->color, game::kNeutral.tone);
 }
 
 TEST_F(StageTest, TheChosenModelHandsItsStateMachineToTheRunner) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "game/common/Colors.h"
 #include "game/devtools/CheatController.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
@@ -23,12 +24,7 @@ void ApplyHiddenWithCheats(const std::vector<engine::Ref<engine::ui::Group>>& gr
 }
 
 glm::vec4 MenuGameplay::ColorOf(int characterColor) {
-    switch (characterColor) {
-        case 0: return {0.0f, 0.0f, 1.0f, 1.0f};
-        case 1: return {1.0f, 0.0f, 0.0f, 1.0f};
-        case 2: return {0.0f, 1.0f, 0.0f, 1.0f};
-        default: break;
-    }
+    if (IsColor(characterColor)) return kColors[characterColor].code;
     engine::log::Error("Character color not found");
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }

@@ -1,5 +1,7 @@
 #include "game/level/ColorChanger.h"
 
+#include "game/common/Colors.h"
+
 namespace game {
 
 void ColorChanger::SetNewColorChanger(int newColor, float newScale) {
@@ -12,7 +14,7 @@ void ColorChanger::SetNewColorChanger(int newColor, float newScale) {
     transform().SetLocalScale({static_cast<float>(localXScale) * newScale, 1.0f, 1.0f});
     for (engine::Transform* stand : {leftStand.get(), rightStand.get()}) {
         if (!stand) continue;
-        for (std::size_t c = 0; c < 3 && c < stand->childCount(); ++c) {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(kColorCount) && c < stand->childCount(); ++c) {
             stand->child(c).gameObject().SetActive(static_cast<int>(c) == newColor);
         }
     }

@@ -14,7 +14,7 @@ class ColorChanger : public engine::Component {
 public:
     ColorChanger() { SkipFrameSteps(); }
     engine::Ref<engine::MeshRenderer> planeRenderer;
-    std::vector<engine::MaterialRef> planeMaterials;  // indexed by colour 0..2
+    std::vector<engine::MaterialRef> planeMaterials;  // indexed by colour index
     engine::Ref<engine::Transform> leftStand;          // child c: the post's look for colour c
     engine::Ref<engine::Transform> rightStand;
 

@@ -8,6 +8,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/level/LevelSection.h"
+#include "game/level/Wall.h"
 #include "game/player/PlanetController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/RingController.h"
@@ -88,23 +89,22 @@ void LevelController::ListenGameComplete() {
 // ---------------------------------------------------------------- wall types
 
 int LevelController::ReturnWallTypeDependingOnPreviousWallType(bool clockwise, int previousWallType) {
-    switch (previousWallType) {
-        case 0: return clockwise ? 3 : 1;
-        case 1: return clockwise ? 0 : 2;
-        case 2: return clockwise ? 1 : 3;
-        case 3: return clockwise ? 2 : 0;
-        default: engine::log::Error("Previous wall type not found"); return 3;
+    // Clockwise steps a type down by one, counter-clockwise up by one, round the drawn types.
+    if (previousWallType < 0 || previousWallType >= kWallTypeCount) {
+        engine::log::Error("Previous wall type not found");
+        return kWallNeutral;
     }
+    return (previousWallType + (clockwise ? kWallTypeCount - 1 : 1)) % kWallTypeCount;
 }
 
 std::vector<int32_t> LevelController::GetWallTypes(const std::vector<int32_t>* previousWallType) {
     std::vector<int32_t> types(4, 0);
     if (!previousWallType) {
-        engine::random::Range(0, 4);  // drawn and discarded, so the sequence matches the level format
-        bool taken[4] = {false, false, false, false};
+        engine::random::Range(0, kWallTypeCount);  // drawn and discarded, so the sequence matches the level format
+        bool taken[kWallTypeCount] = {};
         for (int side = 0; side < 4; ++side) {
-            int t = engine::random::Range(0, 4);
-            while (taken[t]) t = engine::random::Range(0, 4);
+            int t = engine::random::Range(0, kWallTypeCount);
+            while (taken[t]) t = engine::random::Range(0, kWallTypeCount);
             taken[t] = true;
             types[static_cast<std::size_t>(side)] = t;
         }

@@ -12,16 +12,13 @@ void Wall::UpdateWallType(int newWallType, bool activateCollider) {
     const bool contact = activateCollider && known && newWallType != kWallNeutral;
     if (engine::BoxCollider* c = colliderComp.get()) c->SetEnabled(contact);
     wallType_ = newWallType;
-    switch (newWallType) {
-        case kWallHidden:
-            // Nothing turns a hidden piece back on: a hole stays a hole.
-            gameObject().SetActive(false);
-            return;
-        case 0:
-        case 1:
-        case 2:
-        case kWallNeutral: UpdateMeshes(newWallType); return;
-        default: engine::log::Error("Wall type not found"); return;
+    if (newWallType == kWallHidden) {
+        // Nothing turns a hidden piece back on: a hole stays a hole.
+        gameObject().SetActive(false);
+    } else if (known) {
+        UpdateMeshes(newWallType);
+    } else {
+        engine::log::Error("Wall type not found");
     }
 }
 

@@ -9,11 +9,14 @@
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "game/common/Colors.h"
 
 namespace game {
 
+// Types 0 .. kColorCount - 1 are the colours; neutral comes right after them.
 inline constexpr int kWallHidden = -1;
-inline constexpr int kWallNeutral = 3;
+inline constexpr int kWallNeutral = kColorCount;
+inline constexpr int kWallTypeCount = kColorCount + 1;  // the drawn types: the colours and neutral
 
 class Wall : public engine::Component {
 public:
@@ -22,13 +25,13 @@ public:
     // In the engine's block pool: a tile's one mesh costs no heap block of its own.
     std::vector<engine::Ref<engine::MeshRenderer>, engine::PoolAllocator<engine::Ref<engine::MeshRenderer>>> meshes;
 
-    // The four looks by wall type 0..3, shared by every piece of a template (a level has
+    // One look per drawn wall type, shared by every piece of a template (a level has
     // ten thousand tiles): a copy is one pointer, with no count to keep. The set itself
     // lives as long as the templates do (a static of theirs), never with a piece.
     // Empty: the pieces keep their look.
     class MaterialSet {
     public:
-        using Looks = std::array<engine::MaterialRef, 4>;
+        using Looks = std::array<engine::MaterialRef, kWallTypeCount>;
         MaterialSet() = default;
         explicit MaterialSet(const Looks& kept) : set_(&kept) {}
         explicit MaterialSet(const Looks&&) = delete;  // a temporary would not outlive the pieces

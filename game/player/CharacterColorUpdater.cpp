@@ -18,19 +18,15 @@ void SetAt(const std::vector<engine::Ref<engine::GameObject>>& objects, std::siz
 }  // namespace
 
 void CharacterColorUpdater::UpdateColors(int newColor) {
+    const auto parts = PartsByColor();
     for (std::size_t i = 0; i < blueObjects.size(); ++i) {
-        SetAt(blueObjects, i, false);
-        SetAt(redObjects, i, false);
-        SetAt(greenObjects, i, false);
+        for (const auto* list : parts) SetAt(*list, i, false);
     }
-    switch (newColor) {
-        case 2: SetAll(greenObjects, true); break;
-        case 1: SetAll(redObjects, true); break;
-        case 0: SetAll(blueObjects, true); break;
-        default:
-            engine::log::Error("Color not found");
-            SetAll(blueObjects, true);
-            break;
+    if (IsColor(newColor)) {
+        SetAll(*parts[static_cast<std::size_t>(newColor)], true);
+    } else {
+        engine::log::Error("Color not found");
+        SetAll(blueObjects, true);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
+#include "game/common/Colors.h"
 #include "game/devtools/CheatController.h"
 #include "game/flow/GameController.h"
 #include "game/level/ColorChanger.h"
@@ -22,14 +23,11 @@ const glm::quat kNoRotation(1.0f, 0.0f, 0.0f, 0.0f);
 
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f)); }
 
-// The colour index table the runner shows: blue, red, green.
+// The exact code the runner shows for a colour index; false for any other index.
 bool ColorOf(int color, glm::vec4& out) {
-    switch (color) {
-        case 0: out = {0.0f, 0.0f, 1.0f, 1.0f}; return true;
-        case 1: out = {1.0f, 0.0f, 0.0f, 1.0f}; return true;
-        case 2: out = {0.0f, 1.0f, 0.0f, 1.0f}; return true;
-        default: return false;
-    }
+    if (!IsColor(color)) return false;
+    out = kColors[color].code;
+    return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "game/common/Colors.h"
 #include "game/level/ColorChangeMaster.h"
 #include "game/level/ColorChanger.h"
 #include "game/level/LevelFinishCheck.h"
@@ -26,22 +27,24 @@ namespace t = tunnel;
 // ------------------------------------------------------------- materials
 
 const Wall::MaterialSet& WallMaterials() {
-    static const Wall::MaterialSet::Looks kept{
-        engine::MakeMaterial("Wall Blue", looks::kBlue),
-        engine::MakeMaterial("Wall Red", looks::kRed),
-        engine::MakeMaterial("Wall Green", looks::kGreen),
-        engine::MakeMaterial("Wall Neutral", looks::kNeutral),
-    };
+    static const Wall::MaterialSet::Looks kept = [] {
+        Wall::MaterialSet::Looks made;
+        for (std::size_t c = 0; c < static_cast<std::size_t>(kColorCount); ++c) {
+            made[c] = engine::MakeMaterial("Wall " + TitleName(kColors[c].name), kColors[c].tone);
+        }
+        made[kWallNeutral] = engine::MakeMaterial("Wall " + TitleName(kNeutral.name), kNeutral.tone);
+        return made;
+    }();
     static const Wall::MaterialSet m(kept);
     return m;
 }
 
 const std::vector<engine::MaterialRef>& PadMaterials() {
-    static const std::vector<engine::MaterialRef> m = {
-        engine::MakeMaterial("Pad Blue", looks::Glow(looks::kBlue), 0.6f),
-        engine::MakeMaterial("Pad Red", looks::Glow(looks::kRed), 0.6f),
-        engine::MakeMaterial("Pad Green", looks::Glow(looks::kGreen), 0.6f),
-    };
+    static const std::vector<engine::MaterialRef> m = [] {
+        std::vector<engine::MaterialRef> made;
+        for (const ColorEntry& c : kColors) made.push_back(engine::MakeMaterial("Pad " + TitleName(c.name), looks::Glow(c.tone), 0.6f));
+        return made;
+    }();
     return m;
 }
 
@@ -188,7 +191,7 @@ GameObject& BuildPad(engine::Engine& e, const char* name) {
     for (int s = 0; s < 2; ++s) {
         GameObject& stand = e.CreateObject(standNames[s], &root.transform());
         stand.transform().SetLocalPosition({s == 0 ? -1.0f : 1.0f, 0.0f, 0.0f});
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < kColorCount; ++c) {
             GameObject& look = e.CreateObject("Post " + std::to_string(c), &stand.transform());
             auto& post = look.AddComponent<engine::MeshRenderer>();
             post.shape = engine::MeshShape::Cylinder;

@@ -6,11 +6,8 @@ void Apply(engine::Engine& engine) {
     engine::RenderSettings& r = engine.renderSettings();
     r.skyTop = kSkyTop;
     engine.fog().color = kSkyHorizon;
-    r.tintTones = {
-        {{0.0f, 0.0f, 1.0f, 1.0f}, kBlue},
-        {{1.0f, 0.0f, 0.0f, 1.0f}, kRed},
-        {{0.0f, 1.0f, 0.0f, 1.0f}, kGreen},
-    };
+    r.tintTones.clear();
+    for (const ColorEntry& c : kColors) r.tintTones.push_back({c.code, c.tone});
 }
 
 }  // namespace game::looks

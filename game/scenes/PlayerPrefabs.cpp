@@ -1,10 +1,12 @@
 #include "game/scenes/PlayerPrefabs.h"
 
+#include <array>
 #include <string>
 
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/common/Colors.h"
 #include "game/devtools/ScreenshotCapture.h"
 #include "game/player/AssignPlayerAnim.h"
 #include "game/player/CharacterColorUpdater.h"
@@ -12,7 +14,6 @@
 #include "game/presentation/CameraController.h"
 #include "game/scenes/Layers.h"
 #include "game/scenes/MeshKit.h"
-#include "game/scenes/Looks.h"
 
 namespace game::prefabs {
 namespace {
@@ -40,12 +41,12 @@ const engine::MaterialRef& DarkMaterial() {
     return m;
 }
 const engine::MaterialRef& PartMaterial(int color) {
-    static const engine::MaterialRef m[3] = {
-        engine::MakeMaterial("Character Blue", looks::kBlue),
-        engine::MakeMaterial("Character Red", looks::kRed),
-        engine::MakeMaterial("Character Green", looks::kGreen),
-    };
-    return m[color];
+    static const std::array<engine::MaterialRef, kColorCount> m = [] {
+        std::array<engine::MaterialRef, kColorCount> made;
+        for (std::size_t c = 0; c < made.size(); ++c) made[c] = engine::MakeMaterial("Character " + TitleName(kColors[c].name), kColors[c].tone);
+        return made;
+    }();
+    return m[static_cast<std::size_t>(color)];
 }
 
 GameObject& Part(engine::Engine& e, GameObject& parent, const std::string& name, MeshShape shape, glm::vec3 offset, glm::vec3 size,
@@ -55,15 +56,14 @@ GameObject& Part(engine::Engine& e, GameObject& parent, const std::string& name,
     return o;
 }
 
-// One coloured part in its three colours: three objects, one shown at a time.
+// One coloured part in every colour: an object per colour, one shown at a time.
 void ColourPart(engine::Engine& e, GameObject& model, CharacterColorUpdater& colors, const std::string& name, MeshShape shape,
                 glm::vec3 offset, glm::vec3 size) {
-    std::vector<engine::Ref<GameObject>>* lists[3] = {&colors.blueObjects, &colors.redObjects, &colors.greenObjects};
-    const char* suffix[3] = {" Blue", " Red", " Green"};
-    for (int c = 0; c < 3; ++c) {
-        GameObject& o = Part(e, model, name + suffix[c], shape, offset, size, PartMaterial(c));
+    const auto lists = colors.PartsByColor();
+    for (int c = 0; c < kColorCount; ++c) {
+        GameObject& o = Part(e, model, name + " " + TitleName(kColors[c].name), shape, offset, size, PartMaterial(c));
         o.SetActive(c == 0);
-        lists[c]->push_back(o);
+        lists[static_cast<std::size_t>(c)]->push_back(o);
     }
 }
 
