@@ -208,16 +208,16 @@ GameObject& BuildPad(engine::Engine& e, const char* name) {
 // ------------------------------------------------------------- shapes
 
 const std::vector<std::vector<Rect>>& WallPieceShapes() {
-    // Across x in -8..8, along z from 0 to the section's end, L (30). A jump carries about 12 units.
-    constexpr float L = t::kGeneratedSectionLength;
+    // Across x in -8..8, along z from 0 to the section's end (30). A jump carries about 12 units.
+    constexpr float kEnd = t::kGeneratedSectionLength;
     static const std::vector<std::vector<Rect>> shapes = {
-        {{-8, 8, 0, L}},                                           // 0 full plate
-        {{-8, 8, 0, 11}, {-8, 8, 17, L}},                          // 1 a gap across: jump
-        {{-8, 8, 0, 8}, {0, 8, 8, 22}, {-8, 8, 22, L}},            // 2 a hole on the left: steer right
-        {{-8, 8, 0, 8}, {-8, 0, 8, 22}, {-8, 8, 22, L}},           // 3 a hole on the right: steer left
-        {{-8, -2, 0, L}, {2, 8, 0, L}},                            // 4 two lanes
-        {{-8, 8, 0, 8}, {-8, 8, 13, 18}, {-8, 8, 23, L}},          // 5 stepping stones: two jumps
-        {{-8, 8, 0, 6}, {-3, 3, 6, 24}, {-8, 8, 24, L}},           // 6 a narrow bridge
+        {{-8, 8, 0, kEnd}},                                        // 0 full plate
+        {{-8, 8, 0, 11}, {-8, 8, 17, kEnd}},                       // 1 a gap across: jump
+        {{-8, 8, 0, 8}, {0, 8, 8, 22}, {-8, 8, 22, kEnd}},         // 2 a hole on the left: steer right
+        {{-8, 8, 0, 8}, {-8, 0, 8, 22}, {-8, 8, 22, kEnd}},        // 3 a hole on the right: steer left
+        {{-8, -2, 0, kEnd}, {2, 8, 0, kEnd}},                      // 4 two lanes
+        {{-8, 8, 0, 8}, {-8, 8, 13, 18}, {-8, 8, 23, kEnd}},       // 5 stepping stones: two jumps
+        {{-8, 8, 0, 6}, {-3, 3, 6, 24}, {-8, 8, 24, kEnd}},        // 6 a narrow bridge
     };
     return shapes;
 }
