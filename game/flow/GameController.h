@@ -8,6 +8,7 @@
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
+#include "game/common/Tuning.h"
 
 namespace game {
 
@@ -52,8 +53,8 @@ private:
     std::size_t nextCloud_ = 0;
 
 public:
-    static constexpr int32_t maxTankFuel = 40;
-    static constexpr int32_t maxGUIFuel = 80;
+    static constexpr int32_t maxTankFuel = tuning::kFuelTankSize;
+    static constexpr int32_t maxGUIFuel = tuning::kFuelShownMax;
 
     bool gameStarted() const { return gameStarted_; }
     bool gameOver() const { return gameOver_; }

@@ -8,6 +8,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/level/LevelSection.h"
+#include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
 #include "game/player/PlanetController.h"
 #include "game/player/PlayerController.h"
@@ -139,12 +140,16 @@ void LevelController::CreateSpaceship(float z) {
     spaceship = ship;
 }
 
-void LevelController::CreateRings(float firstZ, float spacing) {
+void LevelController::CreateRings(int fieldSection, int sectionLength) {
     if (!ring) return;
-    for (int n = 0; n < 40; ++n) {
+    const float firstZ = static_cast<float>(fieldSection * sectionLength);
+    // The further in the field starts, the further apart its rings.
+    const float spacing = static_cast<float>(fieldSection * tuning::kRingSpacingPerSection);
+    constexpr float kSpread = tuning::kRingSpreadHalfWidth;
+    for (int n = 0; n < tuning::kRingCount; ++n) {
         const float z = firstZ + static_cast<float>(n) * spacing;
-        const float x = engine::random::Range(-8.5f, 8.5f);
-        const float y = engine::random::Range(-8.5f, 8.5f);
+        const float x = engine::random::Range(-kSpread, kSpread);
+        const float y = engine::random::Range(-kSpread, kSpread);
         engine::GameObject& r = engine().Instantiate(ring, {x, y, z}, kIdentity, planetsParent.get());
         if (RingController* rc = r.GetComponentInChildren<RingController>()) rc->InitializeRing();
         builtRings_.push_back(r);
@@ -156,7 +161,7 @@ void LevelController::GenerateLevel() {
     const GameController* gc = GameController::instance.get();
     const std::vector<int32_t> runnerColor(4, gc ? gc->characterColor() : 0);
 
-    for (float z : {-30.0f, 0.0f, 30.0f}) {
+    for (float z : {-tunnel::kGeneratedSectionLength, 0.0f, tunnel::kGeneratedSectionLength}) {
         engine::GameObject& s = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, z}, kIdentity);
         if (LevelSection* section = s.GetComponent<LevelSection>()) section->SetWallColors(runnerColor);
     }
@@ -177,13 +182,16 @@ void LevelController::GenerateLevel() {
 
     engine::GameObject& last = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, static_cast<float>((count + 2) * levelSectionSize)}, kIdentity);
     if (LevelSection* section = last.GetComponent<LevelSection>()) section->HideWalls();
-    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>((count + 3) * levelSectionSize)}, kIdentity);
+    const int finishSection = count + 3;
+    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>(finishSection * levelSectionSize)}, kIdentity);
     if (LevelSection* section = finish.GetComponent<LevelSection>()) section->HideWalls();
 
-    levelFinishPos = finish.transform().position() + glm::vec3(0.0f, 0.0f, 30.0f);
-    leveldistance = static_cast<float>(count * 30 + 150);
-    CreateSpaceship(static_cast<float>(count * 30 + 150));
-    CreateRings(static_cast<float>(count * 30 + 210), static_cast<float>(count * 5 + 35));
+    levelFinishPos = finish.transform().position() + glm::vec3(0.0f, 0.0f, tunnel::kGeneratedSectionLength);
+    // Until the round starts: from the first section's start (one section before z = 0) to the finish's end.
+    leveldistance = static_cast<float>((1 + finishSection + 1) * levelSectionSize);
+    const int rocketSection = finishSection + tuning::kRocketSectionsPastFinish;
+    CreateSpaceship(static_cast<float>(rocketSection * levelSectionSize));
+    CreateRings(rocketSection + tuning::kRingFieldSectionsPastRocketGenerated, levelSectionSize);
 }
 
 void LevelController::InitCustom() {
@@ -204,7 +212,7 @@ void LevelController::InitCustom() {
     std::vector<SideColors> sides(4);  // one section's blocks at a time
     for (int i = 0; i < count; ++i) {
         const engine::Template& t = i == count - 1 ? levelSectionFinish : levelSectionGrid;
-        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * 16)}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * tuning::kImageSectionLength)}, kIdentity);
         LevelSection* section = s.GetComponent<LevelSection>();
         if (!section) continue;
         for (int side = 0; side < 4; ++side) sides[static_cast<std::size_t>(side)] = ReadSideColors(*levelTexture, i, side);
@@ -212,10 +220,11 @@ void LevelController::InitCustom() {
         if (previous) previous->nextLevelSection = section;
         previous = section;
     }
-    levelFinishPos = glm::vec3(0.0f, 0.0f, (static_cast<float>(count) - 0.5f) * 16.0f);
+    levelFinishPos = glm::vec3(0.0f, 0.0f, (static_cast<float>(count) - 0.5f) * tunnel::kImageSectionLength);
     leveldistance = levelFinishPos.z;
-    CreateSpaceship(static_cast<float>(count * 16 + 16));
-    CreateRings(static_cast<float>(count * 16 + 80), static_cast<float>(count * 5 + 25));
+    const int rocketSection = (count - 1) + tuning::kRocketSectionsPastFinish;  // the finish is the last section
+    CreateSpaceship(static_cast<float>(rocketSection * tuning::kImageSectionLength));
+    CreateRings(rocketSection + tuning::kRingFieldSectionsPastRocketImage, tuning::kImageSectionLength);
 }
 
 void LevelController::InitNonGeneratedLevel() {
@@ -244,17 +253,17 @@ void LevelController::InitNonGeneratedLevel() {
         }
     }
     if (!endLevelSections.empty() && endLevelSections.back()) {
-        levelFinishPos = endLevelSections.back()->transform().position() + glm::vec3(0.0f, 0.0f, 30.0f);
+        levelFinishPos = endLevelSections.back()->transform().position() + glm::vec3(0.0f, 0.0f, tunnel::kGeneratedSectionLength);
     }
-    leveldistance = static_cast<float>((middleLevelSections.size() + endLevelSections.size()) * 30 + 30);
+    leveldistance = static_cast<float>((middleLevelSections.size() + endLevelSections.size()) * levelSectionSize + levelSectionSize);
     if (!spaceship) engine::log::Error("No spaceship assigned in non-generated level");
     engine::log::Error("Create bonus section planets");
 }
 
 void LevelController::CreatePlanetToCollideWith(glm::vec3 spaceshipPos) {
     if (!planet) return;
-    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, 100.0f), kIdentity, planetsParent.get());
-    if (PlanetController* pc = p.GetComponentInChildren<PlanetController>()) pc->InitializePlanet(2, 15.0f);
+    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, tuning::kPlanetDistanceAhead), kIdentity, planetsParent.get());
+    if (PlanetController* pc = p.GetComponentInChildren<PlanetController>()) pc->InitializePlanet(tuning::kPlanetMultiplier, tuning::kPlanetScale);
 }
 
 // ---------------------------------------------------------------- rotation
@@ -281,7 +290,7 @@ void LevelController::RotateLevel(float newRotate) {
     rotateTween_ = Zentrik::Tween::Create();
     rotateTween_->SetStart(start)
         .SetEnd(start + newRotate)
-        .SetTime(0.35f)
+        .SetTime(tuning::kQuarterTurnSeconds)
         .SetEase(Zentrik::Tween::Ease::Linear)
         .SetOnUpdate([self](float v, float) {
             LevelController* lc = self.get();

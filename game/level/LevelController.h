@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/core.h"
+#include "game/common/Tuning.h"
 #include "game/level/LevelData.h"
 
 namespace Zentrik {
@@ -44,7 +45,7 @@ public:
     std::vector<engine::Ref<LevelSection>> beginngingLevelSections;
     std::vector<engine::Ref<LevelSection>> middleLevelSections;
     std::vector<engine::Ref<LevelSection>> endLevelSections;
-    static constexpr int levelSectionSize = 30;
+    static constexpr int levelSectionSize = tuning::kGeneratedSectionLength;
     engine::Ref<engine::Transform> player;
 
     bool canRotateLevel() const { return canRotateLevel_; }
@@ -83,7 +84,8 @@ private:
     void InitCustom();
     void InitNonGeneratedLevel();
     void CreateSpaceship(float z);
-    void CreateRings(float firstZ, float spacing);
+    // The ring field, starting at section fieldSection (counted in sections of sectionLength).
+    void CreateRings(int fieldSection, int sectionLength);
     void RotateLevel(float newRotate);
     void ListenStart();
     void ListenRestart() {}

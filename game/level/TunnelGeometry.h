@@ -17,14 +17,17 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/common/Tuning.h"
+
 namespace game::tunnel {
 
 inline constexpr float kWidth = 16.0f;
 inline constexpr float kHalfWidth = kWidth * 0.5f;
 inline constexpr glm::vec3 kCentre{0.0f, kHalfWidth, 0.0f};
 
-inline constexpr float kGeneratedSectionLength = 30.0f;  // generated sections span local z 0..30
-inline constexpr float kImageSectionLength = 16.0f;      // image sections span local z -8..8
+// The section lengths as geometry (floats); their one definition is the tuning.
+inline constexpr float kGeneratedSectionLength = static_cast<float>(tuning::kGeneratedSectionLength);  // local z 0..30
+inline constexpr float kImageSectionLength = static_cast<float>(tuning::kImageSectionLength);          // local z -8..8
 inline constexpr int kTilesPerSide = 8;                  // image sides: 8 x 8 tiles
 inline constexpr float kTileSize = 2.0f;
 

@@ -64,17 +64,17 @@ int PlayerController::CheatCharacter() const {
 void PlayerController::ResetPlayer() {
     moveDirection = {0.0f, 0.0f, 1.0f};
     ySpeed = 0.0f;
-    moveSpeed = 12.5f;
-    jumpSpeed = 9.0f;
-    gravity = -18.0f;
+    moveSpeed = tuning::kRunnerForwardSpeed;
+    jumpSpeed = tuning::kRunnerJumpSpeed;
+    gravity = tuning::kRunnerGravity;
     coyoteTimer = 0.0f;
     active = false;
     inAir = false;
     jumpAgainTimer = 0.0f;
     rotationDirection = kNoRotation;
     rotationSpeed = 0.0f;
-    rotationSpeedGround = 8.0f;
-    rotationSpeedJump = 10.0f;
+    rotationSpeedGround = tuning::kRunnerTurnRateHeld;
+    rotationSpeedJump = tuning::kRunnerTurnRateReleased;
     gravityHash = engine::Animator::StringToHash("gravity");
     updateScoreTimer = 0.0f;
     isInSpaceship = false;
@@ -221,7 +221,8 @@ void PlayerController::RunningUpdate(float dt) {
     const engine::Input& input = engine().input();
     if (input.PointerPressed()) mousePosDown = input.PointerPosition();
     if (input.PointerHeld()) {
-        const float yaw = std::clamp((mousePosDown.x - input.PointerPosition().x) * dragSpeed * dragDirection, -40.0f, 40.0f);
+        const float yaw = std::clamp((mousePosDown.x - input.PointerPosition().x) * dragSpeed * dragDirection, -tuning::kRunnerMaxYawDegrees,
+                                     tuning::kRunnerMaxYawDegrees);
         rotationDirection = Yaw(yaw);
         rotationSpeed = rotationSpeedGround;
     }
@@ -357,7 +358,7 @@ void PlayerController::DoScoreTimer() {
     if (updateScoreTimer > 0.0f || scoreCache == 0) return;
     if (GameController* gc = GameController::instance.get()) gc->UpdateScore(scoreCache);
     engine::audio::Play(scoreCache > 0 ? "fuel" : "drain");
-    updateScoreTimer = scoreCache > 0 ? 0.25f : 0.75f;
+    updateScoreTimer = scoreCache > 0 ? tuning::kFuelGainIntervalSeconds : tuning::kFuelDrainIntervalSeconds;
     scoreCache = 0;
 }
 

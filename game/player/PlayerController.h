@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/common/Tuning.h"
 #include "game/player/CharacterColorUpdater.h"
 
 namespace game {
@@ -29,21 +30,21 @@ public:
     glm::vec3 moveDirection{0.0f, 0.0f, 1.0f};
     float ySpeed = 0.0f;
     bool inAir = false;
-    float moveSpeed = 12.5f;
-    float jumpSpeed = 9.0f;
-    float gravity = -18.0f;
+    float moveSpeed = tuning::kRunnerForwardSpeed;
+    float jumpSpeed = tuning::kRunnerJumpSpeed;
+    float gravity = tuning::kRunnerGravity;
     float coyoteTimer = 0.0f;
-    static constexpr float maxCoyoteTimer = 0.1f;
+    static constexpr float maxCoyoteTimer = tuning::kRunnerCoyoteTimeSeconds;
     float jumpAgainTimer = 0.0f;
-    static constexpr float maxJumpAgainTimer = 0.1f;
+    static constexpr float maxJumpAgainTimer = tuning::kRunnerJumpBufferSeconds;
     glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
     float rotationSpeed = 0.0f;
-    float rotationSpeedGround = 8.0f;
-    float rotationSpeedJump = 10.0f;
+    float rotationSpeedGround = tuning::kRunnerTurnRateHeld;
+    float rotationSpeedJump = tuning::kRunnerTurnRateReleased;
     int32_t gravityHash = 0;
     bool active = false;
     glm::vec2 mousePosDown{0.0f};
-    static constexpr float dragSpeed = 0.2f;
+    static constexpr float dragSpeed = tuning::kRunnerDragDegreesPerPixel;
     static constexpr float dragDirection = -1.0f;
     float updateScoreTimer = 0.0f;
     int32_t scoreCache = 0;

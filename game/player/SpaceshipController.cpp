@@ -17,6 +17,9 @@ namespace {
 
 const glm::quat kLevel(1.0f, 0.0f, 0.0f, 0.0f);
 
+// The field of view widens in proportion to the speed above cruising: 0 at cruising, 1 at boost.
+constexpr float kBoostSpeedSpan = tuning::kRocketBoostSpeed - tuning::kRocketCruiseSpeed;
+
 // Euler angles in degrees, applied as yaw, then pitch, then roll (the engine's order).
 glm::quat FromEuler(float pitch, float yaw) {
     return glm::angleAxis(glm::radians(yaw), glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(glm::radians(pitch), glm::vec3(1.0f, 0.0f, 0.0f));
@@ -31,7 +34,7 @@ void UpdateFieldOfView(float p) {
 void SpaceshipController::OnStarted() {
     active = false;
     flySpeed = defaultFlySpeed;
-    rotationSpeed = 5.0f;
+    rotationSpeed = tuning::kRocketTurnRate;
     updateScoreTimer = 0.0f;
     runOutFuel = false;
     ringsCollected = 1;
@@ -63,26 +66,27 @@ void SpaceshipController::OnFrame() {
     }
     if (updateScoreTimer > 0.0f) updateScoreTimer -= dt;
     if (flySpeed > defaultFlySpeed) {
-        flySpeed = std::max(flySpeed - 15.0f * dt, defaultFlySpeed);
-        UpdateFieldOfView((flySpeed - boostFlySpeed + 25.0f) / 25.0f);
+        flySpeed = std::max(flySpeed - tuning::kRocketBoostDecayPerSecond * dt, defaultFlySpeed);
+        UpdateFieldOfView((flySpeed - boostFlySpeed + kBoostSpeedSpan) / kBoostSpeedSpan);
     }
     const engine::Input& input = engine().input();
     if (input.PointerPressed()) mousePosDown = input.PointerPosition();
     if (input.PointerHeld()) {
         const glm::vec2 p = input.PointerPosition();
-        const float pitch = std::clamp((mousePosDown.y - p.y) * dragSpeed * dragDirectionY, -30.0f, 30.0f);
-        const float yaw = std::clamp((mousePosDown.x - p.x) * dragSpeed * dragDirectionX, -30.0f, 30.0f);
+        constexpr float kMaxSteer = tuning::kRocketMaxSteerDegrees;
+        const float pitch = std::clamp((mousePosDown.y - p.y) * dragSpeed * dragDirectionY, -kMaxSteer, kMaxSteer);
+        const float yaw = std::clamp((mousePosDown.x - p.x) * dragSpeed * dragDirectionX, -kMaxSteer, kMaxSteer);
         rotationDirection = FromEuler(pitch, yaw);
     }
     if (input.PointerReleased()) rotationDirection = kLevel;
     TurnAndMove(dt);
     engine::Transform& t = transform();
     glm::vec3 local = t.localPosition();
-    local.x = std::clamp(local.x, -17.5f, 17.5f);
-    local.y = std::clamp(local.y, -17.5f, 17.5f);
+    local.x = std::clamp(local.x, -tuning::kRocketPositionLimit, tuning::kRocketPositionLimit);
+    local.y = std::clamp(local.y, -tuning::kRocketPositionLimit, tuning::kRocketPositionLimit);
     t.SetLocalPosition(local);
     if (updateScoreTimer <= 0.0f) {
-        updateScoreTimer = 0.125f;
+        updateScoreTimer = tuning::kRocketFuelBurnIntervalSeconds;
         gc->DecreaseFuel(gc->characterScore() - 1);
     }
 }
@@ -101,7 +105,7 @@ void SpaceshipController::RunOutOfFuelRings(float dt) {
         UpdateFieldOfView(0.0f);
     }
     if (flySpeed > 0.0f) {
-        flySpeed -= 20.0f * dt;
+        flySpeed -= tuning::kRocketCoastDecayPerSecond * dt;
     } else {
         flySpeed = 0.0f;
         DeactivateExhaustFX();

@@ -10,6 +10,7 @@
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "game/common/Tuning.h"
 
 namespace game {
 
@@ -17,14 +18,14 @@ class SpaceshipController : public engine::Component {
 public:
     engine::Ref<engine::Transform> playerCelebratePos;  // set in the scene
     engine::Ref<engine::GameObject> rocketExhaustFX;     // set in the scene
-    float flySpeed = 50.0f;
-    static constexpr float defaultFlySpeed = 50.0f;
-    static constexpr float boostFlySpeed = 75.0f;
+    float flySpeed = tuning::kRocketCruiseSpeed;
+    static constexpr float defaultFlySpeed = tuning::kRocketCruiseSpeed;
+    static constexpr float boostFlySpeed = tuning::kRocketBoostSpeed;
     glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
-    float rotationSpeed = 5.0f;
+    float rotationSpeed = tuning::kRocketTurnRate;
     bool active = false;
     glm::vec2 mousePosDown{0.0f};
-    static constexpr float dragSpeed = 0.2f;
+    static constexpr float dragSpeed = tuning::kRocketDragDegreesPerPixel;
     static constexpr float dragDirectionX = -1.0f;
     static constexpr float dragDirectionY = 1.0f;
     float updateScoreTimer = 0.0f;

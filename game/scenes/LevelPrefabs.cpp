@@ -211,15 +211,16 @@ GameObject& BuildPad(engine::Engine& e, const char* name) {
 // ------------------------------------------------------------- shapes
 
 const std::vector<std::vector<Rect>>& WallPieceShapes() {
-    // Across x in -8..8, along z in 0..30. A jump carries about 12 units.
+    // Across x in -8..8, along z from 0 to the section's end (30). A jump carries about 12 units.
+    constexpr float kEnd = t::kGeneratedSectionLength;
     static const std::vector<std::vector<Rect>> shapes = {
-        {{-8, 8, 0, 30}},                                          // 0 full plate
-        {{-8, 8, 0, 11}, {-8, 8, 17, 30}},                         // 1 a gap across: jump
-        {{-8, 8, 0, 8}, {0, 8, 8, 22}, {-8, 8, 22, 30}},           // 2 a hole on the left: steer right
-        {{-8, 8, 0, 8}, {-8, 0, 8, 22}, {-8, 8, 22, 30}},          // 3 a hole on the right: steer left
-        {{-8, -2, 0, 30}, {2, 8, 0, 30}},                          // 4 two lanes
-        {{-8, 8, 0, 8}, {-8, 8, 13, 18}, {-8, 8, 23, 30}},         // 5 stepping stones: two jumps
-        {{-8, 8, 0, 6}, {-3, 3, 6, 24}, {-8, 8, 24, 30}},          // 6 a narrow bridge
+        {{-8, 8, 0, kEnd}},                                        // 0 full plate
+        {{-8, 8, 0, 11}, {-8, 8, 17, kEnd}},                       // 1 a gap across: jump
+        {{-8, 8, 0, 8}, {0, 8, 8, 22}, {-8, 8, 22, kEnd}},         // 2 a hole on the left: steer right
+        {{-8, 8, 0, 8}, {-8, 0, 8, 22}, {-8, 8, 22, kEnd}},        // 3 a hole on the right: steer left
+        {{-8, -2, 0, kEnd}, {2, 8, 0, kEnd}},                      // 4 two lanes
+        {{-8, 8, 0, 8}, {-8, 8, 13, 18}, {-8, 8, 23, kEnd}},       // 5 stepping stones: two jumps
+        {{-8, 8, 0, 6}, {-3, 3, 6, 24}, {-8, 8, 24, kEnd}},        // 6 a narrow bridge
     };
     return shapes;
 }

@@ -7,6 +7,7 @@
 #include "game/level/LevelController.h"
 #include "game/level/LevelData.h"
 #include "game/level/LevelSection.h"
+#include "game/level/TunnelGeometry.h"
 #include "game/player/PlayerController.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
@@ -47,17 +48,18 @@ std::shared_ptr<const LevelData> SharedLevelData(const std::string& assetsDir) {
 // a closing section and the finish, with a rocket waiting beyond it.
 void PlaceSections(engine::Engine& e, LevelController& level) {
     engine::Transform* parent = level.levelSectionsParent.get();
-    float z = -30.0f;
+    constexpr float kLength = tunnel::kGeneratedSectionLength;
+    float z = -kLength;
     auto place = [&](const engine::Template& t) -> LevelSection* {
         engine::GameObject& s = e.Instantiate(t, {0.0f, 0.0f, z}, kIdentity, parent);
-        z += 30.0f;
+        z += kLength;
         return s.GetComponent<LevelSection>();
     };
     for (int i = 0; i < 2; ++i) level.beginngingLevelSections.push_back(place(prefabs::SectionSolid()));
     for (int i = 0; i < 4; ++i) level.middleLevelSections.push_back(place(prefabs::SectionSolid()));
     level.endLevelSections.push_back(place(prefabs::SectionSolid()));
     level.endLevelSections.push_back(place(prefabs::SectionFinish()));
-    engine::GameObject& ship = e.Instantiate(prefabs::Spaceship(), {0.0f, 0.0f, z + 30.0f}, kIdentity, parent);
+    engine::GameObject& ship = e.Instantiate(prefabs::Spaceship(), {0.0f, 0.0f, z + kLength}, kIdentity, parent);
     level.spaceship = ship;
 }
 

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/physics/physics.h"
+#include "game/common/Tuning.h"
 #include "game/flow/GameController.h"
 #include "game/level/LevelController.h"
 #include "game/level/Wall.h"
@@ -17,14 +18,16 @@
 namespace tools {
 namespace {
 
-// The runner's numbers as a player learns them by playing: its speed, its jump, how far
-// a drag turns it.
-constexpr float kSpeed = 12.5f;
-constexpr float kJumpSpeed = 9.0f;
-constexpr float kGravity = 18.0f;
-constexpr float kPixelsPerDegree = 5.0f;  // 0.2 degrees per pixel
-constexpr float kMaxYaw = 40.0f;
-constexpr float kMaxRocketAngle = 30.0f;
+// The runner's and the rocket's numbers as a player learns them by playing: its speed, its
+// jump, how far a drag turns it. Taken from the game's tuning, so a retuned game is played
+// with the new numbers.
+constexpr float kSpeed = game::tuning::kRunnerForwardSpeed;
+constexpr float kJumpSpeed = game::tuning::kRunnerJumpSpeed;
+constexpr float kGravity = -game::tuning::kRunnerGravity;  // downwards, as a magnitude
+constexpr float kRunnerPixelsPerDegree = 1.0f / game::tuning::kRunnerDragDegreesPerPixel;
+constexpr float kRocketPixelsPerDegree = 1.0f / game::tuning::kRocketDragDegreesPerPixel;
+constexpr float kMaxYaw = game::tuning::kRunnerMaxYawDegrees;
+constexpr float kMaxRocketAngle = game::tuning::kRocketMaxSteerDegrees;
 constexpr float kStep = 0.5f;       // sampling along the floor
 constexpr float kLookAhead = 24.0f;
 constexpr float kLaneReach = 6.5f;  // lanes from the centre line, clear of the side walls' turn zone
@@ -56,7 +59,7 @@ void Autopilot::Hold(float yawDegrees) {
         Press();
         return;
     }
-    DragTo({pressAt_.x + std::clamp(yawDegrees, -kMaxYaw, kMaxYaw) * kPixelsPerDegree, pressAt_.y});
+    DragTo({pressAt_.x + std::clamp(yawDegrees, -kMaxYaw, kMaxYaw) * kRunnerPixelsPerDegree, pressAt_.y});
 }
 
 void Autopilot::DragTo(glm::vec2 to) {
@@ -292,7 +295,7 @@ void Autopilot::Fly(float dt) {
     yaw = std::clamp(yaw, -kMaxRocketAngle, kMaxRocketAngle);
     pitch = std::clamp(pitch, -kMaxRocketAngle, kMaxRocketAngle);
     // Dragging right turns right; dragging up raises the nose.
-    DragTo({pressAt_.x + yaw * kPixelsPerDegree, pressAt_.y - pitch * kPixelsPerDegree});
+    DragTo({pressAt_.x + yaw * kRocketPixelsPerDegree, pressAt_.y - pitch * kRocketPixelsPerDegree});
 }
 
 }  // namespace tools
