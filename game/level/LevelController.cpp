@@ -5,22 +5,15 @@
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
+#include "game/common/Rotations.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/level/LevelPieces.h"
 #include "game/level/LevelSection.h"
-#include "game/player/PlanetController.h"
-#include "game/player/PlayerController.h"
-#include "game/player/RingController.h"
+#include "game/level/LevelTemplates.h"
 #include "game/presentation/tween/Tween.h"
 
 namespace game {
-namespace {
-
-const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
-
-glm::quat Roll(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
-
-}  // namespace
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -132,7 +125,7 @@ engine::GameObject& LevelController::GenerateLevelSection(const engine::Template
 
 void LevelController::CreateSpaceship(float z) {
     if (spaceship || !spaceshipReferenceObject) return;
-    engine::GameObject& ship = engine().Instantiate(spaceshipReferenceObject, {0.0f, 0.0f, z}, kIdentity, levelSectionsParent.get());
+    engine::GameObject& ship = engine().Instantiate(spaceshipReferenceObject, {0.0f, 0.0f, z}, kIdentityRotation, levelSectionsParent.get());
     glm::vec3 local = ship.transform().localPosition();
     local.y = 0.0f;
     ship.transform().SetLocalPosition(local);
@@ -145,8 +138,8 @@ void LevelController::CreateRings(float firstZ, float spacing) {
         const float z = firstZ + static_cast<float>(n) * spacing;
         const float x = engine::random::Range(-8.5f, 8.5f);
         const float y = engine::random::Range(-8.5f, 8.5f);
-        engine::GameObject& r = engine().Instantiate(ring, {x, y, z}, kIdentity, planetsParent.get());
-        if (RingController* rc = r.GetComponentInChildren<RingController>()) rc->InitializeRing();
+        engine::GameObject& r = engine().Instantiate(ring, {x, y, z}, kIdentityRotation, planetsParent.get());
+        if (BonusRing* rc = r.GetComponentInChildren<BonusRing>()) rc->InitializeRing();
         builtRings_.push_back(r);
     }
 }
@@ -157,7 +150,7 @@ void LevelController::GenerateLevel() {
     const std::vector<int32_t> runnerColor(4, gc ? gc->characterColor() : 0);
 
     for (float z : {-30.0f, 0.0f, 30.0f}) {
-        engine::GameObject& s = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, z}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, z}, kIdentityRotation);
         if (LevelSection* section = s.GetComponent<LevelSection>()) section->SetWallColors(runnerColor);
     }
 
@@ -165,7 +158,7 @@ void LevelController::GenerateLevel() {
     std::vector<int32_t> types = GetWallTypes(nullptr);
     LevelSection* previous = nullptr;
     for (int i = 2; i <= count + 1; ++i) {
-        engine::GameObject& s = GenerateLevelSection(levelSectionBlank, {0.0f, 0.0f, static_cast<float>(i * levelSectionSize)}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(levelSectionBlank, {0.0f, 0.0f, static_cast<float>(i * levelSectionSize)}, kIdentityRotation);
         LevelSection* section = s.GetComponent<LevelSection>();
         if (!section) continue;
         section->ChooseRandomWalls(&types, true);
@@ -175,9 +168,9 @@ void LevelController::GenerateLevel() {
         previous = section;
     }
 
-    engine::GameObject& last = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, static_cast<float>((count + 2) * levelSectionSize)}, kIdentity);
+    engine::GameObject& last = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, static_cast<float>((count + 2) * levelSectionSize)}, kIdentityRotation);
     if (LevelSection* section = last.GetComponent<LevelSection>()) section->HideWalls();
-    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>((count + 3) * levelSectionSize)}, kIdentity);
+    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>((count + 3) * levelSectionSize)}, kIdentityRotation);
     if (LevelSection* section = finish.GetComponent<LevelSection>()) section->HideWalls();
 
     levelFinishPos = finish.transform().position() + glm::vec3(0.0f, 0.0f, 30.0f);
@@ -204,7 +197,7 @@ void LevelController::InitCustom() {
     std::vector<SideColors> sides(4);  // one section's blocks at a time
     for (int i = 0; i < count; ++i) {
         const engine::Template& t = i == count - 1 ? levelSectionFinish : levelSectionGrid;
-        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * 16)}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * 16)}, kIdentityRotation);
         LevelSection* section = s.GetComponent<LevelSection>();
         if (!section) continue;
         for (int side = 0; side < 4; ++side) sides[static_cast<std::size_t>(side)] = ReadSideColors(*levelTexture, i, side);
@@ -253,8 +246,8 @@ void LevelController::InitNonGeneratedLevel() {
 
 void LevelController::CreatePlanetToCollideWith(glm::vec3 spaceshipPos) {
     if (!planet) return;
-    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, 100.0f), kIdentity, planetsParent.get());
-    if (PlanetController* pc = p.GetComponentInChildren<PlanetController>()) pc->InitializePlanet(2, 15.0f);
+    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, 100.0f), kIdentityRotation, planetsParent.get());
+    if (BonusPlanet* pc = p.GetComponentInChildren<BonusPlanet>()) pc->InitializePlanet(2, 15.0f);
 }
 
 // ---------------------------------------------------------------- rotation
@@ -299,9 +292,25 @@ void LevelController::RotateLevel(float newRotate) {
             lc->canRotateLevel_ = true;
             ++lc->turnsCompleted_;
             if (lc->player) {
-                if (PlayerController* pc = lc->player->gameObject().GetComponent<PlayerController>()) pc->AfterRotate();
+                if (TunnelRunner* pc = lc->player->gameObject().GetComponent<TunnelRunner>()) pc->AfterRotate();
             }
         });
+}
+
+// ---------------------------------------------------------------- what sections read of the builder
+
+const std::vector<engine::Template>* level_templates::Walls() {
+    const LevelController* level = LevelController::instance.get();
+    return level ? &level->walls : nullptr;
+}
+
+const engine::Template* level_templates::ColorChanger() {
+    const LevelController* level = LevelController::instance.get();
+    return level ? &level->colorChanger : nullptr;
+}
+
+int level_templates::NextWallType(bool clockwise, int previousWallType) {
+    return LevelController::ReturnWallTypeDependingOnPreviousWallType(clockwise, previousWallType);
 }
 
 }  // namespace game

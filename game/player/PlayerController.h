@@ -16,11 +16,13 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/common/Rotations.h"
+#include "game/level/LevelPieces.h"
 #include "game/player/CharacterColorUpdater.h"
 
 namespace game {
 
-class PlayerController : public engine::Component {
+class PlayerController : public TunnelRunner {
 public:
     engine::Ref<engine::Animator> animComp;
     engine::Ref<engine::CharacterMover> charComp;
@@ -36,7 +38,7 @@ public:
     static constexpr float maxCoyoteTimer = 0.1f;
     float jumpAgainTimer = 0.0f;
     static constexpr float maxJumpAgainTimer = 0.1f;
-    glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat rotationDirection = kIdentityRotation;
     float rotationSpeed = 0.0f;
     float rotationSpeedGround = 8.0f;
     float rotationSpeedJump = 10.0f;
@@ -55,11 +57,11 @@ public:
     engine::Ref<CharacterColorUpdater> colorComp;
 
     // Called by the tunnel when a quarter turn has finished.
-    void AfterRotate();
+    void AfterRotate() override;
     void AssignAnimator(engine::Animator* newAnim) { animComp = newAnim; }
     void AssignColorComp(CharacterColorUpdater* newColorComp) { colorComp = newColorComp; }
     // The runner crossed the finish: it flies into this rocket.
-    void JumpToSpaceship(engine::GameObject* newSpaceship);
+    void JumpToSpaceship(engine::GameObject* newSpaceship) override;
     // Shows a colour index on the active model, its colour parts and the fuel gauges.
     void SwapMaterialColor(int color);
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "game/common/Rotations.h"
 
 namespace game {
 
@@ -20,7 +21,7 @@ public:
     float flySpeed = 50.0f;
     static constexpr float defaultFlySpeed = 50.0f;
     static constexpr float boostFlySpeed = 75.0f;
-    glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat rotationDirection = kIdentityRotation;
     float rotationSpeed = 5.0f;
     bool active = false;
     glm::vec2 mousePosDown{0.0f};
