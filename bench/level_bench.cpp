@@ -12,9 +12,9 @@
 #include "alloc_counter.h"
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
-#include "game/devtools/LevelProbe.h"
 #include "game/flow/GameController.h"
 #include "game/level/LevelController.h"
+#include "game/scenes/LevelProbe.h"
 #include "game/scenes/Scenes.h"
 
 namespace {

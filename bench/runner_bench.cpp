@@ -9,10 +9,10 @@
 
 #include "alloc_counter.h"
 #include "engine/core/core.h"
-#include "game/devtools/LevelProbe.h"
 #include "game/flow/GameController.h"
 #include "game/level/LevelController.h"
 #include "game/player/PlayerController.h"
+#include "game/scenes/LevelProbe.h"
 #include "game/scenes/Scenes.h"
 #include "tools/autopilot/Autopilot.h"
 

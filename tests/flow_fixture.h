@@ -22,7 +22,7 @@ protected:
         gc = game::GameController::instance.get();
         ASSERT_NE(gc, nullptr);
         menus = gc->menuComp.get();
-        cheat = gc->GetCheatController();
+        cheat = dynamic_cast<game::CheatController*>(gc->GetCheatController());
     }
     void Step() { engine.Step(1.0f / 60.0f); }
     // Each action is carried out at the start of the next frame, as a tap would be.

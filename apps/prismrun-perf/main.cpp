@@ -14,8 +14,8 @@
 #include "engine/core/core.h"
 #include "engine/json/json.h"
 #include "engine/physics/physics.h"
-#include "game/devtools/LevelProbe.h"
 #include "game/level/LevelController.h"
+#include "game/scenes/LevelProbe.h"
 
 namespace {
 

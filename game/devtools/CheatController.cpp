@@ -6,10 +6,10 @@
 #include "engine/checksum/checksum.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
+#include "game/common/SceneNames.h"
 #include "game/devtools/CheatPasswordHash.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
-#include "game/scenes/Scenes.h"
 
 namespace game {
 namespace {

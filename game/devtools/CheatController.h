@@ -12,10 +12,11 @@
 
 #include "engine/core/core.h"
 #include "engine/ui/ui.h"
+#include "game/common/CheatSwitches.h"
 
 namespace game {
 
-class CheatController : public engine::Component {
+class CheatController : public CheatSwitches {
 public:
     engine::Ref<engine::GameObject> cheatMenuUnlock;
     engine::Ref<engine::GameObject> cheatMenuPassword;
@@ -52,8 +53,8 @@ public:
 
     CheatController();
 
-    bool cheatShowGameplayGUI() const { return cheatShowGameplayGUI_; }
-    int32_t cheatCharacter() const { return cheatCharacter_; }
+    bool cheatShowGameplayGUI() const override { return cheatShowGameplayGUI_; }
+    int32_t cheatCharacter() const override { return cheatCharacter_; }
 
     void CheatUnlockButtonPressed(int value);
     void CheatPasswordEntered(const std::string& value);

@@ -5,11 +5,11 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
-#include "game/devtools/CheatController.h"
+#include "game/common/Rotations.h"
+#include "game/common/SceneNames.h"
 #include "game/flow/DestroyTimer.h"
 #include "game/flow/GameData.h"
 #include "game/flow/MenuManager.h"
-#include "game/scenes/Scenes.h"
 
 namespace game {
 namespace {
@@ -86,7 +86,7 @@ bool GameController::InInitScene() const { return engine().activeSceneName() == 
 
 MenuManager* GameController::menu() const { return menuComp.get(); }
 
-CheatController* GameController::GetCheatController() const { return cheatComp.get(); }
+CheatSwitches* GameController::GetCheatController() const { return cheatComp.get(); }
 
 // ---------------------------------------------------------------- round
 
@@ -232,7 +232,7 @@ void GameController::CreateConfettiBurst(glm::vec3 newPos, glm::quat newRot) {
 }
 
 void GameController::CreateMultiplierFX(glm::vec3 newPos) {
-    if (fxMultiplier) engine().Instantiate(fxMultiplier, newPos, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (fxMultiplier) engine().Instantiate(fxMultiplier, newPos, kIdentityRotation);
 }
 
 void GameController::VibratePop() {

@@ -8,11 +8,11 @@
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
+#include "game/common/CheatSwitches.h"
 #include "game/common/Tuning.h"
 
 namespace game {
 
-class CheatController;
 class MenuManager;
 
 class GameController : public engine::Component {
@@ -21,7 +21,7 @@ public:
 
     static inline engine::Ref<GameController> instance;
 
-    engine::Ref<CheatController> cheatComp;
+    engine::Ref<CheatSwitches> cheatComp;  // the developer menu
     engine::Ref<MenuManager> menuComp;
     uint32_t layerMaskSolid = 0;
     uint32_t layerMaskCharacter = 0;
@@ -86,7 +86,7 @@ public:
 
     uint32_t GetLayerMaskSolid() const { return layerMaskSolid; }
     uint32_t GetLayerMaskCharacter() const { return layerMaskCharacter; }
-    CheatController* GetCheatController() const;
+    CheatSwitches* GetCheatController() const;
 
     // Effects, each a new top-level copy that carries its own lifetime.
     void CreateCloudFX(glm::vec3 newPos, glm::quat newRot);

@@ -2,11 +2,11 @@
 
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
+#include "game/common/SceneNames.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/flow/NotificationManager.h"
 #include "game/flow/RemoteConfig.h"
-#include "game/scenes/Scenes.h"
 
 namespace game {
 

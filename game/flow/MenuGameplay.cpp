@@ -3,17 +3,36 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "game/common/CheatSwitches.h"
 #include "game/common/Colors.h"
-#include "game/devtools/CheatController.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/flow/MenuManager.h"
 
 namespace game {
 
 bool GameplayGuiShown() {
     const GameController* gc = GameController::instance.get();
-    const CheatController* cheats = gc ? gc->GetCheatController() : nullptr;
+    const CheatSwitches* cheats = gc ? gc->GetCheatController() : nullptr;
     return !cheats || cheats->cheatShowGameplayGUI();
+}
+
+// The screens' switch forwards the round's updates to this display. Written here, with the
+// display, so that the switch (which the round controller drives) needs nothing of it.
+void MenuManager::SetLevelProgress(float newProgress) {
+    if (guiGameplayComp) guiGameplayComp->UpdateLevelProgress(newProgress);
+}
+
+void MenuManager::SetLevelScore() {
+    if (guiGameplayComp) guiGameplayComp->UpdateLevelScore();
+}
+
+void MenuManager::SetCharacterScore() {
+    if (guiGameplayComp) guiGameplayComp->UpdateFuel();
+}
+
+void MenuManager::SetColor() {
+    if (guiGameplayComp) guiGameplayComp->SetColor();
 }
 
 void ApplyHiddenWithCheats(const std::vector<engine::Ref<engine::ui::Group>>& groups) {

@@ -1,7 +1,5 @@
 #include "game/flow/MenuManager.h"
 
-#include "game/flow/MenuGameplay.h"
-
 namespace game {
 
 void MenuManager::OnStarted() {
@@ -16,22 +14,6 @@ void MenuManager::DisableGUI() {
 
 void MenuManager::SetDebugMessage(const std::string& newMessage) {
     if (debugText) debugText->SetText(newMessage);
-}
-
-void MenuManager::SetLevelProgress(float newProgress) {
-    if (guiGameplayComp) guiGameplayComp->UpdateLevelProgress(newProgress);
-}
-
-void MenuManager::SetLevelScore() {
-    if (guiGameplayComp) guiGameplayComp->UpdateLevelScore();
-}
-
-void MenuManager::SetCharacterScore() {
-    if (guiGameplayComp) guiGameplayComp->UpdateFuel();
-}
-
-void MenuManager::SetColor() {
-    if (guiGameplayComp) guiGameplayComp->SetColor();
 }
 
 std::string MenuManager::ActiveScreen() const {

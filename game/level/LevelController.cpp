@@ -5,24 +5,17 @@
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
+#include "game/common/Rotations.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/level/LevelPieces.h"
 #include "game/level/LevelSection.h"
+#include "game/level/LevelTemplates.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
-#include "game/player/PlanetController.h"
-#include "game/player/PlayerController.h"
-#include "game/player/RingController.h"
 #include "game/presentation/tween/Tween.h"
 
 namespace game {
-namespace {
-
-const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
-
-glm::quat Roll(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
-
-}  // namespace
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -133,7 +126,7 @@ engine::GameObject& LevelController::GenerateLevelSection(const engine::Template
 
 void LevelController::CreateSpaceship(float z) {
     if (spaceship || !spaceshipReferenceObject) return;
-    engine::GameObject& ship = engine().Instantiate(spaceshipReferenceObject, {0.0f, 0.0f, z}, kIdentity, levelSectionsParent.get());
+    engine::GameObject& ship = engine().Instantiate(spaceshipReferenceObject, {0.0f, 0.0f, z}, kIdentityRotation, levelSectionsParent.get());
     glm::vec3 local = ship.transform().localPosition();
     local.y = 0.0f;
     ship.transform().SetLocalPosition(local);
@@ -150,8 +143,8 @@ void LevelController::CreateRings(int fieldSection, int sectionLength) {
         const float z = firstZ + static_cast<float>(n) * spacing;
         const float x = engine::random::Range(-kSpread, kSpread);
         const float y = engine::random::Range(-kSpread, kSpread);
-        engine::GameObject& r = engine().Instantiate(ring, {x, y, z}, kIdentity, planetsParent.get());
-        if (RingController* rc = r.GetComponentInChildren<RingController>()) rc->InitializeRing();
+        engine::GameObject& r = engine().Instantiate(ring, {x, y, z}, kIdentityRotation, planetsParent.get());
+        if (BonusRing* rc = r.GetComponentInChildren<BonusRing>()) rc->InitializeRing();
         builtRings_.push_back(r);
     }
 }
@@ -162,7 +155,7 @@ void LevelController::GenerateLevel() {
     const std::vector<int32_t> runnerColor(4, gc ? gc->characterColor() : 0);
 
     for (float z : {-tunnel::kGeneratedSectionLength, 0.0f, tunnel::kGeneratedSectionLength}) {
-        engine::GameObject& s = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, z}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, z}, kIdentityRotation);
         if (LevelSection* section = s.GetComponent<LevelSection>()) section->SetWallColors(runnerColor);
     }
 
@@ -170,7 +163,7 @@ void LevelController::GenerateLevel() {
     std::vector<int32_t> types = GetWallTypes(nullptr);
     LevelSection* previous = nullptr;
     for (int i = 2; i <= count + 1; ++i) {
-        engine::GameObject& s = GenerateLevelSection(levelSectionBlank, {0.0f, 0.0f, static_cast<float>(i * levelSectionSize)}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(levelSectionBlank, {0.0f, 0.0f, static_cast<float>(i * levelSectionSize)}, kIdentityRotation);
         LevelSection* section = s.GetComponent<LevelSection>();
         if (!section) continue;
         section->ChooseRandomWalls(&types, true);
@@ -180,10 +173,10 @@ void LevelController::GenerateLevel() {
         previous = section;
     }
 
-    engine::GameObject& last = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, static_cast<float>((count + 2) * levelSectionSize)}, kIdentity);
+    engine::GameObject& last = GenerateLevelSection(levelSectionSolid, {0.0f, 0.0f, static_cast<float>((count + 2) * levelSectionSize)}, kIdentityRotation);
     if (LevelSection* section = last.GetComponent<LevelSection>()) section->HideWalls();
     const int finishSection = count + 3;
-    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>(finishSection * levelSectionSize)}, kIdentity);
+    engine::GameObject& finish = GenerateLevelSection(levelSectionFinish, {0.0f, 0.0f, static_cast<float>(finishSection * levelSectionSize)}, kIdentityRotation);
     if (LevelSection* section = finish.GetComponent<LevelSection>()) section->HideWalls();
 
     levelFinishPos = finish.transform().position() + glm::vec3(0.0f, 0.0f, tunnel::kGeneratedSectionLength);
@@ -212,7 +205,7 @@ void LevelController::InitCustom() {
     std::vector<SideColors> sides(4);  // one section's blocks at a time
     for (int i = 0; i < count; ++i) {
         const engine::Template& t = i == count - 1 ? levelSectionFinish : levelSectionGrid;
-        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * tuning::kImageSectionLength)}, kIdentity);
+        engine::GameObject& s = GenerateLevelSection(t, {0.0f, 0.0f, static_cast<float>(i * tuning::kImageSectionLength)}, kIdentityRotation);
         LevelSection* section = s.GetComponent<LevelSection>();
         if (!section) continue;
         for (int side = 0; side < 4; ++side) sides[static_cast<std::size_t>(side)] = ReadSideColors(*levelTexture, i, side);
@@ -262,8 +255,8 @@ void LevelController::InitNonGeneratedLevel() {
 
 void LevelController::CreatePlanetToCollideWith(glm::vec3 spaceshipPos) {
     if (!planet) return;
-    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, tuning::kPlanetDistanceAhead), kIdentity, planetsParent.get());
-    if (PlanetController* pc = p.GetComponentInChildren<PlanetController>()) pc->InitializePlanet(tuning::kPlanetMultiplier, tuning::kPlanetScale);
+    engine::GameObject& p = engine().Instantiate(planet, spaceshipPos + glm::vec3(0.0f, 0.0f, tuning::kPlanetDistanceAhead), kIdentityRotation, planetsParent.get());
+    if (BonusPlanet* pc = p.GetComponentInChildren<BonusPlanet>()) pc->InitializePlanet(tuning::kPlanetMultiplier, tuning::kPlanetScale);
 }
 
 // ---------------------------------------------------------------- rotation
@@ -308,9 +301,25 @@ void LevelController::RotateLevel(float newRotate) {
             lc->canRotateLevel_ = true;
             ++lc->turnsCompleted_;
             if (lc->player) {
-                if (PlayerController* pc = lc->player->gameObject().GetComponent<PlayerController>()) pc->AfterRotate();
+                if (TunnelRunner* pc = lc->player->gameObject().GetComponent<TunnelRunner>()) pc->AfterRotate();
             }
         });
+}
+
+// ---------------------------------------------------------------- what sections read of the builder
+
+const std::vector<engine::Template>* level_templates::Walls() {
+    const LevelController* level = LevelController::instance.get();
+    return level ? &level->walls : nullptr;
+}
+
+const engine::Template* level_templates::ColorChanger() {
+    const LevelController* level = LevelController::instance.get();
+    return level ? &level->colorChanger : nullptr;
+}
+
+int level_templates::NextWallType(bool clockwise, int previousWallType) {
+    return LevelController::ReturnWallTypeDependingOnPreviousWallType(clockwise, previousWallType);
 }
 
 }  // namespace game

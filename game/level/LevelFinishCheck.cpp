@@ -2,9 +2,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
+#include "game/common/Tags.h"
 #include "game/flow/GameController.h"
 #include "game/level/LevelController.h"
-#include "game/player/PlayerController.h"
+#include "game/level/LevelPieces.h"
 #include "game/presentation/tween/Tween.h"
 
 namespace game {
@@ -13,10 +14,10 @@ void LevelFinishCheck::OnTriggerEnter(engine::Collider& other) {
     GameController* gc = GameController::instance.get();
     if (!gc || gc->gameOver()) return;
     engine::GameObject& runner = other.gameObject();
-    if (!runner.CompareTag("Player")) return;
+    if (!runner.CompareTag(kTagPlayer)) return;
     gc->StartBonusSection();
     engine::audio::Play("finish");
-    if (PlayerController* pc = runner.GetComponent<PlayerController>()) {
+    if (TunnelRunner* pc = runner.GetComponent<TunnelRunner>()) {
         LevelController* level = LevelController::instance.get();
         pc->JumpToSpaceship(level ? level->spaceship.get() : nullptr);
     }

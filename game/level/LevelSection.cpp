@@ -2,10 +2,12 @@
 
 #include "engine/log/log.h"
 #include "engine/random/random.h"
+#include "game/common/Rotations.h"
+#include "game/common/Tags.h"
 #include "game/flow/GameController.h"
 #include "game/level/ColorChangeMaster.h"
-#include "game/level/LevelController.h"
 #include "game/level/LevelSurface.h"
+#include "game/level/LevelTemplates.h"
 #include "game/level/Wall.h"
 #include "game/presentation/tween/Tween.h"
 
@@ -18,18 +20,18 @@ void LevelSection::SetWallColors(const std::vector<int32_t>& newWallTypes) {
 }
 
 void LevelSection::ChooseRandomWalls(const std::vector<int32_t>* newWallTypes, bool hideWalls) {
-    LevelController* level = LevelController::instance.get();
-    if (!level || level->walls.empty()) return;
+    const std::vector<engine::Template>* walls = level_templates::Walls();
+    if (!walls || walls->empty()) return;
     const bool record = preAssignedWalls.empty();
     if (record) preAssignedWalls.assign(wallSectionMeshes.size(), nullptr);
     for (std::size_t i = 0; i < wallSectionMeshes.size() && i < 4; ++i) {
-        const int r = engine::random::Range(0, static_cast<int32_t>(level->walls.size()));
+        const int r = engine::random::Range(0, static_cast<int32_t>(walls->size()));
         engine::Transform* anchor = wallSectionMeshes[i].get();
         if (!anchor) continue;
         engine::GameObject& piece =
-            engine().Instantiate(level->walls[static_cast<std::size_t>(r)], anchor->position(), anchor->rotation(), anchor);
+            engine().Instantiate((*walls)[static_cast<std::size_t>(r)], anchor->position(), anchor->rotation(), anchor);
         piece.transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
-        piece.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        piece.transform().SetLocalRotation(kIdentityRotation);
         chosenShapes_[i] = r;
         Wall* wall = piece.GetComponent<Wall>();
         if (record) preAssignedWalls[i] = wall;
@@ -58,11 +60,11 @@ void LevelSection::SetWallsUsingData(const std::vector<SideColors>& wallData) {
 }
 
 void LevelSection::CreateColorChanger() {
-    LevelController* level = LevelController::instance.get();
-    if (!level || !level->colorChanger || wallSectionMeshes.empty() || !wallSectionMeshes[0]) return;
-    engine::GameObject& gate = engine().Instantiate(level->colorChanger, wallSectionMeshes[0].get());
+    const engine::Template* colorChanger = level_templates::ColorChanger();
+    if (!colorChanger || !*colorChanger || wallSectionMeshes.empty() || !wallSectionMeshes[0]) return;
+    engine::GameObject& gate = engine().Instantiate(*colorChanger, wallSectionMeshes[0].get());
     gate.transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
-    gate.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    gate.transform().SetLocalRotation(kIdentityRotation);
     colorChangerComp = gate.GetComponent<ColorChangeMaster>();
 }
 
@@ -74,13 +76,13 @@ void LevelSection::SetWallColorsAndChangeNextWallColors(std::vector<int32_t>& ne
         LevelSection* next = section->nextLevelSection.get();
         if (!next) return;
         const bool clockwise = engine::random::Range(0, 100) < 50;
-        for (int32_t& type : newWallTypes) type = LevelController::ReturnWallTypeDependingOnPreviousWallType(clockwise, type);
+        for (int32_t& type : newWallTypes) type = level_templates::NextWallType(clockwise, type);
         section = next;
     }
 }
 
 void LevelSection::OnTriggerEnter(engine::Collider& other) {
-    if (active && other.gameObject().CompareTag("Player")) BringWallsIn();
+    if (active && other.gameObject().CompareTag(kTagPlayer)) BringWallsIn();
 }
 
 void LevelSection::SetAnchorsLocalY(float y) {
@@ -111,7 +113,7 @@ void LevelSection::BringWallsIn() {
             engine::Transform& g = gate->transform();
             g.SetParent(wallSectionMeshes[static_cast<std::size_t>(side)].get(), true);
             g.SetLocalPosition({0.0f, 0.0f, 0.0f});
-            g.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            g.SetLocalRotation(kIdentityRotation);
             gate->ChangeColor();
             const GameController* gc = GameController::instance.get();
             std::vector<int32_t> types(4, kWallNeutral);

@@ -8,10 +8,11 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/level/LevelPieces.h"
 
 namespace game {
 
-class PlanetController : public engine::Component {
+class PlanetController : public BonusPlanet {
 public:
     PlanetController() { SkipFrameSteps(); }
     engine::Ref<engine::Transform> planetMesh;
@@ -22,7 +23,7 @@ public:
     engine::Ref<engine::ui::Text> multiplierText;
 
     int multiplier() const { return multiplier_; }
-    void InitializePlanet(int newMultiplier, float newScale);
+    void InitializePlanet(int newMultiplier, float newScale) override;
 
 private:
     int multiplier_ = 0;

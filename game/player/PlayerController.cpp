@@ -6,8 +6,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
+#include "game/common/CheatSwitches.h"
 #include "game/common/Colors.h"
-#include "game/devtools/CheatController.h"
+#include "game/common/Rotations.h"
+#include "game/common/Tags.h"
 #include "game/flow/GameController.h"
 #include "game/level/ColorChanger.h"
 #include "game/level/LevelController.h"
@@ -18,10 +20,6 @@
 
 namespace game {
 namespace {
-
-const glm::quat kNoRotation(1.0f, 0.0f, 0.0f, 0.0f);
-
-glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f)); }
 
 // The exact code the runner shows for a colour index; false for any other index.
 bool ColorOf(int color, glm::vec4& out) {
@@ -57,7 +55,7 @@ void PlayerController::OnStarted() { ResetPlayer(); }
 
 int PlayerController::CheatCharacter() const {
     const GameController* gc = GameController::instance.get();
-    const CheatController* cheat = gc ? gc->GetCheatController() : nullptr;
+    const CheatSwitches* cheat = gc ? gc->GetCheatController() : nullptr;
     return cheat ? cheat->cheatCharacter() : 0;
 }
 
@@ -71,7 +69,7 @@ void PlayerController::ResetPlayer() {
     active = false;
     inAir = false;
     jumpAgainTimer = 0.0f;
-    rotationDirection = kNoRotation;
+    rotationDirection = kIdentityRotation;
     rotationSpeed = 0.0f;
     rotationSpeedGround = tuning::kRunnerTurnRateHeld;
     rotationSpeedJump = tuning::kRunnerTurnRateReleased;
@@ -255,7 +253,7 @@ void PlayerController::RunningUpdate(float dt) {
     if (inAir && grounded) {
         inAir = false;
         SetTrigger("move");
-        rotationDirection = kNoRotation;
+        rotationDirection = kIdentityRotation;
         rotationSpeed = rotationSpeedJump;
         gc->VibratePop();
         engine::audio::Play("land");
@@ -328,14 +326,14 @@ void PlayerController::SwapMaterialColor(int color) {
 void PlayerController::OnTriggerEnter(engine::Collider& other) {
     if (!active) return;
     engine::GameObject& o = other.gameObject();
-    if (o.CompareTag("Color Changer")) {
+    if (o.CompareTag(kTagColorChanger)) {
         const ColorChanger* pad = o.GetComponent<ColorChanger>();
         if (!pad) return;
         const int newColor = pad->colorChange();
         if (GameController* gc = GameController::instance.get()) gc->UpdateCharacterColor(newColor);
         SwapMaterialColor(newColor);
         engine::audio::Play("pad");
-    } else if (o.CompareTag("Spaceship")) {
+    } else if (o.CompareTag(kTagSpaceship)) {
         GetInsideSpaceship(o);
     }
 }
@@ -343,7 +341,7 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
 void PlayerController::OnTriggerStay(engine::Collider& other) {
     if (!active) return;
     engine::GameObject& o = other.gameObject();
-    if (!o.CompareTag("Wall")) return;
+    if (!o.CompareTag(kTagWall)) return;
     const Wall* wall = o.GetComponent<Wall>();
     const GameController* gc = GameController::instance.get();
     if (!wall || !gc) return;

@@ -16,12 +16,14 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/common/Rotations.h"
 #include "game/common/Tuning.h"
+#include "game/level/LevelPieces.h"
 #include "game/player/CharacterColorUpdater.h"
 
 namespace game {
 
-class PlayerController : public engine::Component {
+class PlayerController : public TunnelRunner {
 public:
     engine::Ref<engine::Animator> animComp;
     engine::Ref<engine::CharacterMover> charComp;
@@ -37,7 +39,7 @@ public:
     static constexpr float maxCoyoteTimer = tuning::kRunnerCoyoteTimeSeconds;
     float jumpAgainTimer = 0.0f;
     static constexpr float maxJumpAgainTimer = tuning::kRunnerJumpBufferSeconds;
-    glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat rotationDirection = kIdentityRotation;
     float rotationSpeed = 0.0f;
     float rotationSpeedGround = tuning::kRunnerTurnRateHeld;
     float rotationSpeedJump = tuning::kRunnerTurnRateReleased;
@@ -56,11 +58,11 @@ public:
     engine::Ref<CharacterColorUpdater> colorComp;
 
     // Called by the tunnel when a quarter turn has finished.
-    void AfterRotate();
+    void AfterRotate() override;
     void AssignAnimator(engine::Animator* newAnim) { animComp = newAnim; }
     void AssignColorComp(CharacterColorUpdater* newColorComp) { colorComp = newColorComp; }
     // The runner crossed the finish: it flies into this rocket.
-    void JumpToSpaceship(engine::GameObject* newSpaceship);
+    void JumpToSpaceship(engine::GameObject* newSpaceship) override;
     // Shows a colour index on the active model, its colour parts and the fuel gauges.
     void SwapMaterialColor(int color);
 

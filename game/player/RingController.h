@@ -2,16 +2,17 @@
 #pragma once
 
 #include "engine/core/core.h"
+#include "game/level/LevelPieces.h"
 
 namespace game {
 
-class RingController : public engine::Component {
+class RingController : public BonusRing {
 public:
     RingController() { SkipFrameSteps(); }
     engine::Ref<engine::Transform> mesh;  // the ring's model; rests at scale 1
 
     bool active() const { return active_; }
-    void InitializeRing() { active_ = true; }
+    void InitializeRing() override { active_ = true; }
     // Stops counting and pulses the model: up to 1.5 in 0.5 s, a 0.5 s hold, back in 0.75 s.
     void RingFX();
 

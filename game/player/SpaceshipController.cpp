@@ -7,6 +7,8 @@
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "game/common/Rotations.h"
+#include "game/common/Tags.h"
 #include "game/flow/GameController.h"
 #include "game/player/PlanetController.h"
 #include "game/player/RingController.h"
@@ -15,14 +17,12 @@
 namespace game {
 namespace {
 
-const glm::quat kLevel(1.0f, 0.0f, 0.0f, 0.0f);
-
 // The field of view widens in proportion to the speed above cruising: 0 at cruising, 1 at boost.
 constexpr float kBoostSpeedSpan = tuning::kRocketBoostSpeed - tuning::kRocketCruiseSpeed;
 
 // Euler angles in degrees, applied as yaw, then pitch, then roll (the engine's order).
 glm::quat FromEuler(float pitch, float yaw) {
-    return glm::angleAxis(glm::radians(yaw), glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(glm::radians(pitch), glm::vec3(1.0f, 0.0f, 0.0f));
+    return Yaw(yaw) * Pitch(pitch);
 }
 
 void UpdateFieldOfView(float p) {
@@ -78,7 +78,7 @@ void SpaceshipController::OnFrame() {
         const float yaw = std::clamp((mousePosDown.x - p.x) * dragSpeed * dragDirectionX, -kMaxSteer, kMaxSteer);
         rotationDirection = FromEuler(pitch, yaw);
     }
-    if (input.PointerReleased()) rotationDirection = kLevel;
+    if (input.PointerReleased()) rotationDirection = kIdentityRotation;
     TurnAndMove(dt);
     engine::Transform& t = transform();
     glm::vec3 local = t.localPosition();
@@ -101,7 +101,7 @@ void SpaceshipController::RunOutOfFuelRings(float dt) {
     if (!runOutFuel) {
         runOutFuel = true;
         DeactivateExhaustFX();
-        rotationDirection = kLevel;
+        rotationDirection = kIdentityRotation;
         UpdateFieldOfView(0.0f);
     }
     if (flySpeed > 0.0f) {
@@ -115,7 +115,7 @@ void SpaceshipController::RunOutOfFuelRings(float dt) {
 
 void SpaceshipController::BonusSectionComplete(int newMultiplier) {
     active = false;
-    transform().SetRotation(kLevel);
+    transform().SetRotation(kIdentityRotation);
     engine::audio::Play("complete");
     if (GameController* gc = GameController::instance.get()) {
         gc->CallGameComplete(5.0f);
@@ -140,11 +140,11 @@ void SpaceshipController::DeactivateExhaustFX() {
 void SpaceshipController::OnTriggerEnter(engine::Collider& other) {
     if (runOutFuel || !active) return;
     engine::GameObject& o = other.gameObject();
-    if (o.CompareTag("Planet")) {
+    if (o.CompareTag(kTagPlanet)) {
         const PlanetController* planet = o.GetComponent<PlanetController>();
         engine::audio::Play("planet");
         BonusSectionComplete(planet ? planet->multiplier() : 1);
-    } else if (o.CompareTag("Ring")) {
+    } else if (o.CompareTag(kTagRing)) {
         RingController* ring = o.GetComponent<RingController>();
         if (!ring || !ring->active()) return;
         if (GameController* gc = GameController::instance.get()) gc->CreateMultiplierFX(transform().position());

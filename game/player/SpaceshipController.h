@@ -10,6 +10,7 @@
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "game/common/Rotations.h"
 #include "game/common/Tuning.h"
 
 namespace game {
@@ -21,7 +22,7 @@ public:
     float flySpeed = tuning::kRocketCruiseSpeed;
     static constexpr float defaultFlySpeed = tuning::kRocketCruiseSpeed;
     static constexpr float boostFlySpeed = tuning::kRocketBoostSpeed;
-    glm::quat rotationDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat rotationDirection = kIdentityRotation;
     float rotationSpeed = tuning::kRocketTurnRate;
     bool active = false;
     glm::vec2 mousePosDown{0.0f};

@@ -8,6 +8,7 @@
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
+#include "game/common/Rotations.h"
 #include "game/flow/GameData.h"
 
 namespace game {
@@ -49,7 +50,7 @@ private:
 
     engine::Ref<engine::GameObject> target_;
     glm::vec3 newPosition_{0.0f};
-    glm::quat newRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat newRotation_ = kIdentityRotation;
     glm::vec3 offsetFromTarget_{0.0f};
     glm::vec3 lookAtTargetOffset_{0.0f};
     float positionSmoothing_ = 0.0f;
@@ -60,10 +61,5 @@ private:
     GameData::CameraType cameraType_ = GameData::CameraType::main;
     glm::vec3 camForward_{0.0f, 0.0f, 1.0f};
 };
-
-// Rotations the game's components share: a normalised linear step towards a goal, and a
-// rotation that looks along a direction with world up as up (+z forward, +y up).
-glm::quat NlerpTowards(glm::quat from, glm::quat to, float fraction);
-glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = glm::vec3(0.0f, 1.0f, 0.0f));
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/common/Tags.h"
 #include "game/player/PlanetController.h"
 #include "game/player/RingController.h"
 #include "game/player/SpaceshipController.h"
@@ -52,7 +53,7 @@ void Exhaust(engine::ParticleEmitter& fx) {
 engine::Template Spaceship() {
     return engine::Template{"Spaceship", [](engine::Engine& e) -> GameObject& {
                                 GameObject& root = e.CreateObject("Spaceship");
-                                root.SetTag("Spaceship");
+                                root.SetTag(kTagSpaceship);
                                 root.SetLayer(layers::kCharacter);
                                 root.AddComponent<engine::KinematicBody>();
                                 auto& volume = root.AddComponent<engine::SphereCollider>();
@@ -93,7 +94,7 @@ engine::Template Spaceship() {
 engine::Template Ring() {
     return engine::Template{"Ring", [](engine::Engine& e) -> GameObject& {
                                 GameObject& root = e.CreateObject("Ring");
-                                root.SetTag("Ring");
+                                root.SetTag(kTagRing);
                                 auto& volume = root.AddComponent<engine::SphereCollider>();
                                 volume.SetTrigger(true);
                                 volume.SetRadius(2.5f);
@@ -113,7 +114,7 @@ engine::Template Planet() {
                                     engine::MakeMaterial("Planet Teal", {0.25f, 0.8f, 0.78f, 1.0f}),
                                 };
                                 GameObject& root = e.CreateObject("Planet");
-                                root.SetTag("Planet");
+                                root.SetTag(kTagPlanet);
                                 auto& volume = root.AddComponent<engine::SphereCollider>();
                                 volume.SetTrigger(true);
                                 volume.SetRadius(0.5f);

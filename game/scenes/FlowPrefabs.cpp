@@ -9,7 +9,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/MenuManager.h"
 #include "game/player/MultiplierFX.h"
-#include "game/presentation/MultiplierLabel.h"
+#include "game/player/MultiplierLabel.h"
 #include "game/presentation/AudioController.h"
 #include "game/presentation/tween/TweenManager.h"
 #include "game/scenes/Layers.h"

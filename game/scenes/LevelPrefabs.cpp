@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "game/common/Colors.h"
+#include "game/common/Tags.h"
 #include "game/level/ColorChangeMaster.h"
 #include "game/level/ColorChanger.h"
 #include "game/level/LevelFinishCheck.h"
@@ -54,7 +55,7 @@ const std::vector<engine::MaterialRef>& PadMaterials() {
 // z0/z1 along the side; the contact volume spans the whole footprint just above the surface.
 GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::vector<Rect>& rects, float zMin, float zMax) {
     GameObject& piece = e.CreateObject(name);
-    piece.SetTag("Wall");
+    piece.SetTag(kTagWall);
     piece.SetLayer(layers::kSolid);
     const glm::vec3 back = t::kAnchorToSurface;
 
@@ -93,7 +94,7 @@ Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
     }();
     GameObject& tile = e.CreateObject(kNames[static_cast<std::size_t>(t::kTilesPerSide * r + c)], &surface);
     tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
-    tile.SetTag("Wall");
+    tile.SetTag(kTagWall);
     tile.SetLayer(layers::kSolid);
     Wall& wall = tile.AddComponent<Wall>();
     wall.materials = WallMaterials();
@@ -174,7 +175,7 @@ GameObject& BuildGridSection(engine::Engine& e, const char* name) {
 GameObject& BuildPad(engine::Engine& e, const char* name) {
     GameObject& root = e.CreateObject(name);
     GameObject& plane = e.CreateObject("Plane", &root.transform());
-    plane.SetTag("Color Changer");
+    plane.SetTag(kTagColorChanger);
     auto& volume = plane.AddComponent<engine::BoxCollider>();
     volume.SetTrigger(true);
     volume.SetCentre({0.0f, 1.5f, 0.0f});

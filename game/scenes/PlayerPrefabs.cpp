@@ -7,6 +7,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/common/Colors.h"
+#include "game/common/Tags.h"
 #include "game/devtools/ScreenshotCapture.h"
 #include "game/player/AssignPlayerAnim.h"
 #include "game/player/CharacterColorUpdater.h"
@@ -140,7 +141,7 @@ std::shared_ptr<const engine::AnimatorController> CharacterAnimator() {
 engine::Template Runner() {
     return engine::Template{"Player", [](engine::Engine& e) -> GameObject& {
                                 GameObject& root = e.CreateObject("Player");
-                                root.SetTag("Player");
+                                root.SetTag(kTagPlayer);
                                 root.SetLayer(layers::kCharacter);
                                 auto& mover = root.AddComponent<engine::CharacterMover>(kRadius, kHeight, glm::vec3(0.0f, kHeight * 0.5f, 0.0f));
                                 mover.SetCollisionMask(layers::Mask(layers::kSolid));

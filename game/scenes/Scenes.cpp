@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/common/Rotations.h"
 #include "game/flow/Init.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelData.h"
@@ -20,8 +21,6 @@
 
 namespace game {
 namespace {
-
-const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
 // "Init": the boot. The controller, its screens and the tween manager are made here and
 // kept for the whole run.
@@ -51,7 +50,7 @@ void PlaceSections(engine::Engine& e, LevelController& level) {
     constexpr float kLength = tunnel::kGeneratedSectionLength;
     float z = -kLength;
     auto place = [&](const engine::Template& t) -> LevelSection* {
-        engine::GameObject& s = e.Instantiate(t, {0.0f, 0.0f, z}, kIdentity, parent);
+        engine::GameObject& s = e.Instantiate(t, {0.0f, 0.0f, z}, kIdentityRotation, parent);
         z += kLength;
         return s.GetComponent<LevelSection>();
     };
@@ -59,7 +58,7 @@ void PlaceSections(engine::Engine& e, LevelController& level) {
     for (int i = 0; i < 4; ++i) level.middleLevelSections.push_back(place(prefabs::SectionSolid()));
     level.endLevelSections.push_back(place(prefabs::SectionSolid()));
     level.endLevelSections.push_back(place(prefabs::SectionFinish()));
-    engine::GameObject& ship = e.Instantiate(prefabs::Spaceship(), {0.0f, 0.0f, z + kLength}, kIdentity, parent);
+    engine::GameObject& ship = e.Instantiate(prefabs::Spaceship(), {0.0f, 0.0f, z + kLength}, kIdentityRotation, parent);
     level.spaceship = ship;
 }
 
@@ -112,7 +111,7 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
     }
     prefabs::BuildCameraRig(e);
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
-    engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentity);
+    engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
     if (PlayerController* player = runner.GetComponent<PlayerController>()) {
         for (engine::Transform* g : gauges.transform().children()) player->fuelGauges.push_back(g->gameObject().GetComponent<engine::ui::Image>());
     }

@@ -5,11 +5,9 @@
 #include <string_view>
 
 #include "engine/core/core.h"
+#include "game/common/SceneNames.h"
 
 namespace game {
-
-inline constexpr const char* kSceneInit = "Init";
-inline constexpr const char* kSceneLevel = "LevelTexture";
 
 // How "LevelTexture" builds its tunnel. The shipped scene uses the generator; designers
 // and tests pick another mode (prismrun-sim --level-mode).

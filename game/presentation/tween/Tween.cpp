@@ -6,7 +6,6 @@
 
 #include "engine/core/core.h"
 #include "engine/log/log.h"
-#include "game/presentation/tween/TweenManager.h"
 
 namespace Zentrik {
 
@@ -19,21 +18,6 @@ float Clamp01(float x) {
 }
 
 }  // namespace
-
-std::shared_ptr<Tween> Tween::Create() {
-    // From the engine's block pool: a turn or a fly-in starts a tween and allocates nothing.
-    auto tween = std::allocate_shared<Tween>(engine::PoolAllocator<Tween>(), Key{});
-    TweenManager* manager = TweenManager::instance.get();
-    if (!manager) {
-        engine::log::Error("Attempted to make Tween without a TweenManager, so making one first");
-        manager = &engine::Engine::Get().CreateObject("TweenManager").AddComponent<TweenManager>();
-        // While a template or scene is being built the component is told it was created
-        // only later; claim the place now so that the next tween makes no second manager.
-        if (!TweenManager::instance) TweenManager::instance = manager;
-    }
-    manager->Register(tween);
-    return tween;
-}
 
 Tween& Tween::SetStart(float value) {
     start = value;
@@ -78,19 +62,6 @@ Tween& Tween::SetOnComplete(Callback callback) {
     return *this;
 }
 
-void Tween::Stop() {
-    TweenManager* manager = TweenManager::instance.get();
-    if (!manager) return;
-    auto& list = manager->tweens;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == this) {
-            // May release the last owner: nothing of this tween is touched afterwards.
-            list.erase(it);
-            return;
-        }
-    }
-}
-
 // A callback may replace itself through a setter while it runs. Calling it from a local
 // keeps the running function alive; it goes back into its slot unless it was replaced.
 // Swapping (rather than moving) leaves the slot empty without destroying anything.
@@ -126,8 +97,7 @@ void Tween::Update() {
         }
     } catch (...) {
         // The one place the game catches: a failing callback ends its own tween only.
-        const TweenManager* manager = TweenManager::instance.get();
-        if (manager && manager->debug) engine::log::Info("Caught An Exception in a tween, so it's being stopped.");
+        if (FailuresLogged()) engine::log::Info("Caught An Exception in a tween, so it's being stopped.");
         Stop();
     }
 }

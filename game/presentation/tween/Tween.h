@@ -84,6 +84,8 @@ private:
 
     template <class F, class... Args>
     void Invoke(F& slot, Args... args);
+    // Whether the live manager reports a tween that fails during its tick.
+    static bool FailuresLogged();
 
     float start = 0.0f;
     float end = 1.0f;

@@ -2,7 +2,48 @@
 
 #include <utility>
 
+#include "engine/log/log.h"
+#include "game/presentation/tween/Tween.h"
+
 namespace Zentrik {
+
+// A tween's dealings with the live list are written here, next to the list, so that the
+// tween's own file needs nothing of the manager (the manager's header includes the tween's).
+
+std::shared_ptr<Tween> Tween::Create() {
+    // From the engine's block pool: a turn or a fly-in starts a tween and allocates nothing.
+    auto tween = std::allocate_shared<Tween>(engine::PoolAllocator<Tween>(), Key{});
+    TweenManager* manager = TweenManager::instance.get();
+    if (!manager) {
+        engine::log::Error("Attempted to make Tween without a TweenManager, so making one first");
+        manager = &engine::Engine::Get().CreateObject("TweenManager").AddComponent<TweenManager>();
+        // While a template or scene is being built the component is told it was created
+        // only later; claim the place now so that the next tween makes no second manager.
+        if (!TweenManager::instance) TweenManager::instance = manager;
+    }
+    manager->Register(tween);
+    return tween;
+}
+
+void Tween::Stop() {
+    TweenManager* manager = TweenManager::instance.get();
+    if (!manager) return;
+    auto& list = manager->tweens;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == this) {
+            // May release the last owner: nothing of this tween is touched afterwards.
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+bool Tween::FailuresLogged() {
+    const TweenManager* manager = TweenManager::instance.get();
+    return manager && manager->debug;
+}
+
+// ---------------------------------------------------------------- the manager
 
 void TweenManager::OnCreated() {
     if (instance && instance.get() != this) {

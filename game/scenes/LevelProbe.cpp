@@ -1,4 +1,4 @@
-#include "game/devtools/LevelProbe.h"
+#include "game/scenes/LevelProbe.h"
 
 #include <filesystem>
 
