@@ -148,6 +148,37 @@ TEST(RenderRegistryLists, FollowActivationAndKeepTheMainCamera) {
     EXPECT_EQ(registry.mainCamera(), &first);
 }
 
+// The tint property is whatever the settings name: an override of it is drawn in its tone
+// and marked tinted; with no name (or another one) the material shows through.
+TEST(DrawListTint, FollowsTheNamedProperty) {
+    const glm::vec4 code{0.0f, 0.0f, 1.0f, 1.0f};
+    const glm::vec4 tone{0.2f, 0.3f, 0.9f, 1.0f};
+    const glm::vec4 base{0.5f, 0.5f, 0.5f, 1.0f};
+    struct Case {
+        const char* property;
+        bool tinted;
+    } cases[] = {{"Tint", true}, {"", false}, {"Other", false}};
+    for (const Case& c : cases) {
+        engine::Engine e;
+        auto& registry = e.Service<engine::RenderRegistry>();
+        e.renderSettings().tintTones = {{code, tone}};
+        e.renderSettings().tintColorProperty = c.property;
+        engine::GameObject& o = e.CreateObject("Body");
+        o.transform().SetPosition({0.0f, 5.0f, -20.0f});  // in the default view
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.SetMaterial(engine::MakeMaterial("Body", base));
+        engine::MaterialPropertyBlock block;
+        block.SetColor("Tint", code);
+        r.SetPropertyBlock(block, 0);
+        engine::DrawList list;
+        engine::BuildDrawList(registry, nullptr, 1.0f, list);
+        const auto& boxes = list.opaque[static_cast<std::size_t>(engine::MeshShape::Box)];
+        ASSERT_EQ(boxes.size(), 1u) << c.property;
+        EXPECT_EQ(boxes[0].color, c.tinted ? tone : base) << c.property;
+        EXPECT_EQ(boxes[0].params.z, c.tinted ? 1.0f : 0.0f) << c.property;
+    }
+}
+
 TEST(ParticleData, LoopingEmitsUntilSwitchedOffThenDiesOut) {
     testing_support::TempDir dir;
     testing_support::ResetProcessState(dir.path());

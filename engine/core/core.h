@@ -1,5 +1,6 @@
-// engine/core — scene objects, components, references, events, delayed calls, scenes
-// and the frame step. This is the one header game code includes for them.
+// engine/core — scene objects, components, references, events, delayed calls, scenes,
+// the frame step and the engine's settings (engine/core/settings.h). This is the one
+// header game code includes for them.
 //
 // THE LIFECYCLE
 //

@@ -10,8 +10,8 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/settings.h"
 #include "engine/input/input.h"
-#include "engine/render/render.h"
 #include "engine/time/time.h"
 
 namespace engine {

@@ -1,12 +1,14 @@
 // The analytics client: events become JSON lines in the data folder, and a remote
 // configuration placed beside them is delivered at start-up as the service would.
+#include "engine/platform/analytics.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "engine/json/json.h"
-#include "engine/platform/platform.h"
+#include "engine/platform/machine.h"
 
 namespace engine::analytics {
 namespace {

@@ -1,7 +1,9 @@
 // The marketing-attribution client. The key is checked for form and then forgotten:
 // it is a credential of the service and has no business in logs or memory dumps.
+#include "engine/platform/attribution.h"
+
 #include "engine/log/log.h"
-#include "engine/platform/platform.h"
+#include "engine/platform/machine.h"
 
 namespace engine::attribution {
 namespace {

@@ -1,5 +1,5 @@
 // Haptics: pulses are recorded, and played where a backend has a vibration motor.
-#include "engine/platform/platform.h"
+#include "engine/platform/haptics.h"
 
 namespace engine::haptics {
 namespace {

@@ -1,11 +1,12 @@
 // The key-value store: a map in memory, the whole file rewritten on each change (it holds
 // a few entries).
+#include "engine/platform/keyvalue.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
 
-#include "engine/platform/platform.h"
 #include "engine/platform/records.h"
 
 namespace engine::keyvalue {

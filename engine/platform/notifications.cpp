@@ -1,11 +1,13 @@
 // Local notifications without a phone to show them: the schedule is data, kept on disk.
+#include "engine/platform/notifications.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "engine/log/log.h"
-#include "engine/platform/platform.h"
+#include "engine/platform/machine.h"
 #include "engine/platform/records.h"
 
 namespace engine::notifications {

@@ -6,7 +6,7 @@
 
 #include "engine/checksum/checksum.h"
 #include "engine/log/log.h"
-#include "engine/platform/platform.h"
+#include "engine/platform/machine.h"
 
 namespace engine::platform::records {
 namespace {

@@ -101,7 +101,7 @@ void ResolveLook(const Renderer& r, const RenderSettings& settings, glm::vec4& c
     tinted = false;
     if (const MaterialPropertyBlock* block = r.propertyBlock(0)) {
         glm::vec4 c;
-        if (block->GetColor("Replace_Color", c)) {
+        if (!settings.tintColorProperty.empty() && block->GetColor(settings.tintColorProperty, c)) {
             color = glm::vec4(glm::vec3(settings.ShadeColor(c)), color.a);
             tinted = true;
         } else if (block->GetColor("_Color", c)) {

@@ -1,13 +1,21 @@
-// engine/render — what the game tells the renderer: settings (render scale, fog),
-// materials, renderers on scene objects, the camera, and particle effects. A renderer
-// backend (window, browser) draws from these; headless runs keep them as data.
+// engine/render — what the game tells the renderer: settings (render scale, fog; they
+// live in engine/core/settings.h and come with this header), materials, renderers on
+// scene objects, the camera, and particle effects. A renderer backend (window, browser)
+// draws from these; headless runs keep them as data.
 //
 // RENDERERS
 // A Renderer has material slots (materials()[i]) and, per slot, an optional set of
-// property overrides by property name (a MaterialPropertyBlock: colours such as
-// "Replace_Color", floats). An override never changes the shared material: it applies to
-// that renderer's slot only, and a backend reads material first, then the override.
-// MeshRenderer draws one built-in shape with slot 0.
+// property overrides by property name (a MaterialPropertyBlock: colours, floats). An
+// override never changes the shared material: it applies to that renderer's slot only,
+// and a backend reads material first, then the override. MeshRenderer draws one built-in
+// shape with slot 0.
+//
+// TINTS
+// The engine knows no property names of the game's materials. The game names its tint
+// property in RenderSettings::tintColorProperty: an override of that colour replaces the
+// material's colour (alpha kept), shown in its tone from RenderSettings::tintTones, and
+// marks the renderer as tinted (drawn with a rim light). Left empty, nothing is tinted.
+// Besides it the draw list reads "_Color" (a plain colour override) and "Emission".
 //
 // CAMERA
 // Camera is a component; the backend draws from the first active one it finds (the game
@@ -40,40 +48,9 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/object.h"
+#include "engine/core/settings.h"  // the render settings, with fog and audio, for callers that came here for them
 
 namespace engine {
-
-struct RenderSettings {
-    float renderScale = 1.0f;  // fraction of the full resolution the scene renders at
-    // The sky: a vertical gradient from the fog colour at the horizon to this above.
-    glm::vec4 skyTop{0.353f, 0.482f, 1.0f, 1.0f};
-    glm::vec4 skyBottom{0.62f, 0.72f, 0.98f, 1.0f};  // below the horizon
-    // One directional light (direction it travels, world space) and a sky/ground ambient.
-    glm::vec3 lightDirection{0.25f, -0.85f, 0.45f};
-    glm::vec4 lightColor{1.0f, 0.97f, 0.92f, 1.0f};
-    glm::vec4 ambientSky{0.72f, 0.78f, 0.92f, 1.0f};
-    glm::vec4 ambientGround{0.84f, 0.8f, 0.9f, 1.0f};
-    // How exact colour codes are shown: a "Replace_Color" tint or an interface colour equal
-    // to a `from` colour is drawn in its `to` tone (alpha kept), so a game keeps its exact
-    // colour codes and still shows soft tones.
-    struct TintTone {
-        glm::vec4 from;
-        glm::vec4 to;
-    };
-    std::vector<TintTone> tintTones;
-    glm::vec4 ShadeColor(glm::vec4 c) const;
-};
-
-struct FogSettings {
-    bool enabled = true;
-    float start = 0.0f;
-    float end = 300.0f;  // distance at which the linear fog is complete
-    glm::vec4 color{0.561f, 0.816f, 1.0f, 1.0f};  // also the sky at the horizon
-};
-
-struct AudioSettings {
-    float masterVolume = 1.0f;
-};
 
 // A surface look. Materials are shared and never change once made.
 struct Material {

@@ -39,6 +39,10 @@ inline constexpr ColorEntry kColors[] = {
 };
 inline constexpr int kColorCount = static_cast<int>(std::size(kColors));
 
+// The material property through which a renderer takes a colour code; the renderer shows
+// each code in its tone.
+inline constexpr const char* kTintColorProperty = "Replace_Color";
+
 inline constexpr bool IsColor(int index) { return index >= 0 && index < kColorCount; }
 
 // The neutral wall: drawn, but never a runner's colour, so it has no code.

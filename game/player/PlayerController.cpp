@@ -311,7 +311,7 @@ void PlayerController::SwapMaterialColor(int color) {
     const bool known = ColorOf(color, rgba);
     if (engine::Renderer* r = currentRenderer.get()) {
         for (std::size_t i = 0; i < currentMaterials.size() && i < materialPropertyBlocks.size(); ++i) {
-            if (known) materialPropertyBlocks[i].SetColor("Replace_Color", rgba);
+            if (known) materialPropertyBlocks[i].SetColor(kTintColorProperty, rgba);
             r->SetPropertyBlock(materialPropertyBlocks[i], i);
         }
     }

@@ -6,6 +6,7 @@ void Apply(engine::Engine& engine) {
     engine::RenderSettings& r = engine.renderSettings();
     r.skyTop = kSkyTop;
     engine.fog().color = kSkyHorizon;
+    r.tintColorProperty = kTintColorProperty;
     r.tintTones.clear();
     for (const ColorEntry& c : kColors) r.tintTones.push_back({c.code, c.tone});
 }

@@ -1,6 +1,6 @@
 // Platform identity, data folders, files and the local clock. POSIX calls throughout so
 // that the same code runs natively and in the browser build's virtual file system.
-#include "engine/platform/platform.h"
+#include "engine/platform/machine.h"
 
 #include <array>
 #include <cctype>

@@ -1,0 +1,137 @@
+// engine/platform/machine.h — the machine the game runs on: which platform this is and
+// where its data lives, files and folders, the local clock, and the build's attribution key.
+//
+// APP AND FOLDERS
+// App() is process-wide: the program fills it at start-up (docs/platform.md) and tests
+// put it back with ResetApp(). An empty data folder means nothing is written there.
+//
+// FILES
+// Nothing throws; every failure is a false return, a status or an empty result, with the
+// reason where one is asked for. A write that replaces a file is atomic (WriteFileAtomic:
+// the old file or the new one survives a crash, never a broken one). Files that come from
+// outside are read with a size limit (the ...AtMost calls) and may be checked to stay in
+// their folder (ResolvesInside). FileChanges() counts completed changes, so a backend that
+// keeps files in memory (the browser) knows when to copy them out. Tests can make a step
+// of an atomic write fail as a full disk would (InjectWriteFault).
+//
+// CLOCK
+// Now() and UnixTimeNow() read the machine's clock unless a test or tool fixed it
+// (SetClockOverride); both follow the override.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::platform {
+
+// One table of platform codes. The game's checks for "the editor" (code 0) apply to our
+// desktop editor mode.
+enum class Platform : int { DesktopEditor = 0, DesktopPlayer = 1, Browser = 2, Android = 3, IPhone = 4, Unknown = 99 };
+// Where a platform keeps the save file: desktop under the project data folder, phone
+// (the browser included) under the persistent data folder.
+enum class PlatformGroup { Desktop, Phone, None };
+
+PlatformGroup GroupOf(Platform p);
+// The option spelling: "desktop-editor", "desktop", "browser", "android", "ios", "unknown".
+const char* PlatformName(Platform p);
+// Reads a --platform option; the spellings of PlatformName. False (out untouched) otherwise.
+bool ParsePlatform(std::string_view text, Platform& out);
+
+struct AppInfo {
+    Platform platform = Platform::DesktopPlayer;
+    bool isEditor = false;
+    bool isMobile = false;
+    std::string dataPath;            // the "project data folder"; empty: none (nothing is written)
+    std::string persistentDataPath;  // phones and the browser keep the save file here
+    std::string productName = "Prism Run";
+    std::string version;             // the build's version (PRISM_VERSION)
+};
+
+// Process-wide. The program fills it at start-up (see docs/platform.md); the browser
+// build starts as Platform::Browser.
+AppInfo& App();
+// Back to what the process started with (tests).
+void ResetApp();
+
+// $XDG_DATA_HOME/prismrun (absolute values only), else $HOME/.local/share/prismrun,
+// else ./prismrun-data.
+std::string DefaultDataDir();
+char DirectorySeparator();
+// Joins with the separator; empty parts are skipped and no separator is doubled.
+std::string JoinPath(std::initializer_list<std::string_view> parts);
+
+// --- files and folders ---
+bool PathExists(const std::string& path);        // anything at all: file, folder, link
+bool DirectoryExists(const std::string& path);
+bool CreateDirectory(const std::string& path);   // one level; true if it exists afterwards
+bool CreateDirectories(const std::string& path); // all levels; true if it exists afterwards
+bool FileExists(const std::string& path);        // a regular file
+// True when `path` exists and, with every link resolved, lies below `folder`: files
+// from outside must not lead out of the folder they belong in.
+bool ResolvesInside(const std::string& path, const std::string& folder);
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out);
+bool ReadTextFile(const std::string& path, std::string& out);
+// For files from outside, whose size is not ours to trust: reads the file only if it holds
+// at most `limit` bytes, and never more than limit + 1 bytes of it (a huge or sparse file
+// costs nothing). `out` is empty unless the result is Ok.
+enum class ReadStatus { Ok, Failed, TooLarge };
+ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out);
+ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out);
+// Atomic: a temporary file beside the target (<path>.tmp.<process id>) is written, flushed
+// to the device (fsync) and renamed over the target, and the folder is synced, so a crash
+// or a full disk leaves either the old file or the new one, never a broken one. On false,
+// `whyNot` (if given) says what failed, e.g. "no space left on device"; no temporary file
+// is left behind. A false after the rename (the folder sync) means the new file is in
+// place but may not survive a power cut.
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* whyNot = nullptr);
+// Removes the temporary files WriteFileAtomic left beside `path` when a process died in
+// the middle of a save: regular files named <path>.tmp.<digits> whose process is gone (or
+// is this one, which is not saving while it calls this). Nothing else is touched.
+// Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& path);
+bool AppendTextFile(const std::string& path, std::string_view text);
+// How many writes, appends, renames, removed temporaries and new folders have completed in this process. A
+// backend whose files live in memory and are copied to real storage (the browser) copies
+// them out when this moves.
+uint64_t FileChanges();
+// Replaces an existing target (POSIX rename); callers that must not lose one check first.
+bool RenameFile(const std::string& from, const std::string& to);
+// The size of a regular file, so a caller can refuse a huge one before reading it.
+bool FileSize(const std::string& path, std::size_t& out);
+// Keeps an unreadable file for inspection instead of letting it be overwritten: renames it
+// to the first free name among file.bad, file.bad.1, ... Returns the new name, or empty
+// when it could not be moved.
+std::string MoveAside(const std::string& file);
+
+// --- fault injection, for tests ---
+// Makes a step of WriteFileAtomic fail as a full or failing disk would, so that tests can
+// show what the callers do then. Write is a short write: half the bytes reach the
+// temporary file, then the error.
+enum class WriteStep { CreateTemporary, Write, Flush, Rename, SyncFolder };
+// The next `count` times the step is reached, it fails with `error` (an errno value such
+// as ENOSPC or EIO).
+void InjectWriteFault(WriteStep step, int error, int count = 1);
+void ClearWriteFaults();
+
+struct LocalDateTime {
+    int year, month, day, hour, minute, second;
+};
+LocalDateTime Now();
+// Seconds since 1970 (UTC), from the machine's clock or the test override.
+int64_t UnixTimeNow();
+// Tests and tools fix the clock at a time; Now() follows it too.
+void SetClockOverride(int64_t unixSeconds);
+void ClearClockOverride();
+// "YYYY-MM-DDTHH:MM:SS" in local time.
+std::string FormatLocalTime(int64_t unixSeconds);
+
+// The attribution API key build setting (PRISM_ATTRIBUTION_KEY). Never log it.
+const char* AttributionApiKey();
+// 32 upper-case letters and digits.
+bool IsWellFormedAttributionKey(std::string_view key);
+
+}  // namespace engine::platform
