@@ -2,7 +2,7 @@
 // steps in order, freeing what was destroyed, and quitting.
 #include <algorithm>
 
-#include "engine/core/core.h"
+#include "engine/core/engine.h"
 #include "engine/core/walk_ahead.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 // creation and activation, and destroying (a tree, a component, a level at unload).
 #include <algorithm>
 
-#include "engine/core/core.h"
+#include "engine/core/engine.h"
 #include "engine/core/walk_ahead.h"
 
 namespace engine {
@@ -311,6 +311,62 @@ std::size_t Engine::objectCount() const {
     std::size_t n = 0;
     for (const auto& o : objects_) n += o && !o->destroyed_ ? 1 : 0;
     return n;
+}
+
+// ---------------------------------------------------------------- what objects and components ask of the engine
+// A new parent, a switch of a component or an object, and a new component all change what is
+// active: the engine re-runs activation for them. Written here, beside the walks they start, so
+// that the object code needs nothing of the engine.
+
+void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
+    glm::vec3 worldPos{}, worldScale{};
+    glm::quat worldRot{};
+    if (keepWorldPose) {
+        worldPos = position();
+        worldRot = rotation();
+        worldScale = lossyScale();
+    }
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        for (Transform* t = parent_; t; t = t->parent_) ++t->subtreeVersion_;  // the old branch lost a child
+    }
+    parent_ = newParent;
+    if (parent_) parent_->children_.push_back(this);
+    ++owner_->engine().hierarchyChanges_;
+    Touch();
+    if (keepWorldPose) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        Touch();
+        localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                                ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+    }
+    owner_->engine().PropagateActive(*owner_);
+}
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (created_) owner_->engine().NotifyActivation(*this);
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    engine_->PropagateActive(*this);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
+    Component& ref = *c;
+    ref.owner_ = this;
+    ref.handle_ = handles::Acquire();
+    ref.hooks_ = hooks;
+    components_.Add(std::move(c));
+    engine_->OnComponentAttached(ref);
 }
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include "engine/core/block_pool.h"
-#include "engine/core/core.h"
+#include "engine/core/object.h"
 
 namespace engine {
 
@@ -112,36 +112,6 @@ glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const {
     return glm::inverse(rotation()) * world;
 }
 
-void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
-    if (newParent == parent_) return;
-    if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
-    glm::vec3 worldPos{}, worldScale{};
-    glm::quat worldRot{};
-    if (keepWorldPose) {
-        worldPos = position();
-        worldRot = rotation();
-        worldScale = lossyScale();
-    }
-    if (parent_) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-        for (Transform* t = parent_; t; t = t->parent_) ++t->subtreeVersion_;  // the old branch lost a child
-    }
-    parent_ = newParent;
-    if (parent_) parent_->children_.push_back(this);
-    ++owner_->engine().hierarchyChanges_;
-    Touch();
-    if (keepWorldPose) {
-        SetPosition(worldPos);
-        SetRotation(worldRot);
-        const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
-        Touch();
-        localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
-                                ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
-    }
-    owner_->engine().PropagateActive(*owner_);
-}
-
 Transform* Transform::FindChild(std::string_view name) const {
     for (Transform* c : children_) {
         if (c->owner_->name() == name) return c;
@@ -166,26 +136,6 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 void* Component::operator new(std::size_t size) { return pool::Allocate(size); }
 void Component::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
-
-void Component::SetEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    if (created_) owner_->engine().NotifyActivation(*this);
-}
-
-void Component::Schedule(std::string_view name, float delaySeconds, std::function<void()> fn) {
-    engine().ScheduleCall(this, name, delaySeconds, std::move(fn));
-}
-void Component::Cancel(std::string_view name) { engine().CancelCalls(this, name, false); }
-void Component::CancelAll() { engine().CancelCalls(this, {}, true); }
-bool Component::IsScheduled(std::string_view name) const { return engine().HasCall(this, name); }
-
-int Component::StartSequence(Sequence sequence) { return engine().StartSequence(this, std::move(sequence)); }
-void Component::StopSequence(int id) { engine().StopSequences(this, id, false); }
-void Component::StopAllSequences() { engine().StopSequences(this, 0, true); }
-bool Component::SequenceRunning(int id) const { return engine().HasSequence(this, id); }
-
-// ---------------------------------------------------------------- GameObject
 
 // ---------------------------------------------------------------- ComponentList
 
@@ -262,27 +212,12 @@ void GameObject::SetTag(std::string_view tag) {
 void* GameObject::operator new(std::size_t size) { return pool::Allocate(size); }
 void GameObject::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
-void GameObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
-    engine_->PropagateActive(*this);
-}
-
 void GameObject::KeepAcrossLoads() { transform_.root().owner_->keepAcrossLoads_ = true; }
 
 bool GameObject::keptAcrossLoads() const {
     const Transform* t = &transform_;
     while (t->parent()) t = t->parent();
     return t->owner_->keepAcrossLoads_;
-}
-
-void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
-    Component& ref = *c;
-    ref.owner_ = this;
-    ref.handle_ = handles::Acquire();
-    ref.hooks_ = hooks;
-    components_.Add(std::move(c));
-    engine_->OnComponentAttached(ref);
 }
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 // built) at the start of the frame step after it was asked for.
 #include <algorithm>
 
-#include "engine/core/core.h"
+#include "engine/core/engine.h"
 #include "engine/core/walk_ahead.h"
 #include "engine/log/log.h"
 

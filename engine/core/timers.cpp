@@ -1,7 +1,7 @@
 // Named delayed calls and timed sequences, and running those that are due in the frame step.
 #include <algorithm>
 
-#include "engine/core/core.h"
+#include "engine/core/engine.h"
 
 namespace engine {
 namespace {
@@ -108,5 +108,25 @@ void Engine::RunDueCalls() {
     sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), [](const RunningSequence& s) { return s.dead; }),
                      sequences_.end());
 }
+
+// ---------------------------------------------------------------- a component's own calls and sequences
+
+void Component::Schedule(std::string_view name, float delaySeconds, std::function<void()> fn) {
+    engine().ScheduleCall(this, name, delaySeconds, std::move(fn));
+}
+
+void Component::Cancel(std::string_view name) { engine().CancelCalls(this, name, false); }
+
+void Component::CancelAll() { engine().CancelCalls(this, {}, true); }
+
+bool Component::IsScheduled(std::string_view name) const { return engine().HasCall(this, name); }
+
+int Component::StartSequence(Sequence sequence) { return engine().StartSequence(this, std::move(sequence)); }
+
+void Component::StopSequence(int id) { engine().StopSequences(this, id, false); }
+
+void Component::StopAllSequences() { engine().StopSequences(this, 0, true); }
+
+bool Component::SequenceRunning(int id) const { return engine().HasSequence(this, id); }
 
 }  // namespace engine
