@@ -3,6 +3,7 @@
 // and the reader unchanged.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "fuzz/targets.h"
 #include "game/flow/DataZentrik.h"
@@ -24,27 +25,22 @@ int SaveRecord(const uint8_t* data, std::size_t size) {
         Check(std::strlen(DataZentrik::DecodeResultText(result)) > 0, "a refusal has a reason");
     }
 
-    // Field values from the input, whatever they are (NaN play times included).
-    uint8_t raw[39] = {};
+    // Field values from the input, whatever they are (NaN play times included): the input's
+    // first bytes taken as the fields, one after another in the record's order.
+    constexpr std::size_t kHeaderAndChecksumBytes = 4 + 4 + 4;
+    uint8_t raw[DataZentrik::kEncodedSize - kHeaderAndChecksumBytes] = {};
     if (size > 0) std::memcpy(raw, data, size < sizeof raw ? size : sizeof raw);
-    auto i32 = [&](int at) {
-        int32_t v;
-        std::memcpy(&v, raw + at, sizeof v);
-        return v;
-    };
     DataZentrik made;
-    made.build = i32(0);
-    made.gifNumber = i32(4);
-    made.screenshotNumber = i32(8);
-    made.screenshotResolution = i32(12);
-    made.screenShake = i32(16);
-    made.vibrationsActive = raw[20] & 1;
-    made.soundsActive = raw[21] & 1;
-    made.musicVolume = i32(22);
-    made.sfxVolume = i32(26);
-    std::memcpy(&made.playTime, raw + 30, sizeof made.playTime);
-    made.level = i32(34);
-    made.noAdsPurchased = raw[38] & 1;
+    std::size_t at = 0;
+    DataZentrik::ForEachField(made, [&](const char*, auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, bool>) {
+            field = raw[at] & 1;
+        } else {
+            std::memcpy(&field, raw + at, sizeof field);
+        }
+        at += game::SaveFieldWidth<Field>();
+    });
     const std::vector<unsigned char> bytes = DataZentrik::Encode(made);
     Check(bytes.size() == DataZentrik::kEncodedSize, "a record is always the same size");
     DataZentrik back;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <sys/wait.h>
@@ -102,6 +103,69 @@ DataZentrik Distinct() {
     return r;
 }
 
+// GameData's statics of the record's fields, as one record, and back.
+DataZentrik FromGameData() {
+    DataZentrik r;
+#define PRISM_FROM_STATIC(type, name, ...) r.name = GameData::name;
+    PRISM_SAVE_RECORD_FIELDS(PRISM_FROM_STATIC, PRISM_FROM_STATIC)
+#undef PRISM_FROM_STATIC
+    return r;
+}
+
+void ToGameData(const DataZentrik& r) {
+#define PRISM_TO_STATIC(type, name, ...) GameData::name = r.name;
+    PRISM_SAVE_RECORD_FIELDS(PRISM_TO_STATIC, PRISM_TO_STATIC)
+#undef PRISM_TO_STATIC
+}
+
+// A value of the field's type unlike `v`, and for numbers unlike that of any other field.
+template <class T>
+T Unlike(T v, std::size_t fieldIndex) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return !v;
+    } else {
+        return v + static_cast<T>(1000 + 37 * fieldIndex);
+    }
+}
+
+// Every field of the record changed to a value unlike its own.
+DataZentrik EveryFieldUnlike(DataZentrik r) {
+    std::size_t index = 0;
+    DataZentrik::ForEachField(r, [&](const char*, auto& field) { field = Unlike(field, index++); });
+    return r;
+}
+
+// The zero record with only the field at `which` unlike its zero value: the field is then
+// found wherever it went, and a place that dropped it or took another in its stead shows.
+DataZentrik OnlyFieldSet(std::size_t which) {
+    DataZentrik r;
+    std::size_t index = 0;
+    DataZentrik::ForEachField(r, [&](const char*, auto& field) {
+        if (index == which) field = Unlike(field, index);
+        ++index;
+    });
+    return r;
+}
+
+struct FieldInfo {
+    std::string name;
+    std::size_t offset;  // of its first byte in the encoded record
+    std::size_t width;
+};
+
+// The record's fields in its byte order, as the field list gives them.
+std::vector<FieldInfo> Fields() {
+    std::vector<FieldInfo> out;
+    std::size_t offset = 8;  // after magic and version
+    DataZentrik r;
+    DataZentrik::ForEachField(r, [&](const char* name, auto& field) {
+        const std::size_t width = game::SaveFieldWidth<std::remove_reference_t<decltype(field)>>();
+        out.push_back({name, offset, width});
+        offset += width;
+    });
+    return out;
+}
+
 class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,6 +224,31 @@ TEST(DataZentrikFormat, RoundTripsEveryFieldInAFixedLayout) {
 
     const unsigned char check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(DataZentrik::Crc32(check, sizeof check), 0xCBF43926u);  // the CRC-32 check value
+}
+
+TEST(DataZentrikFormat, EveryFieldOfTheListHasItsOwnBytesAndRoundTrips) {
+    const std::vector<FieldInfo> fields = Fields();
+    const std::vector<unsigned char> zero = DataZentrik::Encode(DataZentrik{});
+    EXPECT_EQ(zero.size(), 51u);  // the size of every file saved so far
+    ASSERT_EQ(fields.back().offset + fields.back().width + 4, zero.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldInfo& f = fields[i];
+        SCOPED_TRACE(f.name);
+        const DataZentrik one = OnlyFieldSet(i);
+        const std::vector<unsigned char> bytes = DataZentrik::Encode(one);
+        ASSERT_EQ(bytes.size(), zero.size());
+        // Apart from the checksum, the field changes its own bytes and no others.
+        bool ownBytesChanged = false;
+        for (std::size_t b = 0; b + 4 < bytes.size(); ++b) {
+            const bool own = b >= f.offset && b < f.offset + f.width;
+            if (own) ownBytesChanged = ownBytesChanged || bytes[b] != zero[b];
+            else EXPECT_EQ(bytes[b], zero[b]) << "byte " << b;
+        }
+        EXPECT_TRUE(ownBytesChanged);
+        DataZentrik back;
+        ASSERT_EQ(DataZentrik::Decode(bytes, back), DataZentrik::DecodeResult::Ok);
+        EXPECT_EQ(back, one);
+    }
 }
 
 TEST_F(SaveFileTest, FirstStartPreparesTheFoldersOfTheGroupAndWritesANewGame) {
@@ -238,6 +327,46 @@ TEST_F(SaveFileTest, ARecordOfAnOlderBuildIsTakenOverAndRewrittenWithTheRunningB
     DataZentrik expected = old;
     expected.build = 1;
     EXPECT_EQ(OnDisk(), expected);
+}
+
+TEST_F(SaveFileTest, EveryFieldOfTheListGoesIntoTheFileAndBackIntoGameData) {
+    const std::vector<FieldInfo> fields = Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(fields[i].name);
+        const DataZentrik one = OnlyFieldSet(i);
+        NewProcess(platform::Platform::DesktopPlayer);
+        Boot();
+        ToGameData(one);
+        GameData::SaveGameData();
+        EXPECT_EQ(OnDisk(), one);
+
+        // Every field comes back but the build: the running build stays and is written.
+        NewProcess(platform::Platform::DesktopPlayer);
+        Boot();
+        DataZentrik expected = one;
+        expected.build = 1;
+        EXPECT_EQ(FromGameData(), expected);
+        EXPECT_EQ(OnDisk(), expected);
+    }
+}
+
+TEST_F(SaveFileTest, ANewGameAndAProcessStartSetEveryFieldOfTheList) {
+    Boot();
+    const DataZentrik newGame = FromGameData();
+    // From any other values, a new game comes back to the same values, the build aside.
+    const DataZentrik played = EveryFieldUnlike(newGame);
+    ToGameData(played);
+    GameData::NewGameData();
+    DataZentrik expected = newGame;
+    expected.build = played.build;
+    EXPECT_EQ(FromGameData(), expected);
+
+    ToGameData(EveryFieldUnlike(DataZentrik{}));
+    GameData::init = false;
+    GameData::ResetToProcessStart();
+    EXPECT_EQ(FromGameData(), DataZentrik{});
+    EXPECT_TRUE(GameData::init);
+    EXPECT_TRUE(GameData::saveFilePath.empty());
 }
 
 TEST_F(SaveFileTest, AnUnreadableFileIsMovedAsideUntouchedAndANewGameStarts) {

@@ -1,12 +1,8 @@
 // Save record layout, all little-endian:
 //   "PRSV"  magic
 //   u32     format version (1)
-//   i32 build, gifNumber, screenshotNumber, screenshotResolution, screenShake
-//   u8  vibrationsActive, soundsActive            (0 or 1)
-//   i32 musicVolume, sfxVolume
-//   f32 playTime                                   (IEEE 754 bits)
-//   i32 level
-//   u8  noAdsPurchased
+//   the fields of PRISM_SAVE_RECORD_FIELDS in the list's order, each by its type:
+//     i32 (int32_t), f32 (float, its IEEE 754 bits), u8 (bool, 0 or 1)
 //   u32 CRC-32 of every byte before it
 // Fixed byte order and explicit widths make the file the same on every device, so a save
 // can move between the desktop, the browser and phones.
@@ -35,6 +31,12 @@ public:
         U32(bits);
     }
     void Bool(bool v) { U8(v ? 1 : 0); }
+    void Field(int32_t v) { I32(v); }
+    void Field(float v) { F32(v); }
+    void Field(bool v) { Bool(v); }
+    // A field of another type must not be written through a conversion.
+    template <class T>
+    void Field(T) = delete;
     std::vector<unsigned char> bytes;
 };
 
@@ -61,6 +63,9 @@ public:
         ok = ok && v <= 1;
         return v == 1;
     }
+    void Field(int32_t& v, bool&) { v = I32(); }
+    void Field(float& v, bool&) { v = F32(); }
+    void Field(bool& v, bool& ok) { v = Bool(ok); }
 
 private:
     const unsigned char* p_;
@@ -75,18 +80,7 @@ std::vector<unsigned char> DataZentrik::Encode(const DataZentrik& r) {
     w.bytes.reserve(kEncodedSize);
     for (unsigned char m : kMagic) w.U8(m);
     w.U32(kFormatVersion);
-    w.I32(r.build);
-    w.I32(r.gifNumber);
-    w.I32(r.screenshotNumber);
-    w.I32(r.screenshotResolution);
-    w.I32(r.screenShake);
-    w.Bool(r.vibrationsActive);
-    w.Bool(r.soundsActive);
-    w.I32(r.musicVolume);
-    w.I32(r.sfxVolume);
-    w.F32(r.playTime);
-    w.I32(r.level);
-    w.Bool(r.noAdsPurchased);
+    ForEachField(r, [&](const char*, const auto& field) { w.Field(field); });
     w.U32(Crc32(w.bytes.data(), w.bytes.size()));
     return w.bytes;
 }
@@ -112,18 +106,7 @@ DataZentrik::DecodeResult DataZentrik::Decode(const unsigned char* data, std::si
     Reader r(data + 8);
     DataZentrik d;
     bool ok = true;
-    d.build = r.I32();
-    d.gifNumber = r.I32();
-    d.screenshotNumber = r.I32();
-    d.screenshotResolution = r.I32();
-    d.screenShake = r.I32();
-    d.vibrationsActive = r.Bool(ok);
-    d.soundsActive = r.Bool(ok);
-    d.musicVolume = r.I32();
-    d.sfxVolume = r.I32();
-    d.playTime = r.F32();
-    d.level = r.I32();
-    d.noAdsPurchased = r.Bool(ok);
+    ForEachField(d, [&](const char*, auto& field) { r.Field(field, ok); });
     if (!ok) return DecodeResult::Garbage;
     out = d;
     return DecodeResult::Ok;

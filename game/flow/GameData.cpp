@@ -96,18 +96,9 @@ void GameData::SaveGameData() {
         return;
     }
     DataZentrik record;
-    record.build = build;
-    record.gifNumber = gifNumber;
-    record.screenshotNumber = screenshotNumber;
-    record.screenshotResolution = screenshotResolution;
-    record.screenShake = screenShake;
-    record.vibrationsActive = vibrationsActive;
-    record.soundsActive = soundsActive;
-    record.musicVolume = musicVolume;
-    record.sfxVolume = sfxVolume;
-    record.playTime = playTime;
-    record.level = level;
-    record.noAdsPurchased = noAdsPurchased;
+#define PRISM_INTO_RECORD(type, name, ...) record.name = name;
+    PRISM_SAVE_RECORD_FIELDS(PRISM_INTO_RECORD, PRISM_INTO_RECORD)
+#undef PRISM_INTO_RECORD
     const std::vector<unsigned char> bytes = DataZentrik::Encode(record);
     std::string whyNot;
     if (!platform::WriteFileAtomic(saveFilePath, bytes.data(), bytes.size(), &whyNot)) {
@@ -135,17 +126,11 @@ void GameData::LoadGameData() {
         }
         if (!problem) {
             // The record's build is not taken over: the next save writes the running build.
-            gifNumber = record.gifNumber;
-            screenshotNumber = record.screenshotNumber;
-            screenshotResolution = record.screenshotResolution;
-            screenShake = record.screenShake;
-            vibrationsActive = record.vibrationsActive;
-            soundsActive = record.soundsActive;
-            musicVolume = record.musicVolume;
-            sfxVolume = record.sfxVolume;
-            playTime = record.playTime;
-            level = record.level;
-            noAdsPurchased = record.noAdsPurchased;
+#define PRISM_KEEP_RUNNING(type, name)
+#define PRISM_FROM_RECORD(type, name, newGame) name = record.name;
+            PRISM_SAVE_RECORD_FIELDS(PRISM_KEEP_RUNNING, PRISM_FROM_RECORD)
+#undef PRISM_FROM_RECORD
+#undef PRISM_KEEP_RUNNING
         } else {
             // Keep the unreadable file for inspection or recovery instead of saving over it.
             const std::string aside = platform::MoveAside(saveFilePath);
@@ -167,17 +152,12 @@ void GameData::LoadGameData() {
 
 void GameData::NewGameData() {
     CheckDirectories();
-    gifNumber = 0;
-    screenshotNumber = 0;
-    screenshotResolution = 2;
-    screenShake = 10;
-    vibrationsActive = true;
-    soundsActive = true;
-    musicVolume = 0;
-    sfxVolume = 0;
-    playTime = 0.0f;
-    level = 0;
-    noAdsPurchased = false;
+    // The running build is not the player's: a new game leaves it alone.
+#define PRISM_KEEP_RUNNING(type, name)
+#define PRISM_NEW_GAME_VALUE(type, name, newGame) name = newGame;
+    PRISM_SAVE_RECORD_FIELDS(PRISM_KEEP_RUNNING, PRISM_NEW_GAME_VALUE)
+#undef PRISM_NEW_GAME_VALUE
+#undef PRISM_KEEP_RUNNING
 }
 
 std::string GameData::ReturnTime(float newTime) {
@@ -210,19 +190,10 @@ std::string GameData::ReturnIntWithCommasStringFormat(int intValue) {
 
 void GameData::ResetToProcessStart() {
     init = true;
-    build = 0;
     saveFilePath.clear();
-    gifNumber = 0;
-    screenshotNumber = 0;
-    screenshotResolution = 0;
-    screenShake = 0;
-    vibrationsActive = false;
-    soundsActive = false;
-    musicVolume = 0;
-    sfxVolume = 0;
-    playTime = 0.0f;
-    level = 0;
-    noAdsPurchased = false;
+#define PRISM_ZERO_VALUE(type, name, ...) name = type{};
+    PRISM_SAVE_RECORD_FIELDS(PRISM_ZERO_VALUE, PRISM_ZERO_VALUE)
+#undef PRISM_ZERO_VALUE
     keptBrokenFile_.clear();
 }
 

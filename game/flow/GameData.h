@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/flow/DataZentrik.h"
+
 namespace game {
 
 class GameData {
@@ -12,19 +14,12 @@ public:
     enum class CameraType { main = 0, game = 1, bonusSpaceship = 2, levelComplete = 3 };
 
     inline static bool init = true;  // the one-time boot initialisation is still to run
-    inline static int32_t build = 0;
     inline static std::string saveFilePath;  // empty: no persistence on this platform
-    inline static int32_t gifNumber = 0;
-    inline static int32_t screenshotNumber = 0;
-    inline static int32_t screenshotResolution = 0;
-    inline static int32_t screenShake = 0;
-    inline static bool vibrationsActive = false;
-    inline static bool soundsActive = false;
-    inline static int32_t musicVolume = 0;
-    inline static int32_t sfxVolume = 0;
-    inline static float playTime = 0.0f;
-    inline static int32_t level = 0;
-    inline static bool noAdsPurchased = false;
+    // One static per field of the save record, of the same name and type (build,
+    // gifNumber, ..., level, noAdsPurchased): see PRISM_SAVE_RECORD_FIELDS.
+#define PRISM_GAME_DATA_STATIC(type, name, ...) inline static type name = type{};
+    PRISM_SAVE_RECORD_FIELDS(PRISM_GAME_DATA_STATIC, PRISM_GAME_DATA_STATIC)
+#undef PRISM_GAME_DATA_STATIC
 
     // Writes the settings to saveFilePath (atomically: an interrupted save keeps the old file).
     static void SaveGameData();
