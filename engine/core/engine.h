@@ -150,6 +150,8 @@ private:
     void OnComponentAttached(Component& c);
     void TellActivated(Component& c);
     void TellDeactivated(Component& c);
+    // A component that stops taking part drops its delayed calls and sequences.
+    void DropTimers(Component& c);
     void Awaken(Component& c);
     void NotifyActivation(Component& c);
     void PropagateActive(GameObject& root);

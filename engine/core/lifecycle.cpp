@@ -52,6 +52,14 @@ void Engine::EndBatch() {
     batch_.clear();
 }
 
+// Beside its two callers (deactivation and destruction), so the common case, no timers, stays a test.
+void Engine::DropTimers(Component& c) {
+    if (!c.timers_) return;
+    c.timers_ = false;
+    CancelCalls(&c, {}, true);
+    StopSequences(&c, 0, true);
+}
+
 void Engine::OnComponentAttached(Component& c) {
     c.order_ = ++componentOrder_;
     if (c.inert()) {
@@ -98,11 +106,7 @@ void Engine::NotifyActivation(Component& c) {
     } else {
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
-        if (c.timers_) {
-            c.timers_ = false;
-            CancelCalls(&c, {}, true);
-            StopSequences(&c, 0, true);
-        }
+        DropTimers(c);
     }
 }
 
@@ -265,11 +269,7 @@ void Engine::DestroyComponentNow(Component& c) {
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
     }
-    if (c.timers_) {
-        c.timers_ = false;
-        CancelCalls(&c, {}, true);
-        StopSequences(&c, 0, true);
-    }
+    DropTimers(c);
     c.destroyed_ = true;
     if (c.created_ && (c.hooks_ & Component::kHookDestroyed)) c.OnDestroyed();
     handles::Release(c.handle_);
