@@ -13,6 +13,8 @@
 #include "game/flow/GameData.h"
 #include "game/flow/MenuGameComplete.h"
 #include "game/flow/MenuManager.h"
+#include "game/level/LevelController.h"
+#include "game/player/SpaceshipController.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
 #include "sim_runner.h"
@@ -49,10 +51,15 @@ TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
 
     // The score shown is the multiplied one; the complete event saw it before.
     EXPECT_GT(gc.levelScore(), seenAtComplete);
+    const game::SpaceshipController* rocket = game::LevelController::instance->GetSpaceship()->GetComponent<game::SpaceshipController>();
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_GT(rocket->ringsCollected, 1) << "rings were flown through";
+    EXPECT_EQ(gc.levelScore(), seenAtComplete * rocket->ringsCollected);
     const game::MenuGameComplete* screen = gc.menuComp->menuGameComplete->GetComponent<game::MenuGameComplete>();
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->score->text().find(game::GameData::ReturnIntWithCommasStringFormat(gc.levelScore())), std::string::npos)
         << screen->score->text();
+    EXPECT_EQ(screen->score->text(), std::to_string(gc.levelScore()));  // the whole text, a plain number
     // Level 1 is in the save file, and the analytics file has the completion of level_0.
     game::DataZentrik saved;
     std::vector<unsigned char> bytes;
