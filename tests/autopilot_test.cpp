@@ -22,6 +22,18 @@
 
 namespace {
 
+// A closing line but for the data folder's name and the memory the process happened to
+// take (the allocator's own business).
+std::string WithoutRunSpecifics(std::string s) {
+    for (const char* key : {"\"saveFilePath\"", "\"peakRssKiB\""}) {
+        const auto at = s.find(key);
+        if (at == std::string::npos) continue;
+        const auto end = s.find_first_of(",}", at);
+        s.erase(at, end - at);
+    }
+    return s;
+}
+
 class AutopilotRound : public testing_support::GameTest {};
 
 TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
@@ -84,18 +96,30 @@ TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
     ASSERT_EQ(first.rfind("#", 0), 0u);  // a readable script
     const std::string replayed = testing_support::RunSim("--data-dir " + b.path() + " --press-start --level 2 --seconds 60 --input " + record).lastLine;
     // The same closing line, but for the data folder's name and the memory the process
-    // happened to take (the allocator's own business).
-    auto strip = [](std::string s) {
-        for (const char* key : {"\"saveFilePath\"", "\"peakRssKiB\""}) {
-            const auto at = s.find(key);
-            if (at == std::string::npos) continue;
-            const auto end = s.find_first_of(",}", at);
-            s.erase(at, end - at);
-        }
-        return s;
-    };
+    // happened to take.
+    const auto strip = WithoutRunSpecifics;
     EXPECT_EQ(strip(played), strip(replayed));
     EXPECT_NE(played.find("\"gameOver\":true"), std::string::npos) << "the round ended within the minute";
+}
+
+// The recording alone replays the round: its start press is in it, and only the level
+// and frame time are given again (the level mode and frame time as the recording names).
+TEST(AutopilotReplay, TheRecordingAloneReplaysEachLevel) {
+    const struct {
+        int level;
+        const char* mode;
+    } cases[] = {{0, "generator"}, {5, "generator"}, {7, "generator"}, {2, "image"}};
+    for (const auto& c : cases) {
+        testing_support::TempDir a, b;
+        const std::string record = a.path() + "/run.txt";
+        const std::string level = " --level " + std::to_string(c.level) + " --level-mode " + c.mode + " --seconds 40 ";
+        const auto played = testing_support::RunSim("--data-dir " + a.path() + " --bot" + level + "--record " + record);
+        const auto replayed = testing_support::RunSim("--data-dir " + b.path() + level + "--input " + record);
+        ASSERT_EQ(played.status, 0) << c.level;
+        EXPECT_EQ(replayed.status, 0) << c.level;
+        EXPECT_EQ(WithoutRunSpecifics(played.lastLine), WithoutRunSpecifics(replayed.lastLine)) << c.level << " " << c.mode;
+        EXPECT_NE(played.lastLine.find("\"gameStarted\":true"), std::string::npos) << played.lastLine;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Records pointer and key events with their game times and writes them as an input
-// script (see InputScript.h), so a run can be replayed exactly: positions are written
-// with enough digits to come back as the same floats, and each event's time falls inside
-// the frame that used it.
+// Records pointer and key events, the start press and the presses by name with their game
+// times and writes them as an input script (see InputScript.h), so a run can be replayed
+// exactly by the script alone: positions are written with enough digits to come back as
+// the same floats, each event's time falls inside the frame that used it, and the header
+// names the level, level mode and frame time the replay must match.
 #pragma once
 
 #include <string>
@@ -17,6 +18,12 @@ class InputRecorder {
 public:
     // frameStart: the game time when the frame that will see the event begins; dt its length.
     void Record(InputEvent::Kind kind, glm::vec2 p, double frameStart, float dt, engine::Key key = engine::Key::R);
+    // A tap on an interface element by name, queued for the frame that starts at frameStart.
+    void RecordPress(const std::string& element, double frameStart, float dt);
+    // The start button pressed at once, before the frame that starts at frameStart.
+    void RecordStart(double frameStart, float dt) { Record(InputEvent::Kind::Start, {0.0f, 0.0f}, frameStart, dt); }
+    // What the header names (format is always this program's).
+    void SetRun(const RecordedRun& run) { run_ = run; }
     std::string Text() const;
     // Written atomically; false with a message.
     bool Save(const std::string& path, std::string& error) const;
@@ -24,6 +31,7 @@ public:
 
 private:
     std::vector<InputEvent> events_;
+    RecordedRun run_;
 };
 
 }  // namespace host
