@@ -39,7 +39,7 @@ int InputScript(const uint8_t* data, std::size_t size) {
     }
     engine::Input input;
     int starts = 0;
-    script.FeedUntil(last, input, [&] { ++starts; });
+    script.FeedUntil(last, input, [&](const host::InputEvent& e) { starts += e.kind == host::InputEvent::Kind::Start ? 1 : 0; });
     int startEvents = 0;
     for (const host::InputEvent& e : script.events()) startEvents += e.kind == host::InputEvent::Kind::Start ? 1 : 0;
     Check(starts == startEvents, "every start event reaches its handler once");

@@ -22,17 +22,7 @@
 
 namespace {
 
-// A closing line but for the data folder's name and the memory the process happened to
-// take (the allocator's own business).
-std::string WithoutRunSpecifics(std::string s) {
-    for (const char* key : {"\"saveFilePath\"", "\"peakRssKiB\""}) {
-        const auto at = s.find(key);
-        if (at == std::string::npos) continue;
-        const auto end = s.find_first_of(",}", at);
-        s.erase(at, end - at);
-    }
-    return s;
-}
+using testing_support::WithoutRunSpecifics;
 
 class AutopilotRound : public testing_support::GameTest {};
 

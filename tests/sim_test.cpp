@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "apps/common/InputRecorder.h"
@@ -221,12 +222,38 @@ TEST(InputScriptTest, ARecordingReadsBackAsTheSameEventsInTheirFrames) {
     // The start event goes to its handler when its frame comes, in order with the rest.
     engine::Input input;
     int starts = 0;
-    script.FeedUntil(2.0 + dt, input, [&] {
+    script.FeedUntil(2.0 + dt, input, [&](const host::InputEvent& e) {
+        if (e.kind != host::InputEvent::Kind::Start) return;
         EXPECT_FALSE(input.RawPointerHeld()) << "before the pointer event after it";
         ++starts;
     });
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(input.RawPointerHeld());
+}
+
+// Everything the run's input did is in its recording: the presses by name in their order
+// and the script's events, a drag as its moves.
+TEST(Sim, ARecordingOfPressesAndAScriptReplaysAlone) {
+    testing_support::TempDir dir;
+    const std::string script = dir.path() + "/drag.txt", record = dir.path() + "/run.txt";
+    std::ofstream(script) << "5.0 down 270 100\n5.05 drag 200 0 0.2\n6.0 up 470 100\n";
+    const std::string presses = " --press ButtonSettings --press ToggleVibration --press ButtonSettingsClose --press ButtonStart";
+    const Result played = RunSim("--data-dir " + dir.path() + "/a --level 1 --seconds 8" + presses + " --input " + script + " --record " + record);
+    ASSERT_EQ(played.status, 0);
+    const Result replayed = RunSim("--data-dir " + dir.path() + "/b --level 1 --seconds 8 --input " + record);
+    ASSERT_EQ(replayed.status, 0);
+    EXPECT_EQ(testing_support::WithoutRunSpecifics(played.lastLine), testing_support::WithoutRunSpecifics(replayed.lastLine));
+    for (const char* part : {"\"gameStarted\":true", "\"vibrationsActive\":false", "\"yaw\":"}) {
+        EXPECT_NE(replayed.lastLine.find(part), std::string::npos) << part << " in " << replayed.lastLine;
+    }
+    std::ifstream in(record);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    for (const char* line : {"press ButtonSettings\n", "press ToggleVibration\n", "press ButtonSettingsClose\n", "press ButtonStart\n", " down 270 100\n", " move ", " up 470 100\n"}) {
+        const auto next = text.find(line, at);
+        EXPECT_NE(next, std::string::npos) << line << " in order in:\n" << text.substr(0, 600);
+        at = next == std::string::npos ? at : next;
+    }
 }
 
 TEST(Sim, AReplayOfAnotherRunSaysSoAndExitsWith2) {

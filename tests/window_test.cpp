@@ -197,11 +197,7 @@ TEST_F(Window, ARecordedRoundReplaysAloneToTheSameSummary) {
     ASSERT_EQ(played.status, 0) << played.out;
     const auto replayed = RunWindow("--data-dir " + dir.path() + "/again --dt 0.0166667 --window 270x480 --level 1 --seconds 6 --summary --input " + record);
     ASSERT_EQ(replayed.status, 0) << replayed.out;
-    auto summary = [](std::string line) {  // but for the data folder's name
-        const auto at = line.find("\"saveFilePath\"");
-        return at == std::string::npos ? line : line.erase(at, line.find(',', at) - at);
-    };
-    EXPECT_EQ(summary(played.LastLine()), summary(replayed.LastLine()));
+    EXPECT_EQ(testing_support::WithoutRunSpecifics(played.LastLine()), testing_support::WithoutRunSpecifics(replayed.LastLine()));
     EXPECT_NE(played.LastLine().find("\"gameStarted\":true"), std::string::npos) << played.LastLine();
     // At another frame time it would not be the same round: refused before a window opens.
     const auto other = RunWindow("--data-dir " + dir.path() + "/other --dt 0.02 --level 1 --seconds 6 --input " + record);

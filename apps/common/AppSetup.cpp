@@ -42,9 +42,16 @@ bool LoadInputScript(const char* program, const ProgramOptions& options, float d
     return true;
 }
 
-void StartFromScript(engine::Engine& engine) {
-    // Beside --press-start the round may have started already: one press only.
-    if (engine.activeSceneName() == game::kSceneLevel && StartScreenShows()) PressStart();
+void FeedScript(InputScript& script, engine::Engine& engine, float dt, InputRecorder* recorder) {
+    const double frameStart = engine.clock().time();
+    script.FeedUntil(frameStart + dt, engine.input(), [&](const InputEvent& e) {
+        if (e.kind == InputEvent::Kind::Start) {
+            // Beside --press-start the round may have started already: one press only.
+            if (engine.activeSceneName() != game::kSceneLevel || !StartScreenShows()) return;
+            PressStart();
+        }
+        if (recorder) recorder->RecordEvent(e, frameStart, dt);
+    });
 }
 
 void WriteRunSummary(engine::json::Writer& w, engine::Engine& engine, long long frames) {

@@ -30,8 +30,10 @@ bool ReadOptions(const char* program, const char* ownUsage, int argc, char** arg
 // standard error (the program ends with 2), also when the script is a recording made
 // with another level mode or frame time (`dt` 0: the run has none fixed).
 bool LoadInputScript(const char* program, const ProgramOptions& options, float dt, InputScript& script);
-// A script's start event: the start button, the way --press-start presses it.
-void StartFromScript(engine::Engine& engine);
+// Feeds the script's events due in the frame of length `dt` that starts now: a start
+// event presses start the way --press-start does (while its screen shows), and what goes
+// in is recorded too when a recording is kept.
+void FeedScript(InputScript& script, engine::Engine& engine, float dt, InputRecorder* recorder);
 
 // Fills engine::platform::App() for a platform: its editor and phone flags, and the data
 // folder (also the persistent one).

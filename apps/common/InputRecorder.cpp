@@ -27,6 +27,12 @@ void InputRecorder::Record(InputEvent::Kind kind, glm::vec2 p, double frameStart
     events_.push_back(e);
 }
 
+void InputRecorder::RecordEvent(InputEvent e, double frameStart, float dt) {
+    if (e.kind == InputEvent::Kind::Drag) return;  // its moves come one by one
+    e.time = frameStart + 0.5 * static_cast<double>(dt);
+    events_.push_back(std::move(e));
+}
+
 void InputRecorder::RecordPress(const std::string& element, double frameStart, float dt) {
     Record(InputEvent::Kind::Ui, {0.0f, 0.0f}, frameStart, dt);
     events_.back().ui = {engine::NamedUiAction::Kind::Press, element, 0.0f, {}};
@@ -60,8 +66,15 @@ std::string InputRecorder::Text() const {
             case InputEvent::Kind::Drag:
                 continue;  // never recorded: a drag is replayed as the moves it made
             case InputEvent::Kind::Ui:
-                // Only presses are recorded (the programs' --press); names have no spaces.
-                out += FormatTime(e.time) + " press " + e.ui.element + "\n";
+                // Element names have no spaces; a typed text is the rest of its line.
+                if (e.ui.kind == engine::NamedUiAction::Kind::Press) {
+                    out += FormatTime(e.time) + " press " + e.ui.element + "\n";
+                } else if (e.ui.kind == engine::NamedUiAction::Kind::Slide) {
+                    std::snprintf(line, sizeof line, " %.9g\n", static_cast<double>(e.ui.value));
+                    out += FormatTime(e.time) + " slide " + e.ui.element + line;
+                } else {
+                    out += FormatTime(e.time) + " type " + e.ui.element + " " + e.ui.text + "\n";
+                }
                 continue;
             case InputEvent::Kind::Start:
                 std::snprintf(line, sizeof line, "%.9f start\n", e.time);

@@ -22,6 +22,8 @@ public:
     void RecordPress(const std::string& element, double frameStart, float dt);
     // The start button pressed at once, before the frame that starts at frameStart.
     void RecordStart(double frameStart, float dt) { Record(InputEvent::Kind::Start, {0.0f, 0.0f}, frameStart, dt); }
+    // An event of an input script as it went in (a drag as its moves), for that frame.
+    void RecordEvent(InputEvent e, double frameStart, float dt);
     // What the header names (format is always this program's).
     void SetRun(const RecordedRun& run) { run_ = run; }
     std::string Text() const;

@@ -237,11 +237,20 @@ bool InputScript::Load(const std::string& path, std::string& error) {
     return Parse(text, error);
 }
 
-void InputScript::FeedUntil(double time, engine::Input& input, const std::function<void()>& start) {
+void InputScript::FeedUntil(double time, engine::Input& input, const std::function<void(const InputEvent&)>& fed) {
     auto dragTo = [&](double now) {
         const double span = dragEnd_ - dragStart_;
         const float f = span > 0.0 ? static_cast<float>(std::min(1.0, (now - dragStart_) / span)) : 1.0f;
-        input.PointerMove(dragFrom_ + dragBy_ * f);
+        const glm::vec2 to = dragFrom_ + dragBy_ * f;
+        input.PointerMove(to);
+        if (fed) {
+            InputEvent move;
+            move.time = now;
+            move.kind = InputEvent::Kind::Move;
+            move.x = to.x;
+            move.y = to.y;
+            fed(move);
+        }
         if (f >= 1.0f) dragging_ = false;
     };
     while (next_ < events_.size() && events_[next_].time <= time + 1e-9) {
@@ -259,16 +268,15 @@ void InputScript::FeedUntil(double time, engine::Input& input, const std::functi
                 dragBy_ = {e.x, e.y};
                 dragStart_ = e.time;
                 dragEnd_ = e.time + e.duration;
-                break;
+                continue;  // `fed` sees its moves
             case InputEvent::Kind::Down: input.PointerDown({e.x, e.y}); break;
             case InputEvent::Kind::Move: input.PointerMove({e.x, e.y}); break;
             case InputEvent::Kind::Up: input.PointerUp({e.x, e.y}); break;
             case InputEvent::Kind::Key: input.PressKey(e.key); break;
             case InputEvent::Kind::Ui: input.QueueUiAction(e.ui); break;
-            case InputEvent::Kind::Start:
-                if (start) start();
-                break;
+            case InputEvent::Kind::Start: break;
         }
+        if (fed) fed(e);
     }
     if (dragging_) dragTo(time);
 }

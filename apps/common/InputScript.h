@@ -65,9 +65,10 @@ public:
     // False with a message naming the line on a bad script.
     bool Parse(const std::string& text, std::string& error);
     bool Load(const std::string& path, std::string& error);
-    // Feeds every event due at or before `time` (game seconds) that was not fed yet;
-    // `start` carries out a start event (none: start events are skipped).
-    void FeedUntil(double time, engine::Input& input, const std::function<void()>& start = {});
+    // Feeds every event due at or before `time` (game seconds) that was not fed yet.
+    // `fed` sees each event as it goes in, a drag as the moves it makes; a start event is
+    // carried out by `fed` alone (none: start events are skipped).
+    void FeedUntil(double time, engine::Input& input, const std::function<void(const InputEvent&)>& fed = {});
     const std::vector<InputEvent>& events() const { return events_; }
     const RecordedRun& recorded() const { return recorded_; }
 

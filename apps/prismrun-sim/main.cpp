@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     // A dump needs only the boot and the first frame of the level.
     if (options.dumpLevel && !options.lengthGiven) run.maxSeconds = 4.0;
     const long long frames = backends::headless::Run(run, [&](float dt) {
-        script.FeedUntil(engine.clock().time() + dt, engine.input(), [&] { host::StartFromScript(engine); });
+        host::FeedScript(script, engine, dt, options.recordFile.empty() ? nullptr : &recorder);
         if (options.bot) {
             botInput.BeginFrame(dt);
             bot.BeforeFrame(dt);

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     int captureFailures = 0;
     backends::window::Hooks hooks;
     hooks.frame = [&](float dt) {
-        script.FeedUntil(engine.clock().time() + dt, engine.input(), [&] { host::StartFromScript(engine); });
+        host::FeedScript(script, engine, dt, recording);
         if (options.bot) {
             botInput.BeginFrame(dt);
             bot.BeforeFrame(dt);
