@@ -1,8 +1,9 @@
-// Records pointer and key events, the start press and the presses by name with their game
-// times and writes them as an input script (see InputScript.h), so a run can be replayed
-// exactly by the script alone: positions are written with enough digits to come back as
-// the same floats, each event's time falls inside the frame that used it, and the header
-// names the level, level mode and frame time the replay must match.
+// Records what a run's input did with its game times (pointer and keys, the start press,
+// the presses by name, an input script's events) and writes it as an input script (see
+// InputScript.h), so the run replays exactly from the script alone: positions are written
+// with enough digits to come back as the same floats, each event's time falls inside the
+// frame that used it, and the header names the level, level mode and frame time the
+// replay must match.
 #pragma once
 
 #include <string>
