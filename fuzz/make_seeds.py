@@ -101,6 +101,12 @@ def input_scripts():
     put("input_script", "drags.txt", "0.1 down 270 400\n0.2 drag -120 0 0.4\n0.5 drag 60 10 0\n0.9 up 0 0\n")
     put("input_script", "numbers.txt", "0.1 down 1e3 -2.5e-2\n0.25 move 3.4e38 0\n0.5 up 0x10 7\n")
     put("input_script", "bad.txt", "0.2 up 1 1\n0.1 up 1 1\n")
+    put("input_script", "recording.txt",
+        "# recorded input: <seconds> down|move|up <x> <y>, key R|S, press NAME, start; replay with --input\n"
+        "format 2\nlevel 5\nlevel-mode generator\ndt 0.0166666675\n"
+        "1.008333334 press ButtonSettings\n2.941666820 start\n3.041666825 down 270 480\n3.058333493 move 235.53949 480\n")
+    put("input_script", "header-varying.txt", "format 2\ndt varying\nlevel-mode image\n0 start\n0.5 key S\n")
+    put("input_script", "header-bad.txt", "format 2\nlevel 1\nlevel 2\n")
 
 
 def key_value_stores():

@@ -13,12 +13,16 @@
 #include "game/flow/GameData.h"
 #include "game/flow/MenuGameComplete.h"
 #include "game/flow/MenuManager.h"
+#include "game/level/LevelController.h"
+#include "game/player/SpaceshipController.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
 #include "sim_runner.h"
 #include "tools/autopilot/Autopilot.h"
 
 namespace {
+
+using testing_support::WithoutRunSpecifics;
 
 class AutopilotRound : public testing_support::GameTest {};
 
@@ -49,10 +53,15 @@ TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
 
     // The score shown is the multiplied one; the complete event saw it before.
     EXPECT_GT(gc.levelScore(), seenAtComplete);
+    const game::SpaceshipController* rocket = game::LevelController::instance->GetSpaceship()->GetComponent<game::SpaceshipController>();
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_GT(rocket->ringsCollected, 1) << "rings were flown through";
+    EXPECT_EQ(gc.levelScore(), seenAtComplete * rocket->ringsCollected);
     const game::MenuGameComplete* screen = gc.menuComp->menuGameComplete->GetComponent<game::MenuGameComplete>();
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->score->text().find(game::GameData::ReturnIntWithCommasStringFormat(gc.levelScore())), std::string::npos)
         << screen->score->text();
+    EXPECT_EQ(screen->score->text(), std::to_string(gc.levelScore()));  // the whole text, a plain number
     // Level 1 is in the save file, and the analytics file has the completion of level_0.
     game::DataZentrik saved;
     std::vector<unsigned char> bytes;
@@ -77,18 +86,30 @@ TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
     ASSERT_EQ(first.rfind("#", 0), 0u);  // a readable script
     const std::string replayed = testing_support::RunSim("--data-dir " + b.path() + " --press-start --level 2 --seconds 60 --input " + record).lastLine;
     // The same closing line, but for the data folder's name and the memory the process
-    // happened to take (the allocator's own business).
-    auto strip = [](std::string s) {
-        for (const char* key : {"\"saveFilePath\"", "\"peakRssKiB\""}) {
-            const auto at = s.find(key);
-            if (at == std::string::npos) continue;
-            const auto end = s.find_first_of(",}", at);
-            s.erase(at, end - at);
-        }
-        return s;
-    };
+    // happened to take.
+    const auto strip = WithoutRunSpecifics;
     EXPECT_EQ(strip(played), strip(replayed));
     EXPECT_NE(played.find("\"gameOver\":true"), std::string::npos) << "the round ended within the minute";
+}
+
+// The recording alone replays the round: its start press is in it, and only the level
+// and frame time are given again (the level mode and frame time as the recording names).
+TEST(AutopilotReplay, TheRecordingAloneReplaysEachLevel) {
+    const struct {
+        int level;
+        const char* mode;
+    } cases[] = {{0, "generator"}, {5, "generator"}, {7, "generator"}, {2, "image"}};
+    for (const auto& c : cases) {
+        testing_support::TempDir a, b;
+        const std::string record = a.path() + "/run.txt";
+        const std::string level = " --level " + std::to_string(c.level) + " --level-mode " + c.mode + " --seconds 40 ";
+        const auto played = testing_support::RunSim("--data-dir " + a.path() + " --bot" + level + "--record " + record);
+        const auto replayed = testing_support::RunSim("--data-dir " + b.path() + level + "--input " + record);
+        ASSERT_EQ(played.status, 0) << c.level;
+        EXPECT_EQ(replayed.status, 0) << c.level;
+        EXPECT_EQ(WithoutRunSpecifics(played.lastLine), WithoutRunSpecifics(replayed.lastLine)) << c.level << " " << c.mode;
+        EXPECT_NE(played.lastLine.find("\"gameStarted\":true"), std::string::npos) << played.lastLine;
+    }
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_F(FlightTest, BurnsEightUnitsASecondThenCoastsAndCompletes) {
     }
     EXPECT_NEAR(coast, 2.5, 0.05);
     EXPECT_EQ(over, 1);
+    EXPECT_EQ(scoreSeen, gc->levelScore());  // no ring: a multiplier of 1
     EXPECT_EQ(rocket->flySpeed, 0.0f);
     EXPECT_EQ(ship->transform().rotation(), kNone);
     // The passenger sits at the seat, facing back.
@@ -150,10 +151,13 @@ TEST_F(FlightTest, RingsBoostCountOnceAndMultiply) {
     EXPECT_GT(before, 55.0f);
     EXPECT_NE(engine.FindObject("FX Multiplier"), nullptr);
     // Burn it all: the score is multiplied by 3 after the complete event.
+    int scoreSeen = -1;
+    gc->onGameComplete.Add([&] { scoreSeen = gc->levelScore(); });
     gc->DecreaseFuel(1);
     Run(4.0);
     EXPECT_FALSE(rocket->active);
     EXPECT_EQ(gc->levelScore(), 30);
+    EXPECT_EQ(scoreSeen, 10);
 }
 
 TEST_F(FlightTest, RingsTouchedWhileCoastingDoNotCount) {
@@ -234,13 +238,23 @@ TEST_F(RingTest, OnePulseOnly) {
     ring.InitializeRing();
     ring.RingFX();
     ring.RingFX();
-    Run(0.5);
+    // Halfway up a later pass changes nothing: a second pulse would start again from 1.
+    Run(0.25);
+    EXPECT_NEAR(ring.mesh->localScale().x, 1.25f, 0.02f);
+    ring.RingFX();
+    Run(0.25);
     EXPECT_NEAR(ring.mesh->localScale().x, 1.5f, 0.02f);
     Run(0.5);  // the hold
     EXPECT_NEAR(ring.mesh->localScale().x, 1.5f, 0.02f);
-    Run(0.8);
+    // Back down to 1 over 0.75 s: halfway there after 0.375 s.
+    Run(0.375);
+    EXPECT_NEAR(ring.mesh->localScale().x, 1.25f, 0.02f);
+    Frames(48 - 23);  // the rest of 0.8 s
     EXPECT_NEAR(ring.mesh->localScale().x, 1.0f, 1e-4f);
     EXPECT_TRUE(r.activeSelf());
+    ring.RingFX();  // counted once: no pulse after it either
+    Run(0.5);
+    EXPECT_EQ(ring.mesh->localScale(), glm::vec3(1.0f));
 }
 
 TEST_F(RingTest, TheFloatingEffectRisesForThreeSeconds) {

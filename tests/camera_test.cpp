@@ -38,10 +38,11 @@ TEST_F(CameraTest, FramingsPlaceTheCameraAroundTheTarget) {
     struct Case {
         Type type;
         glm::vec3 offset;  // from the target once settled
+        float aimHeight;   // the point looked at, above the target
     } cases[] = {
-        {Type::game, {0.0f, 5.1303f, -14.0954f}},
-        {Type::bonusSpaceship, {0.0f, 11.9707f, -32.8892f}},
-        {Type::levelComplete, {0.0f, 1.1647f, 4.3467f}},
+        {Type::game, {0.0f, 5.1303f, -14.0954f}, 2.0f},
+        {Type::bonusSpaceship, {0.0f, 11.9707f, -32.8892f}, 3.0f},
+        {Type::levelComplete, {0.0f, 1.1647f, 4.3467f}, 1.4f},
     };
     for (const Case& c : cases) {
         rig->UpdateCameraType(c.type, target);
@@ -54,6 +55,9 @@ TEST_F(CameraTest, FramingsPlaceTheCameraAroundTheTarget) {
         // Aimed at the target's look-at point: straight ahead in x.
         const glm::vec3 f = cam->transform().forward();
         EXPECT_NEAR(f.x, 0.0f, 1e-4f);
+        // ... and at that point's height: the line of sight passes aimHeight above the target.
+        const glm::vec3 toAim = glm::normalize(target->transform().position() + glm::vec3(0.0f, c.aimHeight, 0.0f) - Pos());
+        EXPECT_NEAR(glm::dot(f, toAim), 1.0f, 1e-5f) << static_cast<int>(c.type);
     }
 }
 

@@ -241,6 +241,12 @@ TEST_F(GameControllerTest, HapticsOnlyWhileVibrationsAreOn) {
     gc->VibratePeek();
     ASSERT_EQ(engine::haptics::Recorded().size(), 1u);
     EXPECT_EQ(engine::haptics::Recorded()[0], engine::haptics::Pulse::Peek);
+    // Each call gives its own pulse.
+    using engine::haptics::Pulse;
+    gc->VibratePop();
+    gc->VibrateNope();
+    gc->VibratePeek();
+    EXPECT_EQ(engine::haptics::Recorded(), (std::vector<Pulse>{Pulse::Peek, Pulse::Pop, Pulse::Nope, Pulse::Peek}));
 }
 
 TEST_F(GameControllerTest, SecondControllerRemovesItsWholeObject) {

@@ -147,6 +147,21 @@ TEST_F(LevelTest, SectionsFlyInWhenTheRunnerArrives) {
         EXPECT_LT(p.y, 0.0f);
         EXPECT_GT(p.y, -4.0f);
     }
+    // From -4 to 0 in 0.75 s, evenly: a frame's step is 4 / 45, the walls are two steps
+    // up from -4 here (the frame of the entry and this one) and rest 45 frames after it.
+    constexpr float kStep = 4.0f / 45.0f;
+    const float first = s->wallSectionMeshes[0]->localPosition().y;
+    EXPECT_NEAR(first, -4.0f + 2.0f * kStep, 0.25f * kStep);
+    int frames = 1;
+    for (float last = first; frames < 120 && s->wallSectionMeshes[0]->localPosition().y < 0.0f; ++frames) {
+        engine.Step(1.0f / 60.0f);
+        const float y = s->wallSectionMeshes[0]->localPosition().y;
+        if (y < 0.0f) {
+            EXPECT_NEAR(y - last, kStep, 1e-3f) << "frame " << frames;
+        }
+        last = y;
+    }
+    EXPECT_NEAR(frames, 45, 1);
     Run(0.8);
     for (const auto& a : s->wallSectionMeshes) EXPECT_EQ(a->localPosition(), glm::vec3(0.0f));
 }

@@ -188,13 +188,20 @@ TEST_F(StageTest, JumpCoyoteTimeAndTheBufferedRelease) {
     // A tap on the ground jumps: 9 up, about 2.25 high.
     pointer.Tap();
     EXPECT_GT(runner->ySpeed, 8.0f);
+    const float takeOff = runner->ySpeed;
     float top = 0.0f;
+    int airFrames = 1;
     for (int i = 0; i < 120 && runner->inAir; ++i) {
         engine.Step(kDt);
         top = std::max(top, runnerObject->transform().position().y);
+        airFrames += runner->inAir ? 1 : 0;
     }
     ASSERT_FALSE(runner->inAir);
     EXPECT_NEAR(top, 2.25f, 0.2f);
+    // 9 up against 18 down: the take-off speed less one frame of gravity, and a second
+    // in the air (2 x 9 / 18), which a stronger jump or a weaker pull lengthens.
+    EXPECT_NEAR(takeOff, 9.0f - 18.0f * kDt, 1e-4f);
+    EXPECT_NEAR(airFrames * kDt, 1.0f, 1.5f * kDt) << airFrames << " frames";
 
     // Off the edge: a release within 0.1 s still jumps; the coyote time is only set by
     // leaving the ground with a downward speed.
@@ -250,6 +257,22 @@ TEST_F(StageTest, OwnColourFillsEveryQuarterSecond) {
     Run(0.1 + 1.0 - 0.02);
     EXPECT_EQ(gc->characterScore(), 4);
     EXPECT_EQ(gc->levelScore(), 4);
+    // Over longer, each gain comes a quarter of a second after the last, rounded up to a
+    // whole frame (at 60 frames a second, 16 frames: the 15th leaves a hair of the wait).
+    std::vector<int> gains;  // frames after the start
+    int frame = static_cast<int>((0.1 + 1.0 - 0.02) / kDt + 0.5);  // as far as Run went
+    for (int fuel = gc->characterScore(); frame < 186; fuel = gc->characterScore()) {
+        engine.Step(kDt);
+        ++frame;
+        if (gc->characterScore() != fuel) gains.push_back(frame);
+    }
+    ASSERT_EQ(gains.size(), 8u);
+    for (std::size_t i = 1; i < gains.size(); ++i) {
+        const float wait = static_cast<float>(gains[i] - gains[i - 1]) * kDt;
+        EXPECT_GE(wait, 0.25f - 1e-4f) << i;
+        EXPECT_LT(wait, 0.25f + kDt + 1e-4f) << i;
+    }
+    EXPECT_EQ(gc->levelScore(), 12);
 }
 
 TEST_F(StageTest, AnotherColourDrainsEveryThreeQuartersAndNeverBelowZero) {
@@ -390,17 +413,41 @@ TEST_F(StageTest, LosingAndTeardown) {
     Plate(-10.0f, 5.0f, 0);  // then nothing: a gap
     Spawn();
     StartRunning();
-    Run(2.0);
+    // Frame by frame, as Run would: the frame the fall is called, the height just before
+    // and at it, and the frame the game-over screen shows.
+    int frame = 0, overAt = -1, screenAt = -1;
+    float yBeforeOver = 0.0f, yAtOver = 0.0f;
+    auto watch = [&](double seconds) {
+        for (int n = static_cast<int>(seconds / kDt + 0.5); n > 0; --n) {
+            const float before = runnerObject->transform().position().y;
+            engine.Step(kDt);
+            ++frame;
+            if (overAt < 0 && gc->gameOver()) {
+                overAt = frame;
+                yBeforeOver = before;
+                yAtOver = runnerObject->transform().position().y;
+            }
+            if (screenAt < 0 && gc->menuComp->ActiveScreen() == "MenuGameOver") screenAt = frame;
+        }
+    };
+    watch(2.0);
     EXPECT_TRUE(gc->gameOver());
     EXPECT_EQ(engine::analytics::Sent().size(), 2u);  // start and one fail
     EXPECT_EQ(game::CameraController::instance->target(), nullptr);
     const float y = runnerObject->transform().position().y;
-    Run(1.0);
+    watch(1.0);
     EXPECT_NEAR(runnerObject->transform().position().y, y - 5.0f, 0.05f);
     EXPECT_FALSE(runner->active);
     // The game-over screen came 2.5 s after the fall.
-    Run(1.0);
+    watch(1.0);
     EXPECT_EQ(gc->menuComp->ActiveScreen(), "MenuGameOver");
+    // The fall is called in the first frame below height -1, and the screen follows 2.5 s
+    // (150 frames) later, within the frame the delayed call rounds to.
+    ASSERT_GE(overAt, 0);
+    EXPECT_GE(yBeforeOver, -1.0f);
+    EXPECT_LT(yAtOver, -1.0f);
+    ASSERT_GE(screenAt, 0);
+    EXPECT_NEAR((screenAt - overAt) * kDt, 2.5f, 1.5f * kDt) << screenAt - overAt << " frames";
     // Losing the controller first, then the runner, is fine.
     engine.Destroy(gc->gameObject());
     runnerObject->SetActive(false);

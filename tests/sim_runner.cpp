@@ -30,4 +30,14 @@ SimResult RunSim(const std::string& args) {
     return SimResult{r.status, r.LastLine()};
 }
 
+std::string WithoutRunSpecifics(std::string s) {
+    for (const char* key : {"\"saveFilePath\"", "\"peakRssKiB\""}) {
+        const auto at = s.find(key);
+        if (at == std::string::npos) continue;
+        const auto end = s.find_first_of(",}", at);
+        s.erase(at, end - at);
+    }
+    return s;
+}
+
 }  // namespace testing_support

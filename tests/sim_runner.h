@@ -23,4 +23,8 @@ struct SimResult {
 // prismrun-sim with these arguments; standard error is dropped.
 SimResult RunSim(const std::string& args);
 
+// A closing line but for the data folder's name and the memory the process happened to
+// take (the allocator's own business): what a replay must give again.
+std::string WithoutRunSpecifics(std::string closingLine);
+
 }  // namespace testing_support

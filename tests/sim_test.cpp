@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "apps/common/InputRecorder.h"
 #include "apps/common/InputScript.h"
 #include "game_fixture.h"
 #include "sim_runner.h"
@@ -132,6 +134,145 @@ TEST(InputScriptTest, BadLinesAreNamed) {
     EXPECT_FALSE(script.Parse("0.1 " + std::string(1u << 20, 'z'), error));
     EXPECT_LT(error.size(), 200u);
     EXPECT_TRUE(script.Parse("0.1 down 3.4e38 1e-39\n", error)) << error;
+}
+
+TEST(InputScriptTest, ARecordingsHeaderNamesWhatAReplayMustMatch) {
+    host::InputScript script;
+    std::string error, why;
+    ASSERT_TRUE(script.Parse("# made by hand\nformat 2\nlevel 5\nlevel-mode image\ndt 0.0166666675\n0.1 start\n0.2 down 1 2\n", error)) << error;
+    const host::RecordedRun& run = script.recorded();
+    EXPECT_EQ(run.format, 2);
+    EXPECT_TRUE(run.hasLevel);
+    EXPECT_EQ(run.level, 5);
+    EXPECT_EQ(run.levelMode, "image");
+    EXPECT_TRUE(run.hasDt);
+    EXPECT_EQ(run.dt, 1.0f / 60.0f);  // written with enough digits to be the same float
+    ASSERT_EQ(script.events().size(), 2u);
+    EXPECT_EQ(script.events()[0].kind, host::InputEvent::Kind::Start);
+    EXPECT_TRUE(host::MatchesRun(run, "image", 1.0f / 60.0f, why)) << why;
+    EXPECT_FALSE(host::MatchesRun(run, "generator", 1.0f / 60.0f, why));
+    EXPECT_NE(why.find("--level-mode image"), std::string::npos) << why;
+    EXPECT_FALSE(host::MatchesRun(run, "image", 0.02f, why));
+    EXPECT_NE(why.find("give --dt 0.016666668)"), std::string::npos) << why;
+    EXPECT_FALSE(host::MatchesRun(run, "image", 0.0f, why)) << "a window at its own pace cannot replay it";
+    EXPECT_TRUE(host::MatchesLevel(run, 5, why));
+    EXPECT_FALSE(host::MatchesLevel(run, 4, why));
+    EXPECT_NE(why.find("give --level 5"), std::string::npos) << why;
+    // Without a header (the tests', hand-written ones) there is nothing to match.
+    ASSERT_TRUE(script.Parse("0.1 down 1 2\n", error)) << error;
+    EXPECT_EQ(script.recorded().format, 1);
+    EXPECT_TRUE(host::MatchesRun(script.recorded(), "placed", 0.5f, why));
+    EXPECT_TRUE(host::MatchesLevel(script.recorded(), 99, why));
+    // "dt varying": a window's recording at its own pace plays at any frame time.
+    ASSERT_TRUE(script.Parse("format 2\ndt varying\n", error)) << error;
+    EXPECT_TRUE(host::MatchesRun(script.recorded(), "generator", 0.02f, why));
+
+    const struct {
+        const char* text;
+        const char* mentions;
+    } bad[] = {{"format 3\n", "newer than this program reads (2)"}, {"format 1\n", "line 1"}, {"format 2.5\n", "line 1"},
+               {"level 5\n", "first line is 'format"}, {"format 2\nlevel 5\nlevel 6\n", "line 3: 'level' given twice"},
+               {"format 2\n0.1 up 1 1\nlevel 5\n", "line 3: 'level' belongs before the first event"},
+               {"format 2\nlevel five\n", "line 2"}, {"format 2\nlevel 1e10\n", "line 2"},
+               {"format 2\nlevel-mode maze\n", "line 2"}, {"format 2\ndt 0\n", "line 2"}, {"format 2\ndt 2\n", "line 2"},
+               {"format 2\ndt\n", "line 2"}, {"format 2\n0.1 start now\n", "line 2"}};
+    for (const auto& c : bad) {
+        EXPECT_FALSE(script.Parse(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+TEST(InputScriptTest, ARecordingReadsBackAsTheSameEventsInTheirFrames) {
+    host::InputRecorder recorder;
+    host::RecordedRun run;
+    run.hasLevel = true;
+    run.level = 7;
+    run.levelMode = "generator";
+    run.hasDt = true;
+    run.dt = 0.0166667f;
+    recorder.SetRun(run);
+    const float dt = run.dt;
+    recorder.RecordPress("ButtonSettings", 1.0, dt);
+    recorder.RecordStart(2.0, dt);
+    recorder.Record(host::InputEvent::Kind::Down, {270.123456f, 480.5f}, 2.0, dt);
+    recorder.Record(host::InputEvent::Kind::Key, {0.0f, 0.0f}, 3.0, dt, engine::Key::S);
+    host::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(recorder.Text(), error)) << error << "\n" << recorder.Text();
+    EXPECT_EQ(script.recorded().format, host::RecordedRun::kFormat);
+    EXPECT_EQ(script.recorded().level, 7);
+    EXPECT_EQ(script.recorded().levelMode, "generator");
+    EXPECT_EQ(script.recorded().dt, dt);
+    using Kind = host::InputEvent::Kind;
+    const struct {
+        Kind kind;
+        double frameStart;
+    } expected[] = {{Kind::Ui, 1.0}, {Kind::Start, 2.0}, {Kind::Down, 2.0}, {Kind::Key, 3.0}};
+    ASSERT_EQ(script.events().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const host::InputEvent& e = script.events()[i];
+        EXPECT_EQ(e.kind, expected[i].kind) << i;
+        // Inside the frame that used it, never at its edges.
+        EXPECT_GT(e.time, expected[i].frameStart + 0.25 * dt) << i;
+        EXPECT_LT(e.time, expected[i].frameStart + 0.75 * dt) << i;
+    }
+    EXPECT_EQ(script.events()[0].ui.element, "ButtonSettings");
+    EXPECT_EQ(script.events()[2].x, 270.123456f);
+    EXPECT_EQ(script.events()[3].key, engine::Key::S);
+    // The start event goes to its handler when its frame comes, in order with the rest.
+    engine::Input input;
+    int starts = 0;
+    script.FeedUntil(2.0 + dt, input, [&](const host::InputEvent& e) {
+        if (e.kind != host::InputEvent::Kind::Start) return;
+        EXPECT_FALSE(input.RawPointerHeld()) << "before the pointer event after it";
+        ++starts;
+    });
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(input.RawPointerHeld());
+}
+
+// Everything the run's input did is in its recording: the presses by name in their order
+// and the script's events, a drag as its moves.
+TEST(Sim, ARecordingOfPressesAndAScriptReplaysAlone) {
+    testing_support::TempDir dir;
+    const std::string script = dir.path() + "/drag.txt", record = dir.path() + "/run.txt";
+    std::ofstream(script) << "5.0 down 270 100\n5.05 drag 200 0 0.2\n6.0 up 470 100\n";
+    const std::string presses = " --press ButtonSettings --press ToggleVibration --press ButtonSettingsClose --press ButtonStart";
+    const Result played = RunSim("--data-dir " + dir.path() + "/a --level 1 --seconds 8" + presses + " --input " + script + " --record " + record);
+    ASSERT_EQ(played.status, 0);
+    const Result replayed = RunSim("--data-dir " + dir.path() + "/b --level 1 --seconds 8 --input " + record);
+    ASSERT_EQ(replayed.status, 0);
+    EXPECT_EQ(testing_support::WithoutRunSpecifics(played.lastLine), testing_support::WithoutRunSpecifics(replayed.lastLine));
+    for (const char* part : {"\"gameStarted\":true", "\"vibrationsActive\":false", "\"yaw\":"}) {
+        EXPECT_NE(replayed.lastLine.find(part), std::string::npos) << part << " in " << replayed.lastLine;
+    }
+    std::ifstream in(record);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    for (const char* line : {"press ButtonSettings\n", "press ToggleVibration\n", "press ButtonSettingsClose\n", "press ButtonStart\n", " down 270 100\n", " move ", " up 470 100\n"}) {
+        const auto next = text.find(line, at);
+        EXPECT_NE(next, std::string::npos) << line << " in order in:\n" << text.substr(0, 600);
+        at = next == std::string::npos ? at : next;
+    }
+}
+
+TEST(Sim, AReplayOfAnotherRunSaysSoAndExitsWith2) {
+    testing_support::TempDir dir;
+    const std::string record = dir.path() + "/run.txt";
+    ASSERT_EQ(RunSim("--data-dir " + dir.path() + "/a --level 3 --press-start --seconds 4 --record " + record).status, 0);
+    const std::string newer = dir.path() + "/newer.txt";
+    std::ofstream(newer) << "format 3\n0.1 down 1 1\n";
+    const std::string cases[] = {"--level 4 --input " + record, "--level 3 --dt 0.02 --input " + record,
+                                 "--level 3 --level-mode image --input " + record, "--input " + newer};
+    for (const std::string& args : cases) {
+        const auto r = testing_support::RunCommand(std::string(PRISM_SIM_PATH) + " --data-dir " + dir.path() + "/b --seconds 4 " + args + " 2>&1");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("prismrun-sim: "), std::string::npos) << args;
+        EXPECT_EQ(r.out.find("\"scene\""), std::string::npos) << "no closing line: " << r.out;
+    }
+    // Without --level the level the save file gives must match: a fresh one starts at 0.
+    EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/c --seconds 4 --input " + record).status, 2);
+    EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/d --level 3 --seconds 4 --input " + record).status, 0);
 }
 
 }  // namespace

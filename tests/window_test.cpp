@@ -190,6 +190,21 @@ TEST_F(Window, ARecordingReplaysAsAnInputScript) {
     EXPECT_EQ(replay.status, 0) << replay.out;
 }
 
+// The recording alone replays a round in the window too: the start press is in it.
+TEST_F(Window, ARecordedRoundReplaysAloneToTheSameSummary) {
+    const std::string record = dir.path() + "/round.txt";
+    const auto played = RunWindow(Scripted() + "--window 270x480 --bot --level 1 --seconds 6 --summary --record " + record);
+    ASSERT_EQ(played.status, 0) << played.out;
+    const auto replayed = RunWindow("--data-dir " + dir.path() + "/again --dt 0.0166667 --window 270x480 --level 1 --seconds 6 --summary --input " + record);
+    ASSERT_EQ(replayed.status, 0) << replayed.out;
+    EXPECT_EQ(testing_support::WithoutRunSpecifics(played.LastLine()), testing_support::WithoutRunSpecifics(replayed.LastLine()));
+    EXPECT_NE(played.LastLine().find("\"gameStarted\":true"), std::string::npos) << played.LastLine();
+    // At another frame time it would not be the same round: refused before a window opens.
+    const auto other = RunWindow("--data-dir " + dir.path() + "/other --dt 0.02 --level 1 --seconds 6 --input " + record);
+    EXPECT_EQ(other.status, 2) << other.out;
+    EXPECT_NE(other.out.find("give --dt 0.0166667"), std::string::npos) << other.out;
+}
+
 TEST_F(Window, BadWindowOptionsAreRefused) {
     for (const char* args : {"--window 10x10", "--window wide", "--capture soon", "--capture 3:"}) {
         const auto r = RunWindow(args);

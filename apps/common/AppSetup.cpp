@@ -28,13 +28,30 @@ bool ReadOptions(const char* program, const char* ownUsage, int argc, char** arg
     return true;
 }
 
-bool LoadInputScript(const char* program, const ProgramOptions& options, InputScript& script) {
+bool LoadInputScript(const char* program, const ProgramOptions& options, float dt, InputScript& script) {
     std::string error;
-    if (!options.inputFile.empty() && !script.Load(options.inputFile, error)) {
+    if (options.inputFile.empty()) return true;
+    if (!script.Load(options.inputFile, error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return false;
     }
+    if (!MatchesRun(script.recorded(), game::LevelModeName(SceneSettingsFrom(options).levelMode), dt, error)) {
+        std::fprintf(stderr, "%s: cannot replay '%s': %s\n", program, options.inputFile.c_str(), error.c_str());
+        return false;
+    }
     return true;
+}
+
+void FeedScript(InputScript& script, engine::Engine& engine, float dt, InputRecorder* recorder) {
+    const double frameStart = engine.clock().time();
+    script.FeedUntil(frameStart + dt, engine.input(), [&](const InputEvent& e) {
+        if (e.kind == InputEvent::Kind::Start) {
+            // Beside --press-start the round may have started already: one press only.
+            if (engine.activeSceneName() != game::kSceneLevel || !StartScreenShows()) return;
+            PressStart();
+        }
+        if (recorder) recorder->RecordEvent(e, frameStart, dt);
+    });
 }
 
 void WriteRunSummary(engine::json::Writer& w, engine::Engine& engine, long long frames) {
@@ -104,19 +121,46 @@ game::SceneSettings SceneSettingsFrom(const ProgramOptions& options) {
     return scenes;
 }
 
+void RoundDriver::RecordInto(InputRecorder* recorder, float dt) {
+    recorder_ = recorder;
+    recorded_.levelMode = game::LevelModeName(SceneSettingsFrom(options_).levelMode);
+    recorded_.hasDt = dt > 0.0f;
+    recorded_.dtVarying = dt <= 0.0f;
+    recorded_.dt = dt;
+    if (recorder_) recorder_->SetRun(recorded_);
+}
+
 void RoundDriver::ApplyLevel() {
     // The developer menu's level choice: once the save is loaded, before the game scene builds.
     if (!levelApplied_ && !game::GameData::init) {
         game::GameData::level = options_.level;
         levelApplied_ = true;
     }
+    if (levelApplied_ && !levelKnown_ && !game::GameData::init) {
+        levelKnown_ = true;
+        startLevel_ = game::GameData::level;
+        recorded_.hasLevel = true;
+        recorded_.level = startLevel_;
+        if (recorder_) recorder_->SetRun(recorded_);
+    }
+}
+
+bool RoundDriver::CheckLevel(const InputScript& script, std::string& why) {
+    if (!levelKnown_ || levelChecked_) return true;
+    levelChecked_ = true;
+    return MatchesLevel(script.recorded(), startLevel_, why);
 }
 
 bool RoundDriver::Press(engine::Engine& engine) {
-    presses_.Feed(engine);
+    // Both land before the next frame, which starts now.
+    const double nextFrame = engine.clock().time();
+    const float dt = engine.clock().deltaTime() > 0.0f ? engine.clock().deltaTime() : options_.dt;
+    const std::string* pressed = presses_.Feed(engine);
+    if (pressed && recorder_) recorder_->RecordPress(*pressed, nextFrame, dt);
     if ((options_.pressStart || options_.bot) && !started_ && engine.activeSceneName() == game::kSceneLevel && StartScreenShows()) {
         started_ = true;
         PressStart();
+        if (recorder_) recorder_->RecordStart(nextFrame, dt);
         return true;
     }
     return false;

@@ -27,8 +27,13 @@ int UsageError(const char* program, const char* ownUsage, const std::string& err
 // for --help.
 bool ReadOptions(const char* program, const char* ownUsage, int argc, char** argv, ProgramOptions& out, int& exitCode);
 // Loads --input's script, when one is given. False after "<program>: <why>" on
-// standard error (the program ends with 2).
-bool LoadInputScript(const char* program, const ProgramOptions& options, InputScript& script);
+// standard error (the program ends with 2), also when the script is a recording made
+// with another level mode or frame time (`dt` 0: the run has none fixed).
+bool LoadInputScript(const char* program, const ProgramOptions& options, float dt, InputScript& script);
+// Feeds the script's events due in the frame of length `dt` that starts now: a start
+// event presses start the way --press-start does (while its screen shows), and what goes
+// in is recorded too when a recording is kept.
+void FeedScript(InputScript& script, engine::Engine& engine, float dt, InputRecorder* recorder);
 
 // Fills engine::platform::App() for a platform: its editor and phone flags, and the data
 // folder (also the persistent one).
@@ -74,6 +79,12 @@ public:
     explicit RoundDriver(const ProgramOptions& options) : options_(options), levelApplied_(!options.hasLevel) {
         for (const std::string& name : options.presses) presses_.Add(name);
     }
+    // Its presses go to the recording too, and the recording's header gets the run's level,
+    // level mode and frame time (`dt` 0: varying).
+    void RecordInto(InputRecorder* recorder, float dt);
+    // Once the level is known (the save file loaded, --level applied): false with the
+    // reason, once, when `script` is a recording of another level.
+    bool CheckLevel(const InputScript& script, std::string& why);
     void AfterFrame(engine::Engine& engine) {
         ApplyLevel();
         Press(engine);
@@ -90,6 +101,11 @@ private:
     PressQueue presses_;
     bool levelApplied_;
     bool started_ = false;
+    InputRecorder* recorder_ = nullptr;
+    RecordedRun recorded_;
+    bool levelKnown_ = false;
+    bool levelChecked_ = false;
+    int startLevel_ = 0;
 };
 
 }  // namespace host

@@ -5,6 +5,15 @@
 #include "engine/platform/platform.h"
 
 namespace host {
+namespace {
+
+std::string FormatTime(double t) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9f", t);
+    return text;
+}
+
+}  // namespace
 
 void InputRecorder::Record(InputEvent::Kind kind, glm::vec2 p, double frameStart, float dt, engine::Key key) {
     InputEvent e;
@@ -18,9 +27,30 @@ void InputRecorder::Record(InputEvent::Kind kind, glm::vec2 p, double frameStart
     events_.push_back(e);
 }
 
+void InputRecorder::RecordEvent(InputEvent e, double frameStart, float dt) {
+    if (e.kind == InputEvent::Kind::Drag) return;  // its moves come one by one
+    e.time = frameStart + 0.5 * static_cast<double>(dt);
+    events_.push_back(std::move(e));
+}
+
+void InputRecorder::RecordPress(const std::string& element, double frameStart, float dt) {
+    Record(InputEvent::Kind::Ui, {0.0f, 0.0f}, frameStart, dt);
+    events_.back().ui = {engine::NamedUiAction::Kind::Press, element, 0.0f, {}};
+}
+
 std::string InputRecorder::Text() const {
-    std::string out = "# recorded input: <seconds> down|move|up <x> <y>, <seconds> key R|S\n";
-    char line[128];
+    std::string out = "# recorded input: <seconds> down|move|up <x> <y>, key R|S, press NAME, start; replay with --input\n";
+    char line[160];
+    std::snprintf(line, sizeof line, "format %d\n", RecordedRun::kFormat);
+    out += line;
+    if (run_.hasLevel) out += "level " + std::to_string(run_.level) + "\n";
+    if (!run_.levelMode.empty()) out += "level-mode " + run_.levelMode + "\n";
+    if (run_.dtVarying) {
+        out += "dt varying\n";
+    } else if (run_.hasDt) {
+        std::snprintf(line, sizeof line, "dt %.9g\n", static_cast<double>(run_.dt));
+        out += line;
+    }
     for (const InputEvent& e : events_) {
         switch (e.kind) {
             case InputEvent::Kind::Down:
@@ -36,7 +66,19 @@ std::string InputRecorder::Text() const {
             case InputEvent::Kind::Drag:
                 continue;  // never recorded: a drag is replayed as the moves it made
             case InputEvent::Kind::Ui:
-                continue;  // only the pointer is recorded, never taps by element name
+                // Element names have no spaces; a typed text is the rest of its line.
+                if (e.ui.kind == engine::NamedUiAction::Kind::Press) {
+                    out += FormatTime(e.time) + " press " + e.ui.element + "\n";
+                } else if (e.ui.kind == engine::NamedUiAction::Kind::Slide) {
+                    std::snprintf(line, sizeof line, " %.9g\n", static_cast<double>(e.ui.value));
+                    out += FormatTime(e.time) + " slide " + e.ui.element + line;
+                } else {
+                    out += FormatTime(e.time) + " type " + e.ui.element + " " + e.ui.text + "\n";
+                }
+                continue;
+            case InputEvent::Kind::Start:
+                std::snprintf(line, sizeof line, "%.9f start\n", e.time);
+                break;
         }
         out += line;
     }

@@ -1,6 +1,8 @@
 #include "apps/common/InputScript.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -48,10 +50,96 @@ bool ParseUiAction(const std::vector<std::string>& w, engine::NamedUiAction& out
     return true;
 }
 
+bool IsHeaderWord(const std::string& word) { return word == "format" || word == "level" || word == "level-mode" || word == "dt"; }
+
+// Short for reading, or exact: the fewest digits that come back as the same float.
+std::string FrameTimeText(float dt, bool exact = false) {
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(dt));
+        if (!exact || std::strtof(text, nullptr) == dt) break;
+    }
+    return text;
+}
+
 }  // namespace
+
+bool MatchesRun(const RecordedRun& recorded, const std::string& levelMode, float dt, std::string& why) {
+    if (!recorded.levelMode.empty() && recorded.levelMode != levelMode) {
+        why = "the recording was made with --level-mode " + recorded.levelMode + ", this run builds with " + levelMode;
+        return false;
+    }
+    if (recorded.hasDt && recorded.dt != dt) {
+        why = "the recording was made at a frame time of " + FrameTimeText(recorded.dt) + " s, this run's is " +
+              (dt > 0.0f ? FrameTimeText(dt) + " s" : std::string("the window's own pace")) + " (give --dt " + FrameTimeText(recorded.dt, true) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool MatchesLevel(const RecordedRun& recorded, int level, std::string& why) {
+    if (!recorded.hasLevel || recorded.level == level) return true;
+    why = "the recording is of level " + std::to_string(recorded.level) + ", this run plays level " + std::to_string(level) +
+          " (give --level " + std::to_string(recorded.level) + ")";
+    return false;
+}
+
+bool InputScript::ParseHeader(const std::vector<std::string>& w, const std::string& where, std::string& error) {
+    const std::string& key = w[0];
+    if (!IsHeaderWord(key)) return false;
+    if (!events_.empty()) {
+        error = where + "'" + key + "' belongs before the first event";
+        return true;
+    }
+    const bool seen = key == "format" ? recorded_.format != 1 : key == "level" ? recorded_.hasLevel
+                      : key == "level-mode"                    ? !recorded_.levelMode.empty()
+                                                               : recorded_.hasDt || recorded_.dtVarying;
+    if (seen) {
+        error = where + "'" + key + "' given twice";
+        return true;
+    }
+    if (key != "format" && recorded_.format == 1) {
+        error = where + "a recording's first line is 'format <version>'";
+        return true;
+    }
+    double v = 0.0;
+    if (w.size() != 2) {
+        error = where + "expected '" + key + "' and one value";
+    } else if (key == "format") {
+        if (!ParseNumber(w[1], v) || v != std::floor(v) || v < 2.0) {
+            error = where + "expected 'format <version>' with a whole version of 2 or more";
+        } else if (v > RecordedRun::kFormat) {
+            error = where + "format " + engine::log::Excerpt(w[1]) + " is newer than this program reads (" + std::to_string(RecordedRun::kFormat) + ")";
+        } else {
+            recorded_.format = static_cast<int>(v);
+        }
+    } else if (key == "level") {
+        if (!ParseNumber(w[1], v) || v != std::floor(v) || v < INT_MIN || v > INT_MAX) {
+            error = where + "expected 'level <whole number>'";
+        } else {
+            recorded_.hasLevel = true;
+            recorded_.level = static_cast<int>(v);
+        }
+    } else if (key == "level-mode") {
+        if (w[1] != "generator" && w[1] != "image" && w[1] != "placed") {
+            error = where + "expected 'level-mode generator', 'image' or 'placed'";
+        } else {
+            recorded_.levelMode = w[1];
+        }
+    } else if (w[1] == "varying") {
+        recorded_.dtVarying = true;
+    } else if (!ParseFloat(w[1], v) || v <= 0.0 || v > 1.0) {
+        error = where + "expected 'dt <seconds>' above 0 and at most 1, or 'dt varying'";
+    } else {
+        recorded_.hasDt = true;
+        recorded_.dt = static_cast<float>(v);
+    }
+    return true;
+}
 
 bool InputScript::Parse(const std::string& text, std::string& error) {
     events_.clear();
+    recorded_ = RecordedRun{};
     next_ = 0;
     std::istringstream lines(text);
     std::string line;
@@ -64,6 +152,12 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty() || w[0][0] == '#') continue;
         const std::string where = "input script line " + std::to_string(number) + ": ";
+        std::string headerError;
+        if (ParseHeader(w, where, headerError)) {
+            if (headerError.empty()) continue;
+            error = headerError;
+            return false;
+        }
         InputEvent e;
         if (!ParseNumber(w[0], e.time) || e.time < 0.0) {
             error = where + "expected a time in seconds, got '" + engine::log::Excerpt(w[0]) + "'";
@@ -75,7 +169,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         }
         last = e.time;
         if (w.size() < 2) {
-            error = where + "missing event (down, move, up, drag, key, press, slide or type)";
+            error = where + "missing event (down, move, up, drag, key, press, slide, type or start)";
             return false;
         }
         const std::string& kind = w[1];
@@ -105,6 +199,12 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             }
             e.kind = InputEvent::Kind::Key;
             e.key = w[2] == "R" ? engine::Key::R : engine::Key::S;
+        } else if (kind == "start") {
+            if (w.size() != 2) {
+                error = where + "expected 'start' alone";
+                return false;
+            }
+            e.kind = InputEvent::Kind::Start;
         } else if (kind == "press" || kind == "slide" || kind == "type") {
             if (!ParseUiAction(w, e.ui)) {
                 error = where + "expected 'press <element>', 'slide <element> <value>' or 'type <element> <text>'";
@@ -112,7 +212,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             }
             e.kind = InputEvent::Kind::Ui;
         } else {
-            error = where + "unknown event '" + engine::log::Excerpt(kind) + "' (down, move, up, drag, key, press, slide or type)";
+            error = where + "unknown event '" + engine::log::Excerpt(kind) + "' (down, move, up, drag, key, press, slide, type or start)";
             return false;
         }
         events_.push_back(e);
@@ -137,11 +237,20 @@ bool InputScript::Load(const std::string& path, std::string& error) {
     return Parse(text, error);
 }
 
-void InputScript::FeedUntil(double time, engine::Input& input) {
+void InputScript::FeedUntil(double time, engine::Input& input, const std::function<void(const InputEvent&)>& fed) {
     auto dragTo = [&](double now) {
         const double span = dragEnd_ - dragStart_;
         const float f = span > 0.0 ? static_cast<float>(std::min(1.0, (now - dragStart_) / span)) : 1.0f;
-        input.PointerMove(dragFrom_ + dragBy_ * f);
+        const glm::vec2 to = dragFrom_ + dragBy_ * f;
+        input.PointerMove(to);
+        if (fed) {
+            InputEvent move;
+            move.time = now;
+            move.kind = InputEvent::Kind::Move;
+            move.x = to.x;
+            move.y = to.y;
+            fed(move);
+        }
         if (f >= 1.0f) dragging_ = false;
     };
     while (next_ < events_.size() && events_[next_].time <= time + 1e-9) {
@@ -150,7 +259,7 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
         // due to be by then; a key leaves it going.
         if (dragging_) {
             dragTo(e.time);
-            if (e.kind != InputEvent::Kind::Key && e.kind != InputEvent::Kind::Ui) dragging_ = false;
+            if (e.kind != InputEvent::Kind::Key && e.kind != InputEvent::Kind::Ui && e.kind != InputEvent::Kind::Start) dragging_ = false;
         }
         switch (e.kind) {
             case InputEvent::Kind::Drag:
@@ -159,13 +268,15 @@ void InputScript::FeedUntil(double time, engine::Input& input) {
                 dragBy_ = {e.x, e.y};
                 dragStart_ = e.time;
                 dragEnd_ = e.time + e.duration;
-                break;
+                continue;  // `fed` sees its moves
             case InputEvent::Kind::Down: input.PointerDown({e.x, e.y}); break;
             case InputEvent::Kind::Move: input.PointerMove({e.x, e.y}); break;
             case InputEvent::Kind::Up: input.PointerUp({e.x, e.y}); break;
             case InputEvent::Kind::Key: input.PressKey(e.key); break;
             case InputEvent::Kind::Ui: input.QueueUiAction(e.ui); break;
+            case InputEvent::Kind::Start: break;
         }
+        if (fed) fed(e);
     }
     if (dragging_) dragTo(time);
 }

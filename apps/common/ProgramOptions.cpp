@@ -53,7 +53,7 @@ const char* Usage() {
            "  --dump-level       print the built level as JSON (the last line) and exit\n"
            "  --bot              the autopilot plays (through the pointer, as a person would)\n"
            "  --levels A-B       with --bot: play levels A to B in turn, one JSON line per level\n"
-           "  --record FILE      write the run's pointer events as an input script (replay with --input)\n"
+           "  --record FILE      write the run's input (start, presses, pointer) as an input script (replay with --input)\n"
            "  --audio-out FILE   render the run's sound to FILE as a 16-bit stereo WAV\n"
            "  --help             this text\n"
            "At exit the last line of standard output is one JSON object describing the run.\n";

@@ -28,7 +28,7 @@ struct ProgramOptions {
     bool hasLevels = false;     // --levels A-B: play each in turn (with --bot)
     int firstLevel = 0;
     int lastLevel = 0;
-    std::string recordFile;     // write the pointer events of the run as an input script
+    std::string recordFile;     // write the run's input (start, presses, pointer) as an input script
     std::string audioOut;       // render the run's sound to this WAV file; empty: silent
     bool help = false;
 };

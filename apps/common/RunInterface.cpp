@@ -19,11 +19,11 @@ const char* StatusName(engine::notifications::Status s) {
 
 }  // namespace
 
-void PressQueue::Feed(engine::Engine& engine) {
-    if (done() || !engine.input().uiActions().empty()) return;
-    if (!engine::ui::FindElement(engine, names_[next_])) return;
+const std::string* PressQueue::Feed(engine::Engine& engine) {
+    if (done() || !engine.input().uiActions().empty()) return nullptr;
+    if (!engine::ui::FindElement(engine, names_[next_])) return nullptr;
     engine.input().QueueUiAction({engine::NamedUiAction::Kind::Press, names_[next_], 0.0f, {}});
-    ++next_;
+    return &names_[next_++];
 }
 
 std::string NotificationsJson() {

@@ -15,8 +15,9 @@ namespace host {
 class PressQueue {
 public:
     void Add(std::string element) { names_.push_back(std::move(element)); }
-    // After a frame: queues the next press whose element shows, for the next frame.
-    void Feed(engine::Engine& engine);
+    // After a frame: queues the next press whose element shows, for the next frame; the
+    // name queued, or nullptr.
+    const std::string* Feed(engine::Engine& engine);
     bool done() const { return next_ >= names_.size(); }
 
 private:

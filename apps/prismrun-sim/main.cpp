@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (!host::ReadOptions("prismrun-sim", "", argc, argv, options, exitCode)) return exitCode;
     host::InputScript script;
-    if (!host::LoadInputScript("prismrun-sim", options, script)) return 2;
+    if (!host::LoadInputScript("prismrun-sim", options, options.dt, script)) return 2;
 
     std::string error;
     if (!host::SetUpApp(options, error)) return host::UsageError("prismrun-sim", "", error);
@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
 
     // --level, --press NAME, --press-start and --bot's start: taps through the interface.
     host::RoundDriver driver(options);
+    driver.RecordInto(options.recordFile.empty() ? nullptr : &recorder, options.dt);
+    std::string mismatch;  // the script is a recording of another level
     backends::headless::Options run;
     run.frameTime = options.dt;
     run.maxFrames = options.frames;
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     // A dump needs only the boot and the first frame of the level.
     if (options.dumpLevel && !options.lengthGiven) run.maxSeconds = 4.0;
     const long long frames = backends::headless::Run(run, [&](float dt) {
-        script.FeedUntil(engine.clock().time() + dt, engine.input());
+        host::FeedScript(script, engine, dt, options.recordFile.empty() ? nullptr : &recorder);
         if (options.bot) {
             botInput.BeginFrame(dt);
             bot.BeforeFrame(dt);
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         game.Frame(dt);
         capture.RenderUntil(engine.clock().realtimeSinceStartup());
         driver.ApplyLevel();
+        if (!driver.CheckLevel(script, mismatch)) return false;
         if (options.dumpLevel && engine.activeSceneName() == game::kSceneLevel) {
             const game::LevelController* lc = game::LevelController::instance.get();
             if (lc && lc->started()) {
@@ -119,6 +122,10 @@ int main(int argc, char** argv) {
     });
     rounds.Detach();
     game.Quit();
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "prismrun-sim: cannot replay '%s': %s\n", options.inputFile.c_str(), mismatch.c_str());
+        return 2;
+    }
     if (!capture.Finish(error)) {
         std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
         return 1;

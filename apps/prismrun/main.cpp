@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::InputScript script;
-    if (!host::LoadInputScript("prismrun", options, script)) return 2;
+    if (!host::LoadInputScript("prismrun", options, window.fixedFrameTime ? options.dt : 0.0f, script)) return 2;
     if (!host::SetUpApp(options, error)) {
         std::fprintf(stderr, "prismrun: %s\n", error.c_str());
         return 2;
@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
 
     host::InputRecorder recorder;
     host::InputRecorder* recording = options.recordFile.empty() ? nullptr : &recorder;
+    driver.RecordInto(recording, window.fixedFrameTime ? options.dt : 0.0f);
+    std::string mismatch;  // the script is a recording of another level
     host::BotInput botInput(engine, recording);
     tools::Autopilot bot(engine, botInput);
     float lastDt = window.fixedFrameTime ? options.dt : 1.0f / 60.0f;
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     int captureFailures = 0;
     backends::window::Hooks hooks;
     hooks.frame = [&](float dt) {
-        script.FeedUntil(engine.clock().time() + dt, engine.input());
+        host::FeedScript(script, engine, dt, recording);
         if (options.bot) {
             botInput.BeginFrame(dt);
             bot.BeforeFrame(dt);
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
         lastDt = dt;
         game.Frame(dt);
         driver.AfterFrame(engine);
-        return true;
+        return driver.CheckLevel(script, mismatch);
     };
     hooks.afterDraw = [&](backends::gl::GlRenderer& renderer, long long) {
         while (nextCapture < window.captures.size() && engine.clock().time() + 1e-9 >= window.captures[nextCapture].time) {
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
     // Closing the window quits the game: components keep what they save (the play time).
     game.Quit();
     engine::audio::Close();
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "prismrun: cannot replay '%s': %s\n", options.inputFile.c_str(), mismatch.c_str());
+        return 2;
+    }
     if (recording && !recorder.Save(options.recordFile, error)) std::fprintf(stderr, "prismrun: %s\n", error.c_str());
     if (result == backends::window::RunResult::Failed) {
         std::fprintf(stderr, "prismrun: %s\n", error.c_str());
