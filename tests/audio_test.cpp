@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -360,15 +361,49 @@ TEST(GameSounds, AreMadeOnlyForAnOutputThatPlaysThemAndHeldOnceThere) {
     audio::Open(audio::Output::Null);
 }
 
-TEST(GameSounds, TheMusicLoopsWithoutASeam) {
-    const std::vector<int16_t> m = game::sounds::MusicLoop();
-    const double seconds = static_cast<double>(m.size()) / audio::kSampleRate;
-    EXPECT_NEAR(seconds, 4 * 4 * 60.0 / 112.0, 0.01) << "four bars";
-    EXPECT_LE(PeakOf(m), 0.3 * kFullScale);
-    // The step from the last sample to the first is no larger than steps inside the loop.
-    int largestStep = 0;
-    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::abs(m[i] - m[i - 1]));
-    EXPECT_LE(std::abs(m.front() - m.back()), largestStep);
+// The score: a run part of at least 30 s in phrases of four bars that are not copies of each
+// other, and parts of its own for the flight and the end screens, all from a few short,
+// clean instrument buffers.
+TEST(GameSounds, TheMusicIsAScoreOfDistinctPhrasesAndPartsFromShortBuffers) {
+    const audio::Music music = game::sounds::Music();
+    ASSERT_EQ(music.parts.size(), game::sounds::kMusicParts);
+    std::size_t bytes = 0;
+    for (const audio::Recipe& instrument : music.sounds) {
+        const std::vector<int16_t> s = instrument();
+        ASSERT_GT(s.size(), 100u);
+        EXPECT_LE(s.size(), 3u * audio::kSampleRate) << "a note, not a track";
+        EXPECT_EQ(s.front(), 0);
+        EXPECT_EQ(s.back(), 0);
+        bytes += s.size() * sizeof(int16_t);
+    }
+    EXPECT_LT(bytes, 1u << 20);
+
+    using Phrase = std::vector<std::tuple<int, int, long>>;  // sound, semitones, time in the phrase (ms)
+    auto phrases = [](const audio::MusicPart& part) {
+        const float phraseSeconds = 4.0f * part.barSeconds;
+        std::vector<Phrase> out(static_cast<std::size_t>(std::lround(part.seconds / phraseSeconds)));
+        for (const audio::MusicNote& n : part.notes) {
+            const auto i = static_cast<std::size_t>(n.at / phraseSeconds);
+            if (i < out.size()) out[i].emplace_back(n.sound, std::lround(n.semitones), std::lround(1000.0f * (n.at - i * phraseSeconds)));
+        }
+        for (Phrase& p : out) std::sort(p.begin(), p.end());
+        return out;
+    };
+    const audio::MusicPart& run = music.parts[game::sounds::kMusicRun];
+    EXPECT_GE(run.seconds, 30.0f);
+    EXPECT_GT(run.barSeconds, 0.0f);
+    const std::vector<Phrase> runPhrases = phrases(run);
+    ASSERT_GE(runPhrases.size(), 3u);
+    for (std::size_t i = 0; i < runPhrases.size(); ++i) {
+        for (std::size_t j = i + 1; j < runPhrases.size(); ++j) EXPECT_NE(runPhrases[i], runPhrases[j]) << "phrases " << i << " and " << j;
+    }
+    for (std::size_t part : {game::sounds::kMusicFlight, game::sounds::kMusicEnd}) {
+        ASSERT_FALSE(music.parts[part].notes.empty()) << part;
+        EXPECT_FLOAT_EQ(music.parts[part].barSeconds, run.barSeconds) << "a change of part keeps the beat";
+        for (const Phrase& p : phrases(music.parts[part])) {
+            for (const Phrase& r : runPhrases) EXPECT_NE(p, r) << part;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- settings and rounds

@@ -5,6 +5,7 @@
 
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/presentation/CameraController.h"
 #include "game/presentation/GameSounds.h"
 
 namespace game {
@@ -42,7 +43,24 @@ void AudioController::OnActivated() {
     }
 }
 
-void AudioController::OnFrame() { Apply(); }
+void AudioController::OnFrame() {
+    Apply();
+    FollowCamera();
+    const GameController* gc = rounds_.get();
+    std::size_t part = sounds::kMusicRun;
+    if (roundEnded_) part = sounds::kMusicEnd;
+    else if (gc && gc->bonusSectionActive()) part = sounds::kMusicFlight;
+    engine::audio::SelectMusicPart(part);
+    engine::audio::Update();
+}
+
+void AudioController::FollowCamera() {
+    const CameraController* rig = CameraController::instance.get();
+    const engine::Camera* camera = rig ? rig->GetCamera() : nullptr;
+    if (!camera) return;
+    const engine::Transform& t = camera->transform();
+    engine::audio::SetListener(t.position(), t.right(), t.forward());
+}
 
 void AudioController::OnDeactivated() {
     engine().sceneLoaded.Remove(this, &AudioController::OnSceneLoaded);
@@ -56,8 +74,9 @@ void AudioController::OnDeactivated() {
 }
 
 // At once, not on the next frame: the jingle starts over the quieter music.
-void AudioController::SetMusicScale(float scale) {
-    musicScale_ = scale;
+void AudioController::SetRoundEnded(bool ended) {
+    roundEnded_ = ended;
+    musicScale_ = ended ? kEndOfRoundMusic : 1.0f;
     Apply();
 }
 
