@@ -19,7 +19,7 @@ using engine::synth::Wave;
 constexpr int kRate = engine::audio::kSampleRate;
 
 // Peak levels leave room for a landing, a pad, ticks and the music at once.
-constexpr float kLoud = 0.5f;
+constexpr float kLoud = 0.495f;
 constexpr float kMedium = 0.48f;
 constexpr float kTick = 0.16f;
 constexpr float kFuelTick = 0.09f;  // many a second: well under the music
