@@ -34,6 +34,7 @@ struct State {
     bool musicSilent = true;
     std::size_t musicPart = 0;
     glm::vec3 listener{0.0f}, listenerRight{1.0f, 0.0f, 0.0f}, listenerForward{0.0f, 0.0f, 1.0f};
+    float listenerHalfWidth = 1.0f;
     std::unique_ptr<detail::Backend> backend;
     Output output = Output::None;
     Mix mix;
@@ -306,20 +307,23 @@ void SelectMusicPart(std::size_t part) {
 
 std::size_t SelectedMusicPart() { return S().musicPart; }
 
-void SetListener(const glm::vec3& position, const glm::vec3& right, const glm::vec3& forward) {
+void SetListener(const glm::vec3& position, const glm::vec3& right, const glm::vec3& forward, float halfWidth) {
     State& s = S();
     s.listener = position;
     s.listenerRight = right;
     s.listenerForward = forward;
+    s.listenerHalfWidth = std::isfinite(halfWidth) && halfWidth > 0.01f ? halfWidth : 1.0f;
 }
 
+// Across the picture: the sideways distance over the picture's half width at that depth.
+// Past the edges (and beside or behind) the larger of the two is the sideways one: ±1.
 float PanOf(const glm::vec3& where) {
     const State& s = S();
     const glm::vec3 d = where - s.listener;
     const float across = glm::dot(d, s.listenerRight), ahead = glm::dot(d, s.listenerForward);
-    const float length = std::sqrt(across * across + ahead * ahead);
-    if (!(length > 1e-4f) || !std::isfinite(length)) return 0.0f;
-    return std::clamp(across / length, -1.0f, 1.0f);
+    const float reach = std::max(ahead * s.listenerHalfWidth, std::fabs(across));
+    if (!(reach > 1e-4f) || !std::isfinite(reach)) return 0.0f;
+    return std::clamp(across / reach, -1.0f, 1.0f);
 }
 
 void PlayAt(std::string_view name, const glm::vec3& where, float volume, float pitch) { Play(name, volume, pitch, PanOf(where)); }
@@ -437,6 +441,7 @@ void Shutdown() {
     s.listener = glm::vec3(0.0f);
     s.listenerRight = glm::vec3(1.0f, 0.0f, 0.0f);
     s.listenerForward = glm::vec3(0.0f, 0.0f, 1.0f);
+    s.listenerHalfWidth = 1.0f;
     s.mix = Mix{};
     s.paused = false;
     s.musicStarted = false;

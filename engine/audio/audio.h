@@ -24,10 +24,11 @@
 // wait for the mixer.
 //
 // WHERE A SOUND IS
-// PlayAt places an effect in the world: it is panned left or right by the sine of its angle
-// from the listener's forward direction (SetListener, usually the camera), so a sound on
-// the right of the picture is heard on the right. Play is heard in the middle, or where its
-// pan puts it. Distance changes nothing: everything the player sees is close.
+// PlayAt places an effect in the world: it is panned by where it is across the listener's
+// view (SetListener, usually the camera), from -1 at the picture's left edge to 1 at its
+// right edge, so a sound is heard where it is seen. Beside or behind the listener it is hard
+// left or right. Play is heard in the middle, or where its pan puts it. Distance changes
+// nothing: everything the player sees is close.
 //
 // MUSIC
 // The music is a score the mixer plays from short buffers (SetMusic(Music)): a few sounds
@@ -131,7 +132,9 @@ std::size_t SelectedMusicPart();
 void Play(std::string_view name, float volume = 1.0f, float pitch = 1.0f, float pan = 0.0f);
 // Plays it panned by where it happens (see WHERE A SOUND IS).
 void PlayAt(std::string_view name, const glm::vec3& where, float volume = 1.0f, float pitch = 1.0f);
-void SetListener(const glm::vec3& position, const glm::vec3& right, const glm::vec3& forward);
+// halfWidth: how far the picture reaches to each side one unit ahead (the tangent of half
+// the horizontal field of view); 1 is a view of 90 degrees.
+void SetListener(const glm::vec3& position, const glm::vec3& right, const glm::vec3& forward, float halfWidth = 1.0f);
 float PanOf(const glm::vec3& where);
 // Feeds the music's stream; once a frame (the device needs it; elsewhere it costs nothing).
 void Update();

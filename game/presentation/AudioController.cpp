@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/trigonometric.hpp>
+
+#include "engine/input/input.h"
+
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/presentation/CameraController.h"
@@ -59,7 +63,10 @@ void AudioController::FollowCamera() {
     const engine::Camera* camera = rig ? rig->GetCamera() : nullptr;
     if (!camera) return;
     const engine::Transform& t = camera->transform();
-    engine::audio::SetListener(t.position(), t.right(), t.forward());
+    const glm::vec2 screen = engine().input().screenSize();
+    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+    const float halfWidth = std::tan(glm::radians(camera->fieldOfView) * 0.5f) * aspect;
+    engine::audio::SetListener(t.position(), t.right(), t.forward(), halfWidth);
 }
 
 void AudioController::OnDeactivated() {
