@@ -153,22 +153,26 @@ TEST_F(AudioLayer, WithoutAnOutputNothingIsRecorded) {
     EXPECT_EQ(audio::CurrentOutput(), audio::Output::None);
 }
 
-TEST_F(AudioLayer, PlayAtPansBySineOfTheAngleFromTheListener) {
+TEST_F(AudioLayer, PlayAtPansByWhereTheSoundIsAcrossThePicture) {
     struct Case {
-        glm::vec3 position, right, forward, where;
+        glm::vec3 position, right, forward;
+        float halfWidth;
+        glm::vec3 where;
         float pan;
     };
     const glm::vec3 eye{0, 5, -10}, east{1, 0, 0}, north{0, 0, 1};
     const Case cases[] = {
-        {eye, east, north, {0, 5, 0}, 0.0f},          // straight ahead
-        {eye, east, north, {10, 5, 0}, 0.7071f},      // 45 degrees to the right
-        {eye, east, north, {-10, 0, 0}, -0.7071f},    // height changes nothing
-        {eye, east, north, {6, 5, -10}, 1.0f},        // beside the listener
-        {eye, east, north, eye, 0.0f},                // at the listener
-        {eye, {0, 0, -1}, east, {0, 5, -20}, 1.0f},   // a listener turned a quarter
+        {eye, east, north, 1.0f, {0, 5, 0}, 0.0f},          // straight ahead
+        {eye, east, north, 1.0f, {5, 5, 0}, 0.5f},          // half way to the right edge
+        {eye, east, north, 0.5f, {5, 5, 0}, 1.0f},          // at the edge of a narrower view
+        {eye, east, north, 0.5f, {-2, 0, 10}, -0.2f},       // further ahead: nearer the middle; height changes nothing
+        {eye, east, north, 0.5f, {-30, 5, 0}, -1.0f},       // out of the picture
+        {eye, east, north, 1.0f, {6, 5, -20}, 1.0f},        // behind, on the right
+        {eye, east, north, 1.0f, eye, 0.0f},                // at the listener
+        {eye, {0, 0, -1}, east, 1.0f, {10, 5, -20}, 1.0f},  // a listener turned a quarter
     };
     for (const Case& c : cases) {
-        audio::SetListener(c.position, c.right, c.forward);
+        audio::SetListener(c.position, c.right, c.forward, c.halfWidth);
         audio::ClearPlayed();
         audio::PlayAt("boop", c.where);
         ASSERT_EQ(audio::Played().size(), 1u);
