@@ -570,6 +570,29 @@ TEST_F(GameAudio, TheMusicStepsBackWhenARoundEndsUntilTheNextScene) {
     EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f) << "a resumed round";
 }
 
+TEST_F(GameAudio, TheMusicsPartFollowsTheRoundFromRunToFlightToTheEndScreens) {
+    namespace sounds = game::sounds;
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicRun) << "the start screen";
+    PressStart();
+    Run(0.5);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicRun);
+    gc->StartBonusSection();
+    Frames(1);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicFlight);
+    gc->CallGameComplete(5.0f);
+    Frames(1);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicEnd);
+    gc->LoadNextLevel();
+    Frames(2);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicRun) << "the next level";
+    gc = game::GameController::instance.get();
+    PressStart();
+    Run(0.5);
+    gc->CallGameOver(2.5f);
+    Frames(1);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicEnd) << "a lost round";
+}
+
 TEST_F(GameAudio, NothingIsHeardBeforeTheSaveIsRead) {
     // A fresh process before the boot has loaded the settings: every field is zero.
     GameData::ResetToProcessStart();
