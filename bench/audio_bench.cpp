@@ -95,7 +95,7 @@ void BM_SynthesiseAllSounds(benchmark::State& state) {
     for (auto _ : state) {
         samples = 0;
         for (std::string_view name : sounds::kAll) samples += sounds::Synthesise(name).size();
-        samples += sounds::MusicLoop().size();
+        for (const audio::Recipe& instrument : sounds::Music().sounds) samples += instrument().size();
         benchmark::DoNotOptimize(samples);
     }
     state.counters["seconds_of_sound"] = static_cast<double>(samples) / audio::kSampleRate;

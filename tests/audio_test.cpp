@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -26,6 +29,7 @@
 #include "game/presentation/GameSounds.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
+#include "loudness.h"
 #include "sim_runner.h"
 
 namespace audio = engine::audio;
@@ -149,6 +153,57 @@ TEST_F(AudioLayer, WithoutAnOutputNothingIsRecorded) {
     EXPECT_EQ(audio::CurrentOutput(), audio::Output::None);
 }
 
+TEST_F(AudioLayer, PlayAtPansByWhereTheSoundIsAcrossThePicture) {
+    struct Case {
+        glm::vec3 position, right, forward;
+        float halfWidth;
+        glm::vec3 where;
+        float pan;
+    };
+    const glm::vec3 eye{0, 5, -10}, east{1, 0, 0}, north{0, 0, 1};
+    const Case cases[] = {
+        {eye, east, north, 1.0f, {0, 5, 0}, 0.0f},          // straight ahead
+        {eye, east, north, 1.0f, {5, 5, 0}, 0.5f},          // half way to the right edge
+        {eye, east, north, 0.5f, {5, 5, 0}, 1.0f},          // at the edge of a narrower view
+        {eye, east, north, 0.5f, {-2, 0, 10}, -0.2f},       // further ahead: nearer the middle; height changes nothing
+        {eye, east, north, 0.5f, {-30, 5, 0}, -1.0f},       // out of the picture
+        {eye, east, north, 1.0f, {6, 5, -20}, 1.0f},        // behind, on the right
+        {eye, east, north, 1.0f, eye, 0.0f},                // at the listener
+        {eye, {0, 0, -1}, east, 1.0f, {10, 5, -20}, 1.0f},  // a listener turned a quarter
+    };
+    for (const Case& c : cases) {
+        audio::SetListener(c.position, c.right, c.forward, c.halfWidth);
+        audio::ClearPlayed();
+        audio::PlayAt("boop", c.where);
+        ASSERT_EQ(audio::Played().size(), 1u);
+        EXPECT_NEAR(audio::Played()[0].pan, c.pan, 1e-3) << c.where.x << " " << c.where.z;
+    }
+    audio::ClearPlayed();
+    audio::Play("boop", 1.0f, 1.0f, -3.0f);
+    EXPECT_FLOAT_EQ(audio::Played()[0].pan, -1.0f) << "clamped";
+}
+
+// A long run on the runner's own colour: the ticks climb with the tank and no two in a row
+// are alike; draining, they fall with it.
+TEST_F(AudioLayer, FuelTicksClimbWithTheFuelAndNoTwoInARowAreAlike) {
+    audio::Register(std::string(game::sounds::kFuel), Beep(0.05f), {0.0f});
+    audio::Register(std::string(game::sounds::kDrain), Beep(0.05f), {0.0f});
+    for (int fuel = 1; fuel <= 80; ++fuel) game::sounds::PlayFuelTick(true, fuel, 80, {});
+    const std::vector<audio::PlayRecord> gaining = audio::Played();
+    ASSERT_EQ(gaining.size(), 80u);
+    for (std::size_t i = 1; i < gaining.size(); ++i) {
+        EXPECT_GE(gaining[i].pitch, gaining[i - 1].pitch) << i;
+        EXPECT_TRUE(gaining[i].pitch != gaining[i - 1].pitch || gaining[i].volume != gaining[i - 1].volume) << i;
+        EXPECT_LE(gaining[i].volume, 1.0f);
+    }
+    EXPECT_GE(gaining.back().pitch / gaining.front().pitch, 2.0f) << "over an octave";
+    audio::ClearPlayed();
+    for (int fuel = 80; fuel >= 1; --fuel) game::sounds::PlayFuelTick(false, fuel, 80, {});
+    ASSERT_EQ(audio::Played().size(), 80u);
+    EXPECT_EQ(audio::Played().front().name, game::sounds::kDrain);
+    EXPECT_LT(audio::Played().back().pitch, audio::Played().front().pitch);
+}
+
 // The real OpenAL mixer, rendered on demand.
 class Loopback : public AudioLayer {
 protected:
@@ -243,6 +298,43 @@ TEST_F(Loopback, ReplacingASoundWhileItPlaysIsSafe) {
     audio::Play("boop");
     EXPECT_GT(RenderPeak(0.1), 0);
     EXPECT_EQ(audio::GetStats().deviceBytes, audio::GetStats().sampleBytes);
+}
+
+// The first frame from `from` on where the channel sounds.
+std::size_t Onset(const std::vector<int16_t>& pcm, int channel, std::size_t from) {
+    for (std::size_t i = from; i < pcm.size() / 2; ++i) {
+        if (std::abs(pcm[2 * i + channel]) > 100) return i;
+    }
+    return static_cast<std::size_t>(-1);
+}
+
+TEST_F(Loopback, MusicNotesStartOnTheirFrameAtTheirPanAndAPartChangeWaitsForTheBarLine) {
+    audio::Music music;
+    music.sounds.push_back([] { return std::vector<int16_t>(200, 8000); });  // a block of 200 frames
+    audio::MusicPart a{1.0f, 0.5f, {{0.0f, 0, 1.0f, 0.0f, -1.0f}, {0.25f, 0, 0.5f, 0.0f, 1.0f}}};
+    audio::MusicPart b{0.5f, 0.5f, {{0.1f, 0, 1.0f, 12.0f, 0.0f}}};
+    music.parts = {a, b};
+    audio::SetMusic(std::move(music));
+    audio::PlayMusic();
+    const std::size_t rate = audio::kSampleRate;
+    std::vector<int16_t> pcm(rate * 3 / 2 * 2);
+    audio::Render(pcm.data(), rate * 6 / 10);
+    audio::SelectMusicPart(1);  // at 0.6 s: part 1 waits for the bar line at 1 s
+    EXPECT_EQ(audio::SelectedMusicPart(), 1u);
+    audio::Render(pcm.data() + rate * 6 / 10 * 2, pcm.size() / 2 - rate * 6 / 10);
+
+    EXPECT_EQ(Onset(pcm, 0, 0), 0u) << "the first note on its frame, on the left";
+    EXPECT_NEAR(pcm[2 * 100], 8000, 2);
+    EXPECT_EQ(pcm[2 * 100 + 1], 0) << "hard left";
+    EXPECT_EQ(Onset(pcm, 1, 0), rate / 4) << "the second, on the right";
+    EXPECT_NEAR(pcm[2 * (rate / 4 + 100) + 1], 4000, 2) << "at half volume";
+    EXPECT_EQ(pcm[2 * (rate / 4 + 100)], 0);
+    // No second pass of part 0 at 1 s: part 1 starts there, its note 0.1 s in, an octave up.
+    const std::size_t next = Onset(pcm, 0, rate / 2);
+    EXPECT_EQ(next, rate + rate / 10);
+    EXPECT_EQ(Onset(pcm, 1, rate / 2), next) << "in the middle";
+    EXPECT_NEAR(pcm[2 * (next + 50)], 8000, 2);
+    EXPECT_EQ(pcm[2 * (next + 101)], 0) << "twice as fast: half as long";
 }
 
 // ---------------------------------------------------------------- the game's sounds
@@ -360,15 +452,49 @@ TEST(GameSounds, AreMadeOnlyForAnOutputThatPlaysThemAndHeldOnceThere) {
     audio::Open(audio::Output::Null);
 }
 
-TEST(GameSounds, TheMusicLoopsWithoutASeam) {
-    const std::vector<int16_t> m = game::sounds::MusicLoop();
-    const double seconds = static_cast<double>(m.size()) / audio::kSampleRate;
-    EXPECT_NEAR(seconds, 4 * 4 * 60.0 / 112.0, 0.01) << "four bars";
-    EXPECT_LE(PeakOf(m), 0.3 * kFullScale);
-    // The step from the last sample to the first is no larger than steps inside the loop.
-    int largestStep = 0;
-    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::abs(m[i] - m[i - 1]));
-    EXPECT_LE(std::abs(m.front() - m.back()), largestStep);
+// The score: a run part of at least 30 s in phrases of four bars that are not copies of each
+// other, and parts of its own for the flight and the end screens, all from a few short,
+// clean instrument buffers.
+TEST(GameSounds, TheMusicIsAScoreOfDistinctPhrasesAndPartsFromShortBuffers) {
+    const audio::Music music = game::sounds::Music();
+    ASSERT_EQ(music.parts.size(), game::sounds::kMusicParts);
+    std::size_t bytes = 0;
+    for (const audio::Recipe& instrument : music.sounds) {
+        const std::vector<int16_t> s = instrument();
+        ASSERT_GT(s.size(), 100u);
+        EXPECT_LE(s.size(), 3u * audio::kSampleRate) << "a note, not a track";
+        EXPECT_EQ(s.front(), 0);
+        EXPECT_EQ(s.back(), 0);
+        bytes += s.size() * sizeof(int16_t);
+    }
+    EXPECT_LT(bytes, 1u << 20);
+
+    using Phrase = std::vector<std::tuple<int, int, long>>;  // sound, semitones, time in the phrase (ms)
+    auto phrases = [](const audio::MusicPart& part) {
+        const float phraseSeconds = 4.0f * part.barSeconds;
+        std::vector<Phrase> out(static_cast<std::size_t>(std::lround(part.seconds / phraseSeconds)));
+        for (const audio::MusicNote& n : part.notes) {
+            const auto i = static_cast<std::size_t>(n.at / phraseSeconds);
+            if (i < out.size()) out[i].emplace_back(n.sound, std::lround(n.semitones), std::lround(1000.0f * (n.at - i * phraseSeconds)));
+        }
+        for (Phrase& p : out) std::sort(p.begin(), p.end());
+        return out;
+    };
+    const audio::MusicPart& run = music.parts[game::sounds::kMusicRun];
+    EXPECT_GE(run.seconds, 30.0f);
+    EXPECT_GT(run.barSeconds, 0.0f);
+    const std::vector<Phrase> runPhrases = phrases(run);
+    ASSERT_GE(runPhrases.size(), 3u);
+    for (std::size_t i = 0; i < runPhrases.size(); ++i) {
+        for (std::size_t j = i + 1; j < runPhrases.size(); ++j) EXPECT_NE(runPhrases[i], runPhrases[j]) << "phrases " << i << " and " << j;
+    }
+    for (std::size_t part : {game::sounds::kMusicFlight, game::sounds::kMusicEnd}) {
+        ASSERT_FALSE(music.parts[part].notes.empty()) << part;
+        EXPECT_FLOAT_EQ(music.parts[part].barSeconds, run.barSeconds) << "a change of part keeps the beat";
+        for (const Phrase& p : phrases(music.parts[part])) {
+            for (const Phrase& r : runPhrases) EXPECT_NE(p, r) << part;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- settings and rounds
@@ -442,6 +568,29 @@ TEST_F(GameAudio, TheMusicStepsBackWhenARoundEndsUntilTheNextScene) {
     EXPECT_FLOAT_EQ(audio::CurrentMix().music, game::AudioController::kEndOfRoundMusic) << "a lost round too";
     gc->RestartGame();
     EXPECT_FLOAT_EQ(audio::CurrentMix().music, 1.0f) << "a resumed round";
+}
+
+TEST_F(GameAudio, TheMusicsPartFollowsTheRoundFromRunToFlightToTheEndScreens) {
+    namespace sounds = game::sounds;
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicRun) << "the start screen";
+    PressStart();
+    Run(0.5);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicRun);
+    gc->StartBonusSection();
+    Frames(1);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicFlight);
+    gc->CallGameComplete(5.0f);
+    Frames(1);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicEnd);
+    gc->LoadNextLevel();
+    Frames(2);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicRun) << "the next level";
+    gc = game::GameController::instance.get();
+    PressStart();
+    Run(0.5);
+    gc->CallGameOver(2.5f);
+    Frames(1);
+    EXPECT_EQ(audio::SelectedMusicPart(), sounds::kMusicEnd) << "a lost round";
 }
 
 TEST_F(GameAudio, NothingIsHeardBeforeTheSaveIsRead) {
@@ -594,6 +743,61 @@ TEST(SimAudio, TheAutopilotsRoundIsHeardInTheOrderOfItsMoments) {
         ASSERT_NE(found, std::string::npos) << name << " missing or out of order in " << heard;
         from = found;
     }
+}
+
+TEST(LoudnessMeter, ReadsTheReferenceSineGatesSilenceAndFindsPeaksBetweenSamples) {
+    const int rate = audio::kSampleRate;
+    std::vector<int16_t> pcm(static_cast<std::size_t>(rate) * 10 * 2, 0);
+    for (std::size_t i = 0; i < pcm.size() / 4; ++i) {  // 5 s of 997 Hz at -20 dBFS, then 5 s of silence
+        pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(std::lround(3276.8 * std::sin(2.0 * std::numbers::pi * 997.0 * i / rate)));
+    }
+    // The blocks that straddle the end count, quieter: ffmpeg's ebur128 reads -20.1 too.
+    EXPECT_NEAR(testing_support::IntegratedLoudness(pcm, rate), -20.1, 0.05);
+    // A quarter of the rate at 45 degrees: every sample at 0.707 of the wave's peak.
+    std::vector<int16_t> quarter(static_cast<std::size_t>(rate) * 2);
+    for (std::size_t i = 0; i < quarter.size() / 2; ++i) {
+        quarter[2 * i] = quarter[2 * i + 1] = static_cast<int16_t>(std::lround(16384.0 * std::sin(std::numbers::pi * (i / 2.0 + 0.25))));
+    }
+    EXPECT_NEAR(testing_support::TruePeakDb(quarter), -6.02, 0.15);
+    EXPECT_TRUE(std::isinf(testing_support::SideToMidDb(quarter)));
+}
+
+Wav RenderSim(const std::string& args) {
+    testing_support::TempDir dir;
+    const std::string path = dir.path() + "/run.wav";
+    Wav wav;
+    EXPECT_EQ(RunSim("--data-dir " + dir.path() + " " + args + " --audio-out " + path), 0);
+    EXPECT_TRUE(ReadWav(path, wav));
+    return wav;
+}
+
+// 40 s of an autopilot round: the running, a turn, pads, the finish and the flight.
+TEST(SimAudio, ARoundIsAsLoudAsAPhoneGameWithHeadroomAndItsEffectsInStereo) {
+    const Wav wav = RenderSim("--bot --level 2 --press-start --seconds 40");
+    ASSERT_EQ(wav.channels, 2);
+    const double lufs = testing_support::IntegratedLoudness(wav.samples, wav.rate);
+    const double truePeak = testing_support::TruePeakDb(wav.samples);
+    const double side = testing_support::SideToMidDb(wav.samples);
+    std::printf("round: %.1f LUFS integrated, true peak %.1f dBTP, side %.1f dB under the middle\n", lufs, truePeak, -side);
+    EXPECT_NEAR(lufs, -16.0, 2.0);
+    EXPECT_LT(truePeak, -1.0);
+    EXPECT_GT(side, -40.0) << "left and right differ";
+}
+
+// The start screen plays the run part from its top: its samples come round again only after
+// the whole score, 16 bars at 112 beats a minute.
+TEST(SimAudio, TheMusicComesRoundAgainOnlyAfterItsWholeScore) {
+    const Wav wav = RenderSim("--seconds 76");
+    const std::size_t rate = static_cast<std::size_t>(wav.rate), frames = wav.samples.size() / 2;
+    ASSERT_EQ(frames, 76 * rate);
+    const std::size_t at = 40 * rate, window = rate;  // a second, well into the second pass
+    std::size_t period = 0;
+    for (std::size_t lag = rate / 20; lag <= at && period == 0; ++lag) {
+        if (std::equal(wav.samples.begin() + 2 * at, wav.samples.begin() + 2 * (at + window), wav.samples.begin() + 2 * (at - lag))) period = lag;
+    }
+    std::printf("the music repeats after %.3f s\n", static_cast<double>(period) / rate);
+    EXPECT_GE(period, 30 * rate);
+    EXPECT_NEAR(static_cast<double>(period), 16 * 4 * 60.0 / 112.0 * rate, 1.0);
 }
 
 TEST(SimAudio, BadOutputPathsExitWithStatus2) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <glm/geometric.hpp>
+
 #include "engine/audio/backend.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
@@ -26,9 +28,13 @@ struct Sound {
 struct State {
     // Sounds live in unique_ptrs so the names the record points at never move.
     std::vector<std::unique_ptr<Sound>> sounds;
-    std::vector<int16_t> music;  // empty for a recipe
-    Recipe musicRecipe;
+    std::vector<int16_t> music;  // the plain form's samples
+    Recipe musicRecipe;          // the one-recipe form
+    Music score;                 // the score form
     bool musicSilent = true;
+    std::size_t musicPart = 0;
+    glm::vec3 listener{0.0f}, listenerRight{1.0f, 0.0f, 0.0f}, listenerForward{0.0f, 0.0f, 1.0f};
+    float listenerHalfWidth = 1.0f;
     std::unique_ptr<detail::Backend> backend;
     Output output = Output::None;
     Mix mix;
@@ -51,6 +57,11 @@ std::vector<int16_t> ToPcm(const std::vector<float>& samples) {
         pcm[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
     }
     return pcm;
+}
+
+std::size_t Frames(float seconds) {
+    if (!(seconds > 0.0f)) return 0;
+    return static_cast<std::size_t>(std::llround(static_cast<double>(std::min(seconds, 3600.0f)) * kSampleRate));
 }
 
 float Gain(float g) { return std::isfinite(g) ? std::max(0.0f, g) : 0.0f; }
@@ -93,14 +104,51 @@ void LoadSound(State& s, std::size_t index) {
     s.backend->Load(index, made);
 }
 
+// A loop of one note: the older forms of music.
+detail::MusicTrack OneNoteLoop(std::vector<int16_t> samples) {
+    detail::MusicTrack track;
+    if (samples.empty()) return track;
+    track.parts.push_back({samples.size(), 0, {detail::MusicTrack::Note{}}});
+    track.sounds.push_back(std::move(samples));
+    return track;
+}
+
+detail::MusicTrack::Note Scheduled(const MusicNote& n) {
+    detail::MusicTrack::Note note;
+    note.frame = Frames(n.at);
+    note.sound = n.sound;
+    const float volume = std::isfinite(n.volume) ? std::clamp(n.volume, 0.0f, 2.0f) : 0.0f;
+    const float pan = std::isfinite(n.pan) ? std::clamp(n.pan, -1.0f, 1.0f) : 0.0f;
+    const float semitones = std::isfinite(n.semitones) ? std::clamp(n.semitones, -24.0f, 24.0f) : 0.0f;
+    note.step = static_cast<uint32_t>(std::lround(65536.0 * std::exp2(semitones / 12.0)));
+    // The middle keeps both sides at the note's volume; a pan takes from the far side only.
+    note.gainLeft = static_cast<int32_t>(std::lround(16384.0f * volume * std::min(1.0f, 1.0f - pan)));
+    note.gainRight = static_cast<int32_t>(std::lround(16384.0f * volume * std::min(1.0f, 1.0f + pan)));
+    return note;
+}
+
 void LoadMusic(State& s) {
-    if (!s.musicRecipe) {
-        s.backend->LoadMusic(s.music);
-        return;
+    detail::MusicTrack track;
+    if (s.musicRecipe) {
+        track = OneNoteLoop(s.musicRecipe());
+    } else if (!s.score.parts.empty()) {
+        for (const Recipe& r : s.score.sounds) track.sounds.push_back(r ? r() : std::vector<int16_t>());
+        for (const MusicPart& p : s.score.parts) {
+            detail::MusicTrack::Part part{Frames(p.seconds), Frames(p.barSeconds), {}};
+            part.notes.reserve(p.notes.size());
+            for (const MusicNote& n : p.notes) part.notes.push_back(Scheduled(n));
+            track.parts.push_back(std::move(part));
+        }
+        const float ceiling = std::isfinite(s.score.ceiling) ? std::clamp(s.score.ceiling, 0.0f, 1.0f) : 1.0f;
+        track.ceiling = static_cast<int32_t>(std::lround(32767.0f * ceiling));
+    } else {
+        track = OneNoteLoop(s.music);
     }
-    const std::vector<int16_t> made = s.musicRecipe();
-    s.musicSilent = made.empty();
-    s.backend->LoadMusic(made);
+    bool sounds = false;
+    for (const auto& made : track.sounds) sounds = sounds || made.size() > 1;
+    s.musicSilent = !sounds || track.parts.empty();
+    s.backend->LoadMusic(std::move(track));
+    s.backend->SelectMusicPart(s.musicPart);
 }
 
 Sound& Entry(State& s, std::string name, std::size_t& index) {
@@ -223,7 +271,9 @@ void SetMusic(std::vector<int16_t> samples) {
     State& s = S();
     s.music = std::move(samples);
     s.musicRecipe = nullptr;
+    s.score = Music{};
     s.musicSilent = s.music.empty();
+    s.musicPart = 0;
     ReloadMusic(s);
 }
 
@@ -231,13 +281,61 @@ void SetMusic(Recipe recipe) {
     State& s = S();
     s.music = std::vector<int16_t>();
     s.musicRecipe = std::move(recipe);
+    s.score = Music{};
     s.musicSilent = !s.musicRecipe;
+    s.musicPart = 0;
     ReloadMusic(s);
+}
+
+void SetMusic(Music music) {
+    State& s = S();
+    s.music = std::vector<int16_t>();
+    s.musicRecipe = nullptr;
+    s.score = std::move(music);
+    s.musicSilent = s.score.parts.empty() || s.score.sounds.empty();
+    s.musicPart = 0;
+    ReloadMusic(s);
+}
+
+void SelectMusicPart(std::size_t part) {
+    State& s = S();
+    const std::size_t parts = s.score.parts.empty() ? 1 : s.score.parts.size();
+    if (part >= parts || part == s.musicPart) return;
+    s.musicPart = part;
+    if (s.backend) s.backend->SelectMusicPart(part);
+}
+
+std::size_t SelectedMusicPart() { return S().musicPart; }
+
+void SetListener(const glm::vec3& position, const glm::vec3& right, const glm::vec3& forward, float halfWidth) {
+    State& s = S();
+    s.listener = position;
+    s.listenerRight = right;
+    s.listenerForward = forward;
+    s.listenerHalfWidth = std::isfinite(halfWidth) && halfWidth > 0.01f ? halfWidth : 1.0f;
+}
+
+// Across the picture: the sideways distance over the picture's half width at that depth.
+// Past the edges (and beside or behind) the larger of the two is the sideways one: ±1.
+float PanOf(const glm::vec3& where) {
+    const State& s = S();
+    const glm::vec3 d = where - s.listener;
+    const float across = glm::dot(d, s.listenerRight), ahead = glm::dot(d, s.listenerForward);
+    const float reach = std::max(ahead * s.listenerHalfWidth, std::fabs(across));
+    if (!(reach > 1e-4f) || !std::isfinite(reach)) return 0.0f;
+    return std::clamp(across / reach, -1.0f, 1.0f);
+}
+
+void PlayAt(std::string_view name, const glm::vec3& where, float volume, float pitch) { Play(name, volume, pitch, PanOf(where)); }
+
+void Update() {
+    State& s = S();
+    if (s.backend) s.backend->Update();
 }
 
 bool HasMusic() { return !S().musicSilent; }
 
-void Play(std::string_view name, float volume, float pitch) {
+void Play(std::string_view name, float volume, float pitch, float pan) {
     State& s = S();
     if (s.output == Output::None || !EffectsAudible(s)) return;
     const std::size_t index = Find(name);
@@ -246,14 +344,15 @@ void Play(std::string_view name, float volume, float pitch) {
     if (sound->silent) return;
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 2.0f) : 0.0f;
     pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.0f) : 1.0f;
+    pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     if (volume <= 0.0f) return;
     const double now = Now();
     if (sound->started && now - sound->lastStart < sound->options.minInterval) return;
     sound->started = true;
     sound->lastStart = now;
-    if (s.backend) s.backend->Start(index, volume, s.mix.effects, pitch);
+    if (s.backend) s.backend->Start(index, volume, s.mix.effects, pitch, pan);
     if (s.played.size() < kRecordCapacity) {
-        s.played.push_back(PlayRecord{sound->name, now, volume, pitch});
+        s.played.push_back(PlayRecord{sound->name, now, volume, pitch, pan});
     } else if (!s.warnedRecordFull) {
         s.warnedRecordFull = true;
         log::Warning("Audio record full: later sounds are played but not recorded");
@@ -336,7 +435,13 @@ void Shutdown() {
     s.sounds.clear();
     s.music = std::vector<int16_t>();
     s.musicRecipe = nullptr;
+    s.score = Music{};
     s.musicSilent = true;
+    s.musicPart = 0;
+    s.listener = glm::vec3(0.0f);
+    s.listenerRight = glm::vec3(1.0f, 0.0f, 0.0f);
+    s.listenerForward = glm::vec3(0.0f, 0.0f, 1.0f);
+    s.listenerHalfWidth = 1.0f;
     s.mix = Mix{};
     s.paused = false;
     s.musicStarted = false;

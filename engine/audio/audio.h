@@ -20,7 +20,26 @@
 // clean sound, not a buzz). Volume is clamped to [0, 2], pitch to [0.25, 4]; a pitch of 2
 // is an octave up and half as long. When every voice is busy the oldest gives way.
 // The music, once set and started (PlayMusic), loops without a seam until StopMusic.
-// Play, PlayMusic and SetMix allocate nothing and never wait for the mixer.
+// Play, PlayAt, PlayMusic, SelectMusicPart, SetMix and Update allocate nothing and never
+// wait for the mixer.
+//
+// WHERE A SOUND IS
+// PlayAt places an effect in the world: it is panned by where it is across the listener's
+// view (SetListener, usually the camera), from -1 at the picture's left edge to 1 at its
+// right edge, so a sound is heard where it is seen. Beside or behind the listener it is hard
+// left or right. Play is heard in the middle, or where its pan puts it. Distance changes
+// nothing: everything the player sees is close.
+//
+// MUSIC
+// The music is a score the mixer plays from short buffers (SetMusic(Music)): a few sounds
+// (a note of each instrument, each drum), made at start-up, and parts, each a loop of notes
+// that play those sounds at a volume, a transposition and a pan. A 30 s score costs the few
+// buffers it plays, not 30 s of samples. SelectMusicPart changes part at the current part's
+// next bar line, so the music stays on the beat (at once when nothing of it has sounded
+// yet). A note runs to the end of its buffer, past a loop's end and a change of part, so
+// neither cuts a note. The older forms (samples or one recipe) are a part of one note.
+// The mixer runs ahead of what is heard by a fraction of a second; on the device Update,
+// once a frame, keeps it fed (a frame that comes too late costs a short gap, never a crash).
 //
 // GAINS AND PAUSE
 // SetMix: master scales everything, effects the effect voices, music the music; muted
@@ -37,7 +56,7 @@
 //                     run and for measuring the mix. Desktop builds only.
 //   Output::Null      no sound at all.
 // Every output records what was played (Played): the name, the time (the engine's real
-// time, unscaled), volume and pitch, up to kRecordCapacity entries.
+// time, unscaled), volume, pitch and pan, up to kRecordCapacity entries.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +65,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 namespace engine::audio {
 
@@ -76,14 +97,47 @@ void Register(std::string name, const std::vector<float>& samples, SoundOptions 
 void Register(std::string name, std::vector<int16_t> samples, SoundOptions options = {});
 void Register(std::string name, Recipe recipe, SoundOptions options = {});
 bool IsRegistered(std::string_view name);
+struct MusicNote {
+    float at = 0.0f;         // seconds into its part
+    uint16_t sound = 0;      // index into Music::sounds
+    float volume = 1.0f;     // clamped to [0, 2]
+    float semitones = 0.0f;  // played faster (higher and shorter) or slower; clamped to [-24, 24]
+    float pan = 0.0f;        // -1 left to 1 right
+};
+struct MusicPart {
+    float seconds = 0.0f;     // the loop's length
+    float barSeconds = 0.0f;  // a change of part waits for the next bar line; 0: for the loop's end
+    std::vector<MusicNote> notes;
+};
+struct Music {
+    std::vector<Recipe> sounds;  // run like an effect's recipe, held only by the output
+    std::vector<MusicPart> parts;
+    // The loudest the music may get (of full scale, before the music's gain): peaks above
+    // half of it are rounded off softly, leaving room for the effects over it.
+    float ceiling = 1.0f;
+};
+
 // The music track: mono samples that loop end to start.
 void SetMusic(const std::vector<float>& samples);
 void SetMusic(std::vector<int16_t> samples);
 void SetMusic(Recipe recipe);
+// A score; it starts in part 0.
+void SetMusic(Music music);
 bool HasMusic();
+void SelectMusicPart(std::size_t part);
+// The part playing, or the one it changes to at the next bar line.
+std::size_t SelectedMusicPart();
 
-// Plays a named effect once.
-void Play(std::string_view name, float volume = 1.0f, float pitch = 1.0f);
+// Plays a named effect once, at pan -1 (left) to 1 (right).
+void Play(std::string_view name, float volume = 1.0f, float pitch = 1.0f, float pan = 0.0f);
+// Plays it panned by where it happens (see WHERE A SOUND IS).
+void PlayAt(std::string_view name, const glm::vec3& where, float volume = 1.0f, float pitch = 1.0f);
+// halfWidth: how far the picture reaches to each side one unit ahead (the tangent of half
+// the horizontal field of view); 1 is a view of 90 degrees.
+void SetListener(const glm::vec3& position, const glm::vec3& right, const glm::vec3& forward, float halfWidth = 1.0f);
+float PanOf(const glm::vec3& where);
+// Feeds the music's stream; once a frame (the device needs it; elsewhere it costs nothing).
+void Update();
 void PlayMusic();
 void StopMusic();
 // The music has been started and not stopped (it may be paused or muted).
@@ -109,6 +163,7 @@ struct PlayRecord {
     double time = 0.0;
     float volume = 1.0f;
     float pitch = 1.0f;
+    float pan = 0.0f;
 };
 const std::vector<PlayRecord>& Played();
 void ClearPlayed();
@@ -120,7 +175,7 @@ std::size_t Render(int16_t* out, std::size_t frames);
 struct Stats {
     std::size_t sounds = 0;       // registered effects
     std::size_t sampleBytes = 0;  // the module's copies of all samples, music included (recipes keep none)
-    std::size_t deviceBytes = 0;  // what the open output holds in its buffers
+    std::size_t deviceBytes = 0;  // what the open output holds in its buffers, the music's included
     int voices = 0;               // effect voices the output mixes at most at once
 };
 Stats GetStats();

@@ -44,6 +44,10 @@ namespace {
 
 // Enough for a landing, a pad, a ring and a stream of fuel ticks at once.
 constexpr int kVoices = 24;
+// The music's stream: stereo blocks the mixer fills ahead of what is heard. Eight of 1024
+// frames are 186 ms, enough for a slow frame on the device.
+constexpr std::size_t kStreamBlocks = 8;
+constexpr std::size_t kStreamFrames = 1024;
 
 class OpenALBackend final : public Backend {
 public:
@@ -61,7 +65,7 @@ public:
             for (const Buffer& b : buffers_) {
                 if (b.id) alDeleteBuffers(1, &b.id);
             }
-            if (musicBuffer_.id) alDeleteBuffers(1, &musicBuffer_.id);
+            alDeleteBuffers(static_cast<ALsizei>(stream_.size()), stream_.data());
             alcMakeContextCurrent(nullptr);
             alcDestroyContext(context_);
         }
@@ -124,7 +128,12 @@ public:
         }
         alGenSources(1, &music_);
         Flat(music_);
-        alSourcei(music_, AL_LOOPING, AL_TRUE);
+#ifdef AL_DIRECT_CHANNELS_SOFT
+        // The mixer has placed every note already: its left and right go straight out.
+        if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(music_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+#endif
+        alGenBuffers(static_cast<ALsizei>(stream_.size()), stream_.data());
+        streamBlock_.resize(kStreamFrames * 2);
         if (alGetError() != AL_NO_ERROR) {
             why = "sources could not be made";
             return false;
@@ -140,14 +149,14 @@ public:
         Replace(buffers_[index], samples);
     }
 
-    void LoadMusic(const std::vector<int16_t>& samples) override {
-        alSourceStop(music_);
-        alSourcei(music_, AL_BUFFER, 0);
-        Replace(musicBuffer_, samples);
-        if (musicBuffer_.id) alSourcei(music_, AL_BUFFER, static_cast<ALint>(musicBuffer_.id));
+    void LoadMusic(MusicTrack track) override {
+        mixer_.Load(std::move(track));
+        RewindMusic();
     }
 
-    void Start(std::size_t index, float volume, float effectsGain, float pitch) override {
+    void SelectMusicPart(std::size_t part) override { mixer_.Select(part); }
+
+    void Start(std::size_t index, float volume, float effectsGain, float pitch, float pan) override {
         if (index >= buffers_.size() || !buffers_[index].id) return;
         Voice* voice = nullptr;
         for (Voice& v : voices_) {
@@ -163,6 +172,8 @@ public:
         alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(buffers_[index].id));
         alSourcef(voice->source, AL_GAIN, volume * effectsGain);
         alSourcef(voice->source, AL_PITCH, pitch);
+        // On a circle around the listener, so only the direction changes, not the distance.
+        alSource3f(voice->source, AL_POSITION, pan, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - pan * pan)));
         alSourcePlay(voice->source);
         voice->sound = index;
         voice->volume = volume;
@@ -179,12 +190,33 @@ public:
 
     void SetMusic(bool audible, float gain) override {
         alSourcef(music_, AL_GAIN, gain);
+        musicAudible_ = audible && !mixer_.Empty();
         const bool playing = Playing(music_);
-        if (audible && !playing && musicBuffer_.id) alSourcePlay(music_);
-        if (!audible && playing) alSourcePause(music_);
+        if (musicAudible_ && !playing) alSourcePlay(music_);
+        if (!musicAudible_ && playing) alSourcePause(music_);
     }
 
-    void RewindMusic() override { alSourceRewind(music_); }
+    // The stream starts again full, from the top of the part.
+    void RewindMusic() override {
+        alSourceStop(music_);
+        alSourcei(music_, AL_BUFFER, 0);
+        mixer_.Rewind();
+        for (ALuint buffer : stream_) Queue(buffer);
+        if (musicAudible_) alSourcePlay(music_);
+    }
+
+    void Update() override {
+        if (mixer_.Empty()) return;
+        ALint processed = 0;
+        alGetSourcei(music_, AL_BUFFERS_PROCESSED, &processed);
+        for (ALint i = 0; i < processed; ++i) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(music_, 1, &buffer);
+            Queue(buffer);
+        }
+        // A frame came too late and the stream ran dry: it goes on from what is queued.
+        if (musicAudible_ && processed > 0 && !Playing(music_)) alSourcePlay(music_);
+    }
 
     void SetMaster(float gain) override { alListenerf(AL_GAIN, gain); }
 
@@ -197,6 +229,7 @@ public:
         if (!render_) return 0;
         for (std::size_t done = 0; done < frames;) {
             const std::size_t n = std::min(frames - done, kRenderBlock);
+            Update();
             render_(device_, scratch_.data(), static_cast<ALCsizei>(n));
             for (std::size_t i = 0; i < n * 2; ++i) {
                 const float v = std::clamp(scratch_[i], -1.0f, 1.0f);
@@ -209,7 +242,7 @@ public:
     }
 
     std::size_t DeviceBytes() const override {
-        std::size_t bytes = musicBuffer_.bytes;
+        std::size_t bytes = mixer_.Bytes() + (mixer_.Empty() ? 0 : stream_.size() * kStreamFrames * 2 * sizeof(int16_t));
         for (const Buffer& b : buffers_) bytes += b.bytes;
         return bytes;
     }
@@ -232,6 +265,12 @@ private:
         // Sounds are not placed in the world: no distance, no direction.
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    }
+
+    void Queue(ALuint buffer) {
+        mixer_.Mix(streamBlock_.data(), kStreamFrames);
+        alBufferData(buffer, AL_FORMAT_STEREO16, streamBlock_.data(), static_cast<ALsizei>(streamBlock_.size() * sizeof(int16_t)), kSampleRate);
+        alSourceQueueBuffers(music_, 1, &buffer);
     }
 
     static bool Playing(ALuint source) {
@@ -266,7 +305,10 @@ private:
     std::array<Voice, kVoices> voices_{};
     ALuint music_ = 0;
     std::vector<Buffer> buffers_;
-    Buffer musicBuffer_;
+    MusicMixer mixer_;
+    std::array<ALuint, kStreamBlocks> stream_{};
+    std::vector<int16_t> streamBlock_;
+    bool musicAudible_ = false;
     uint64_t serial_ = 0;
 };
 

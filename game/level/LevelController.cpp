@@ -270,7 +270,8 @@ void LevelController::RotateLevel(float newRotate) {
     }
     if (!canRotateLevel_ || !rotateController || !levelSectionsParent) return;
     if (GameController* gc = GameController::instance.get()) gc->VibratePeek();
-    engine::audio::Play("turn");
+    // Heard from the wall that becomes the floor: a turn by a positive angle brings the left one down.
+    engine::audio::PlayAt("turn", player->position() + glm::vec3(newRotate > 0.0f ? -3.0f : 3.0f, 0.0f, 0.0f));
     canRotateLevel_ = false;
     rotateController->SetPosition(player->position() + glm::vec3(0.0f, 1.0f, 0.0f));
     levelSectionsParent->SetParent(rotateController.get(), true);

@@ -16,7 +16,7 @@ void LevelFinishCheck::OnTriggerEnter(engine::Collider& other) {
     engine::GameObject& runner = other.gameObject();
     if (!runner.CompareTag(kTagPlayer)) return;
     gc->StartBonusSection();
-    engine::audio::Play("finish");
+    engine::audio::PlayAt("finish", runner.transform().position());
     if (TunnelRunner* pc = runner.GetComponent<TunnelRunner>()) {
         LevelController* level = LevelController::instance.get();
         pc->JumpToSpaceship(level ? level->spaceship.get() : nullptr);

@@ -17,6 +17,7 @@
 #include "game/player/CharacterColorUpdater.h"
 #include "game/player/SpaceshipController.h"
 #include "game/presentation/CameraController.h"
+#include "game/presentation/GameSounds.h"
 
 namespace game {
 namespace {
@@ -185,7 +186,7 @@ void PlayerController::Jump() {
     coyoteTimer = 0.0f;
     jumpAgainTimer = 0.0f;
     ySpeed = jumpSpeed;
-    engine::audio::Play("jump");
+    engine::audio::PlayAt("jump", transform().position());
 }
 
 void PlayerController::WallProbes() {
@@ -256,7 +257,7 @@ void PlayerController::RunningUpdate(float dt) {
         rotationDirection = kIdentityRotation;
         rotationSpeed = rotationSpeedJump;
         gc->VibratePop();
-        engine::audio::Play("land");
+        engine::audio::PlayAt("land", transform().position());
         if (jumpAgainTimer > 0.0f) Jump();
     } else if (!inAir && !grounded) {
         inAir = true;
@@ -266,7 +267,7 @@ void PlayerController::RunningUpdate(float dt) {
     if (engine::Animator* a = animComp.get()) a->SetFloat(gravityHash, ySpeed);
 
     if (transform().position().y < -1.0f) {
-        if (!gc->gameOver()) engine::audio::Play("fall");
+        if (!gc->gameOver()) engine::audio::PlayAt("fall", transform().position());
         gc->CallGameOver(2.5f);
         if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraTarget(nullptr);
     }
@@ -332,7 +333,7 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
         const int newColor = pad->colorChange();
         if (GameController* gc = GameController::instance.get()) gc->UpdateCharacterColor(newColor);
         SwapMaterialColor(newColor);
-        engine::audio::Play("pad");
+        engine::audio::PlayAt("pad", o.transform().position());
     } else if (o.CompareTag(kTagSpaceship)) {
         GetInsideSpaceship(o);
     }
@@ -354,8 +355,9 @@ void PlayerController::OnTriggerStay(engine::Collider& other) {
 
 void PlayerController::DoScoreTimer() {
     if (updateScoreTimer > 0.0f || scoreCache == 0) return;
-    if (GameController* gc = GameController::instance.get()) gc->UpdateScore(scoreCache);
-    engine::audio::Play(scoreCache > 0 ? "fuel" : "drain");
+    GameController* gc = GameController::instance.get();
+    if (gc) gc->UpdateScore(scoreCache);
+    sounds::PlayFuelTick(scoreCache > 0, gc ? gc->characterScore() : 0, GameController::maxGUIFuel, transform().position());
     updateScoreTimer = scoreCache > 0 ? tuning::kFuelGainIntervalSeconds : tuning::kFuelDrainIntervalSeconds;
     scoreCache = 0;
 }
@@ -392,7 +394,7 @@ void PlayerController::GetInsideSpaceship(engine::GameObject& newSpaceship) {
     for (const auto& c : characters) {
         if (c) c->SetActive(false);
     }
-    engine::audio::Play("board");
+    engine::audio::PlayAt("board", transform().position());
     if (SpaceshipController* ship = newSpaceship.GetComponent<SpaceshipController>()) ship->ActivateSpaceship(&gameObject());
 }
 

@@ -94,7 +94,7 @@ void SpaceshipController::OnFrame() {
 void SpaceshipController::Boost() {
     flySpeed = boostFlySpeed;
     UpdateFieldOfView(1.0f);
-    engine::audio::Play("boost");
+    engine::audio::PlayAt("boost", transform().position());
 }
 
 void SpaceshipController::RunOutOfFuelRings(float dt) {
@@ -142,7 +142,7 @@ void SpaceshipController::OnTriggerEnter(engine::Collider& other) {
     engine::GameObject& o = other.gameObject();
     if (o.CompareTag(kTagPlanet)) {
         const PlanetController* planet = o.GetComponent<PlanetController>();
-        engine::audio::Play("planet");
+        engine::audio::PlayAt("planet", o.transform().position());
         BonusSectionComplete(planet ? planet->multiplier() : 1);
     } else if (o.CompareTag(kTagRing)) {
         RingController* ring = o.GetComponent<RingController>();
@@ -152,7 +152,7 @@ void SpaceshipController::OnTriggerEnter(engine::Collider& other) {
         Boost();
         ringsCollected += 1;
         // A pitch that climbs with the multiplier, a semitone per ring.
-        engine::audio::Play("ring", 1.0f, std::min(2.0f, std::pow(1.059463f, static_cast<float>(ringsCollected - 2))));
+        engine::audio::PlayAt("ring", o.transform().position(), 1.0f, std::min(2.0f, std::pow(1.059463f, static_cast<float>(ringsCollected - 2))));
         engine::haptics::Pop();
     }
 }

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/trigonometric.hpp>
+
+#include "engine/input/input.h"
+
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/presentation/CameraController.h"
 #include "game/presentation/GameSounds.h"
 
 namespace game {
@@ -42,7 +47,27 @@ void AudioController::OnActivated() {
     }
 }
 
-void AudioController::OnFrame() { Apply(); }
+void AudioController::OnFrame() {
+    Apply();
+    FollowCamera();
+    const GameController* gc = rounds_.get();
+    std::size_t part = sounds::kMusicRun;
+    if (roundEnded_) part = sounds::kMusicEnd;
+    else if (gc && gc->bonusSectionActive()) part = sounds::kMusicFlight;
+    engine::audio::SelectMusicPart(part);
+    engine::audio::Update();
+}
+
+void AudioController::FollowCamera() {
+    const CameraController* rig = CameraController::instance.get();
+    const engine::Camera* camera = rig ? rig->GetCamera() : nullptr;
+    if (!camera) return;
+    const engine::Transform& t = camera->transform();
+    const glm::vec2 screen = engine().input().screenSize();
+    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+    const float halfWidth = std::tan(glm::radians(camera->fieldOfView) * 0.5f) * aspect;
+    engine::audio::SetListener(t.position(), t.right(), t.forward(), halfWidth);
+}
 
 void AudioController::OnDeactivated() {
     engine().sceneLoaded.Remove(this, &AudioController::OnSceneLoaded);
@@ -56,8 +81,9 @@ void AudioController::OnDeactivated() {
 }
 
 // At once, not on the next frame: the jingle starts over the quieter music.
-void AudioController::SetMusicScale(float scale) {
-    musicScale_ = scale;
+void AudioController::SetRoundEnded(bool ended) {
+    roundEnded_ = ended;
+    musicScale_ = ended ? kEndOfRoundMusic : 1.0f;
     Apply();
 }
 

@@ -1,7 +1,9 @@
 // The game's sound at run time: registers the sounds once, keeps the music going, and
 // applies the saved settings (and the listener's master volume) every frame, so a change
-// on the settings screen is heard at once. When a round ends the music steps back for the
-// jingle and the screens that follow, until the next scene loads or a round starts.
+// on the settings screen is heard at once. The camera is the listener, so effects are
+// heard where they are seen. The music plays its run part on the start screen and in the
+// run, its flight part in the bonus flight and its end part under the end screens; when a
+// round ends it also steps back for the jingle, until the next scene loads or a round starts.
 // Lives on the kept GameController object.
 #pragma once
 
@@ -38,14 +40,16 @@ protected:
     void OnDeactivated() override;
 
 private:
-    void ListenRoundStart() { SetMusicScale(1.0f); }
-    void ListenRoundEnd() { SetMusicScale(kEndOfRoundMusic); }
-    void OnSceneLoaded(const std::string&) { SetMusicScale(1.0f); }
-    void SetMusicScale(float scale);
+    void ListenRoundStart() { SetRoundEnded(false); }
+    void ListenRoundEnd() { SetRoundEnded(true); }
+    void OnSceneLoaded(const std::string&) { SetRoundEnded(false); }
+    void SetRoundEnded(bool ended);
     void Apply();
+    void FollowCamera();
 
     engine::Ref<GameController> rounds_;
     float musicScale_ = 1.0f;
+    bool roundEnded_ = false;
 };
 
 }  // namespace game

@@ -1,11 +1,16 @@
-// The game's sounds: every effect the game plays by name and the music loop, synthesised
-// at start-up from short recipes (nothing is read from files).
+// The game's sounds: every effect the game plays by name and the music, synthesised at
+// start-up from short recipes (nothing is read from files). The music is a score of three
+// parts that the mixer plays from one short buffer per instrument.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/audio/audio.h"
 
 namespace game::sounds {
 
@@ -28,10 +33,21 @@ inline constexpr std::string_view kButton = "button";      // any interface butt
 inline constexpr std::array<std::string_view, 14> kAll = {kJump,   kLand,  kPad,  kFuel, kDrain,  kTurn,     kFall,
                                                           kFinish, kBoard, kBoost, kRing, kPlanet, kComplete, kButton};
 
+// The music's parts.
+inline constexpr std::size_t kMusicRun = 0;     // the start screen and the run: 16 bars
+inline constexpr std::size_t kMusicFlight = 1;  // the bonus flight
+inline constexpr std::size_t kMusicEnd = 2;     // the game-over and level-complete screens
+inline constexpr std::size_t kMusicParts = 3;
+
 // Mono 16-bit samples at engine::audio::kSampleRate, the buffers that are played. Unknown
 // names give an empty buffer.
 std::vector<int16_t> Synthesise(std::string_view name);
-std::vector<int16_t> MusicLoop();
+// The score and the recipes of its instruments.
+engine::audio::Music Music();
+
+// A fuel tick at the runner (gaining, or draining on another colour), varied by the fuel
+// in the tank so a long run on one colour is not a metronome.
+void PlayFuelTick(bool gaining, int fuel, int tank, const glm::vec3& where);
 
 // Registers every effect and the music with engine/audio, once per process, as recipes:
 // they are synthesised only when an output that plays them opens.
