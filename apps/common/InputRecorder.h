@@ -18,7 +18,7 @@ public:
     // frameStart: the game time when the frame that will see the event begins; dt its length.
     void Record(InputEvent::Kind kind, glm::vec2 p, double frameStart, float dt, engine::Key key = engine::Key::R);
     std::string Text() const;
-    // Written atomically; false with a message.
+    // Written atomically (a device or a pipe in place); false with a message.
     bool Save(const std::string& path, std::string& error) const;
     const std::vector<InputEvent>& events() const { return events_; }
 

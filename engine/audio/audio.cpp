@@ -371,7 +371,7 @@ bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frame
     text("data");
     u32(static_cast<uint32_t>(dataBytes));
     for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i) u16(static_cast<uint16_t>(samples[i]));
-    return platform::WriteFileAtomic(path, file.data(), file.size());
+    return platform::WriteOutputFile(path, file.data(), file.size());
 }
 
 }  // namespace engine::audio

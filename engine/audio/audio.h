@@ -128,7 +128,8 @@ Stats GetStats();
 // Closes the output and forgets every sound (tests, the end of the program).
 void Shutdown();
 
-// Writes 16-bit PCM samples as a WAV file, atomically (the old file stays if this fails).
+// Writes 16-bit PCM samples as a WAV file, atomically (the old file stays if this fails); a
+// device or a pipe named as the file is written in place (see WriteOutputFile).
 bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frames, int channels, int sampleRate);
 
 }  // namespace engine::audio
