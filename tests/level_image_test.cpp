@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/checksum/checksum.h"
 #include "engine/image/image.h"
 #include "engine/log/log.h"
@@ -435,6 +438,16 @@ TEST_F(LevelImageTest, ListThatLeadsOutOfTheLevelsFolderIsNotRead) {
     EXPECT_TRUE(data.levels.empty());
     EXPECT_TRUE(ErrorMentions("Level list 'levels/levels.txt' is refused: it resolves outside the levels folder"));
     for (const auto& e : elog::Entries()) EXPECT_EQ(e.text.find("secret"), std::string::npos) << e.text;
+}
+
+TEST_F(LevelImageTest, AFifoAsTheListIsNotAListAndNeverHangsTheStart) {
+    ::alarm(20);
+    fs::create_directories(Path("assets/levels"));
+    ASSERT_EQ(::mkfifo(Path("assets/levels/levels.txt").c_str(), 0644), 0);
+    const LevelData data = LevelData::Load(Path("assets"));
+    ::alarm(0);
+    EXPECT_TRUE(data.levels.empty());
+    EXPECT_TRUE(ErrorMentions("Level list 'levels/levels.txt' is not a regular file"));
 }
 
 TEST_F(LevelImageTest, HugeNamesAreCutInMessages) {

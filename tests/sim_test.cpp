@@ -102,6 +102,17 @@ TEST(Sim, ARecordingNamedByALinkIsWrittenThroughItAndTheLinkStays) {
     EXPECT_EQ(first.rfind("# recorded input", 0), 0u) << first;
 }
 
+TEST(InputScriptTest, AScriptHoldsAtMostTwoHundredThousandEvents) {
+    std::string text;
+    for (int i = 0; i < 200001; ++i) text += "0 up 1 1\n";
+    host::InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse(text, error));
+    EXPECT_NE(error.find("line 200001: more than 200000 events"), std::string::npos) << error;
+    text.resize(text.size() - 9);
+    EXPECT_TRUE(script.Parse(text, error)) << error;
+}
+
 TEST(InputScriptTest, FeedsEventsWhenTheirTimeComes) {
     host::InputScript script;
     std::string error;
