@@ -148,6 +148,41 @@ TEST_F(DataFolderTest, AnOutputThatIsNotAFileIsWrittenInPlaceOrRefusedNeverRepla
     EXPECT_EQ(Text(dir + "/plain.wav"), "RIFF");
 }
 
+TEST_F(DataFolderTest, AStreamedOutputReplacesAFileOnlyWhenCommittedAndWritesALinkInPlace) {
+    const std::string path = dir + "/run.wav";
+    Put(path, "old");
+    {
+        platform::OutputStream out;
+        ASSERT_TRUE(out.Open(path));
+        EXPECT_TRUE(out.seekable());
+        out.Write("abcdef", 6);
+        EXPECT_EQ(Text(path), "old");
+    }  // dropped without Commit: the old file stays, no temporary is left
+    EXPECT_EQ(Text(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // run.wav, outside/
+
+    platform::OutputStream out;
+    ASSERT_TRUE(out.Open(path));
+    out.Write("abcdef", 6);
+    ASSERT_TRUE(out.WriteAt(0, "X", 1));
+    std::string why;
+    ASSERT_TRUE(out.Commit(&why)) << why;
+    EXPECT_EQ(Text(path), "Xbcdef");
+
+    Put(dir + "/outside/target", "a much longer old text");
+    fs::create_symlink(dir + "/outside/target", dir + "/link.wav");
+    platform::OutputStream linked;
+    ASSERT_TRUE(linked.Open(dir + "/link.wav"));
+    linked.Write("new", 3);
+    ASSERT_TRUE(linked.Commit());
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));
+    EXPECT_EQ(Text(dir + "/outside/target"), "new");
+
+    Fifo(dir + "/fifo.wav");
+    platform::OutputStream unread;
+    EXPECT_FALSE(unread.Open(dir + "/fifo.wav", &why));  // nobody reads it: refused, not waited on
+}
+
 TEST_F(DataFolderTest, OutputsAreCheckedBeforeARun) {
     fs::create_directory(dir + "/folder");
     Put(dir + "/existing.txt", "x");

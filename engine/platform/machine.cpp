@@ -486,6 +486,110 @@ bool WriteOutputFile(const std::string& path, const void* data, std::size_t size
     return true;
 }
 
+bool OutputStream::Open(const std::string& path, std::string* whyNot) {
+    Abandon();
+    failed_ = false;
+    error_ = 0;
+    path_ = path;
+    struct stat st;
+    const bool inPlace = !path.empty() && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (inPlace) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat target;
+        if (fd_ >= 0 && (::fstat(fd_, &target) != 0 || !(S_ISREG(target.st_mode) || S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)))) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EINVAL;
+        }
+        if (fd_ < 0) {
+            if (whyNot) *whyNot = Reason("it cannot be opened for writing", errno);
+            return false;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        seekable_ = S_ISREG(target.st_mode);
+        if (seekable_ && ::ftruncate(fd_, 0) != 0) {
+            if (whyNot) *whyNot = Reason("it cannot be emptied", errno);
+            Abandon();
+            return false;
+        }
+        return true;
+    }
+    if (path.empty() || path.back() == '/' || DirectoryExists(path)) {
+        if (whyNot) *whyNot = "not a file path";
+        return false;
+    }
+    temp_ = TemporaryPrefix(path) + std::to_string(static_cast<long>(::getpid()));
+    fd_ = CreateTemporary(temp_);
+    if (fd_ < 0) {
+        if (whyNot) *whyNot = Reason("the temporary file cannot be created", errno);
+        temp_.clear();
+        return false;
+    }
+    seekable_ = true;
+    return true;
+}
+
+bool OutputStream::Write(const void* data, std::size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    if (!WriteAll(fd_, static_cast<const unsigned char*>(data), size)) {
+        failed_ = true;
+        error_ = errno;
+    }
+    return !failed_;
+}
+
+bool OutputStream::WriteAt(uint64_t offset, const void* data, std::size_t size) {
+    if (fd_ < 0 || failed_ || !seekable_) return false;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    const bool ok = end >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
+                    WriteAll(fd_, static_cast<const unsigned char*>(data), size) && ::lseek(fd_, end, SEEK_SET) >= 0;
+    if (!ok) {
+        failed_ = true;
+        error_ = errno;
+    }
+    return ok;
+}
+
+bool OutputStream::Commit(std::string* whyNot) {
+    if (fd_ < 0) {
+        if (whyNot) *whyNot = "nothing is open";
+        return false;
+    }
+    const char* failed = failed_ ? "the data cannot be written" : nullptr;
+    int error = error_;
+    if (!failed && !temp_.empty() && (FaultAt(WriteStep::Flush) || ::fsync(fd_) != 0)) {
+        failed = "the data cannot be flushed to the device";
+        error = errno;
+    }
+    if (::close(fd_) != 0 && !failed) {
+        failed = "the data cannot be written";
+        error = errno;
+    }
+    fd_ = -1;
+    if (!failed && !temp_.empty() && (FaultAt(WriteStep::Rename) || ::rename(temp_.c_str(), path_.c_str()) != 0)) {
+        failed = "the temporary file cannot replace the old one";
+        error = errno;
+    }
+    if (failed) {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+        if (whyNot) *whyNot = Reason(failed, error);
+        return false;
+    }
+    ++fileChanges;
+    if (!temp_.empty()) SyncDirectory(ParentOf(path_));
+    temp_.clear();
+    return true;
+}
+
+void OutputStream::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
 bool OutputPathWritable(const std::string& path, std::string* whyNot) {
     auto no = [&](std::string why) {
         if (whyNot) *whyNot = std::move(why);

@@ -107,6 +107,34 @@ bool AppendTextFile(const std::string& path, std::string_view text);
 // file is written atomically; a device, a pipe or a link (/dev/stdout) is written in place,
 // never renamed over. A pipe nobody reads is refused at once instead of waited on.
 bool WriteOutputFile(const std::string& path, const void* data, std::size_t size, std::string* whyNot = nullptr);
+// A program's output written as it is made, so a long one is never held in memory whole
+// (a WAV of hours of play). The same rules as WriteOutputFile: a new or regular file is
+// written to a new temporary file beside it and renamed over it by Commit (the old file
+// stays until then, and if anything fails); a device, a pipe or a link is written in place.
+class OutputStream {
+public:
+    OutputStream() = default;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    ~OutputStream() { Abandon(); }
+    bool Open(const std::string& path, std::string* whyNot = nullptr);
+    bool Write(const void* data, std::size_t size);
+    // Rewrites bytes already written (a header's sizes); only where the output can seek.
+    bool WriteAt(uint64_t offset, const void* data, std::size_t size);
+    bool seekable() const { return seekable_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Flushes and puts the file in place; false (with the reason) on any earlier failure too.
+    bool Commit(std::string* whyNot = nullptr);
+    // Closes without putting anything in place; the temporary file is removed.
+    void Abandon();
+
+private:
+    int fd_ = -1;
+    bool seekable_ = false;
+    bool failed_ = false;
+    int error_ = 0;
+    std::string path_, temp_;  // temp_ empty: written in place
+};
 // Asked before a run, so that an output that cannot be written is refused before the run,
 // not after it: the path's folder exists and is writable, and the path is not a folder.
 bool OutputPathWritable(const std::string& path, std::string* whyNot = nullptr);
