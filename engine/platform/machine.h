@@ -10,7 +10,11 @@
 // reason where one is asked for. A write that replaces a file is atomic (WriteFileAtomic:
 // the old file or the new one survives a crash, never a broken one). Files that come from
 // outside are read with a size limit (the ...AtMost calls) and may be checked to stay in
-// their folder (ResolvesInside). FileChanges() counts completed changes, so a backend that
+// their folder (ResolvesInside). Only regular files are read, and no open ever waits (a FIFO
+// is a failure, not a hang); the data folder's own files are opened without following links
+// and temporary files are always new ones. A program's outputs that are not regular files (a
+// device, a pipe, /dev/stdout) are written in place, never replaced (WriteOutputFile,
+// OutputStream). FileChanges() counts completed changes, so a backend that
 // keeps files in memory (the browser) knows when to copy them out. Tests can make a step
 // of an atomic write fail as a full disk would (InjectWriteFault).
 //
