@@ -4,10 +4,11 @@
 // The database keeps the layout emscripten's IDBFS gave it (database named after the folder,
 // version 21, object store FILE_DATA of {timestamp, mode, contents} by path), so what earlier
 // visits stored is read as it stands. Unlike IDBFS, one odd entry never takes the whole store
-// with it: an entry that cannot be used (a bad timestamp, no contents, over the size limit) is
-// set aside under <path>.bad and the rest is read. Limits apply while reading: at most
-// MAX_ENTRIES entries and MAX_ENTRY_BYTES per file. Opening and writing give up after a
-// timeout instead of leaving the page on "Loading..." or a write pending for good.
+// with it: an entry that cannot be used (a bad timestamp, no contents, over the size limit)
+// is set aside (left as it is, its key on a list that later visits skip) and the rest is
+// read. Limits apply while reading: at most MAX_ENTRIES entries and MAX_ENTRY_BYTES per file.
+// Opening and writing give up after a timeout instead of leaving the page on "Loading..." or
+// a write pending for good.
 //
 // One tab at a time writes: the first takes a Web Lock on the folder, and a second tab loads
 // the same progress but stores nothing, so a stale tab can never put storage back.
@@ -18,7 +19,7 @@ var PrismStorage = (function () {
   var MAX_ENTRIES = 1000;
   var MAX_ENTRY_BYTES = 1 << 20;
   var TIMEOUT_MS = 8000;
-  var s = { db: null, dir: '', owner: true, stored: {}, notice: null };
+  var s = { db: null, dir: '', owner: true, stored: {}, aside: {}, notice: null };
 
   function warn(text) { console.warn('IndexedDB: ' + text); }
 
@@ -80,15 +81,19 @@ var PrismStorage = (function () {
     FS.utime(path, v.timestamp.getTime(), v.timestamp.getTime());
   }
 
+  // Entries that cannot be used stay where they are, untouched (nothing is lost, nothing
+  // copied), and their keys go on a list beside the folder's entries that later visits skip
+  // without reading them again.
+  function asideKey() { return s.dir + '.set-aside'; }
+
   function setAside(bad) {
     if (!s.owner || bad.length === 0) return;
     try {
       var tx = s.db.transaction([STORE], 'readwrite');
       var store = tx.objectStore(STORE);
-      bad.forEach(function (b) {
-        store.put(b.value, b.key + '.bad');
-        store.delete(b.key);
-      });
+      bad.forEach(function (k) { s.aside[k] = true; });
+      var list = Object.keys(s.aside);
+      store.put({ timestamp: new Date(), mode: 33188, keys: list }, asideKey());
       tx.onerror = function (e) { e.preventDefault(); };
     } catch (e) {
       warn('entries could not be set aside: ' + e);
@@ -105,15 +110,23 @@ var PrismStorage = (function () {
         e.preventDefault();
         done(String(req.error));
       };
+      var asideReq = tx.objectStore(STORE).get(asideKey());
+      asideReq.onsuccess = function () {
+        var v = asideReq.result;
+        if (v && Array.isArray(v.keys)) v.keys.forEach(function (k) { if (typeof k === 'string') s.aside[k] = true; });
+      };
       req.onsuccess = function () {
         keys = req.result.filter(function (k) {
-          return typeof k === 'string' && k.indexOf(s.dir + '/') === 0 && !/\.bad(\.\d+)?$/.test(k);
+          return typeof k === 'string' && k.indexOf(s.dir + '/') === 0;
         });
-        if (keys.length > MAX_ENTRIES) {
-          warn(keys.length + ' entries; only the first ' + MAX_ENTRIES + ' are read');
-          keys.length = MAX_ENTRIES;
-        }
-        next(0, []);
+        tx.oncomplete = function () {
+          keys = keys.filter(function (k) { return !s.aside[k]; });
+          if (keys.length > MAX_ENTRIES) {
+            warn(keys.length + ' entries; only the first ' + MAX_ENTRIES + ' are read');
+            keys.length = MAX_ENTRIES;
+          }
+          next(0, []);
+        };
       };
     } catch (e) {
       return done(String(e));
@@ -147,8 +160,8 @@ var PrismStorage = (function () {
           }
         }
         if (why) {
-          warn(key + ' is set aside as ' + key + '.bad: ' + why);
-          bad.push({ key: key, value: v });
+          warn(key + ' is set aside (' + why + '); the other entries are read');
+          bad.push(key);
         }
         next(i + 1, bad);
       };
@@ -232,6 +245,11 @@ var PrismStorage = (function () {
         var entry = { timestamp: new Date(f.time), mode: f.mode };
         if (isFile(f.mode)) entry.contents = FS.readFile(f.path);
         os.put(entry, f.path);
+        // A file the game made where an unusable entry was set aside replaces it for good.
+        if (s.aside[f.path]) {
+          delete s.aside[f.path];
+          os.put({ timestamp: new Date(), mode: 33188, keys: Object.keys(s.aside) }, asideKey());
+        }
       });
       Object.keys(s.stored).forEach(function (path) {
         if (!(path in now)) os.delete(path);
@@ -256,7 +274,7 @@ var PrismStorage = (function () {
       if (!text) return;
       s.notice = document.createElement('div');
       s.notice.id = 'storage-notice';
-      s.notice.style.cssText = 'position:absolute;left:0;right:0;bottom:3%;margin:0 auto;max-width:30em;padding:0.4em 0.8em;' +
+      s.notice.style.cssText = 'position:absolute;left:4%;right:4%;bottom:3%;margin:0 auto;max-width:30em;padding:0.4em 0.8em;' +
         'text-align:center;font:bold 14px/1.35 system-ui,sans-serif;color:#fff;background:rgba(20,30,90,0.72);' +
         'border-radius:8px;pointer-events:none;width:fit-content';
       document.body.appendChild(s.notice);

@@ -259,16 +259,16 @@ try {
   await odd.goto(url);
   await waitScreen(odd, ['MenuMain'], 60000);
   s = await state(odd);
-  const keys = await odd.evaluate(() => new Promise((done) => {
+  const aside = await odd.evaluate(() => new Promise((done) => {
     const req = indexedDB.open('/prismrun', 21);
     req.onsuccess = () => {
-      const all = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
-      all.onsuccess = () => { req.result.close(); done(all.result); };
+      const got = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/prismrun.set-aside');
+      got.onsuccess = () => { req.result.close(); done(got.result ? got.result.keys : []); };
     };
   }));
-  check(s.storage === 'kept' && s.level === '1' && keys.includes('/prismrun/Data/stray.dat.bad') &&
-        keys.includes('/prismrun/Data/empty.dat.bad') && !keys.includes('/prismrun/Data/stray.dat'),
-        `odd entries are set aside and the save is read (storage ${s.storage}, level ${s.level}, ${keys.filter((k) => k.endsWith('.bad')).length} set aside)`);
+  check(s.storage === 'kept' && s.level === '1' && aside.length === 2 && aside.includes('/prismrun/Data/stray.dat') &&
+        aside.includes('/prismrun/Data/empty.dat'),
+        `odd entries are set aside and the save is read (storage ${s.storage}, level ${s.level}, set aside: ${aside.join(', ')})`);
   await odd.close();
 
   // 9. Full storage: every write fails; each is retried, the player is told, and once a
