@@ -2,6 +2,7 @@
 // and what happens to a file that is not a readable record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -583,6 +584,38 @@ TEST_F(SaveFileTest, ALinkFifoOrOtherOddThingAsTheSaveIsSetAsideWithAWarning) {
         EXPECT_EQ(Bytes(outside), outsideRecord);
     }
     ::alarm(0);
+}
+
+TEST_F(SaveFileTest, TwoCopiesStartingAtOnceOnADamagedSaveBothKeepSaving) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    const std::string path = GameData::saveFilePath;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Put(path, {'P', 'R', 'S', 'V', 'x'});
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) {
+                // One copy of the game: it must not end up playing without saving because the
+                // other moved the damaged file aside first.
+                NewProcess(platform::Platform::DesktopPlayer);
+                Boot();
+                GameData::level = 4;
+                GameData::SaveGameData();
+                _exit(engine::log::Entries().empty() || !std::any_of(engine::log::Entries().begin(), engine::log::Entries().end(),
+                                                                     [](const auto& e) { return e.level == engine::log::Level::Error; })
+                          ? 0
+                          : 1);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(OnDisk().level, 4);
+    }
 }
 
 TEST_F(SaveFileTest, AnUnrecognisedPlatformPlaysWithoutPersistence) {
