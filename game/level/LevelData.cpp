@@ -132,9 +132,10 @@ LevelData LevelData::Load(const std::string& assetsDir) {
     const std::string listPath = engine::platform::JoinPath({levelsDir, kListFile});
     const std::string shown = std::string(kLevelsFolder) + "/" + kListFile;
     if (!engine::platform::FileExists(listPath)) {
-        // A FIFO or a device there is not a list (and is never opened, so it cannot hang the start).
-        const bool there = engine::platform::PathExists(listPath) && !engine::platform::DirectoryExists(listPath);
-        engine::log::Error("Level list '" + shown + (there && engine::platform::ResolvesInside(listPath, levelsDir) ? "' is not a regular file" : "' is missing"));
+        // A FIFO, a device or a folder there is not a list (and is never opened, so it cannot
+        // hang the start).
+        const bool there = engine::platform::PathExists(listPath);
+        engine::log::Error("Level list '" + shown + (there ? "' is not a regular file" : "' is missing"));
         return {};
     }
     // The same rule as for its entries: the list must not lead out of the levels folder.
