@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "apps/common/AudioCapture.h"
 #include "engine/audio/audio.h"
 #include "engine/synth/synth.h"
 #include "engine/physics/physics.h"
@@ -219,6 +220,41 @@ protected:
         return PeakOf(pcm);
     }
 };
+
+TEST_F(Loopback, AudioOutIsStreamedToItsFileHoldingOneFrameAtATime) {
+    testing_support::TempDir dir;
+    const std::string path = dir.path() + "/run.wav";
+    std::ofstream(path) << "an earlier run";
+    host::AudioCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(path, 3.0, error)) << error;
+    audio::Play("beep");
+    for (int frame = 1; frame <= 180; ++frame) {
+        capture.RenderUntil(frame / 60.0);
+        // Samples held: one frame's (735 stereo frames), never the run so far.
+        ASSERT_LE(capture.heldSamples(), 4u * 736u) << frame;
+    }
+    std::ifstream before(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "an earlier run");  // replaced only at the end
+    ASSERT_TRUE(capture.Finish(error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::string wav(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(wav.size(), 44u + 3u * audio::kSampleRate * 4u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    const auto u32 = [&](std::size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    EXPECT_EQ(u32(40), wav.size() - 44);
+    EXPECT_GT(capture.levels().peak, 0);
+
+    // Longer than a WAV file can hold (about 6.8 hours): refused before the run.
+    host::AudioCapture tooLong;
+    EXPECT_FALSE(tooLong.Start(dir.path() + "/long.wav", 7 * 3600.0, error));
+    EXPECT_NE(error.find("at most"), std::string::npos) << error;
+}
 
 TEST_F(Loopback, MixesEffectsAndMusicUnderTheirGains) {
     EXPECT_EQ(RenderPeak(0.05), 0) << "silence before anything plays";

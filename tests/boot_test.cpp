@@ -113,6 +113,18 @@ TEST_F(BootTest, DeliversTheRemoteConfigurationFileToTheCache) {
     EXPECT_EQ(value, "on");
 }
 
+TEST(RemoteConfigParse, AConfigurationOfAMillionItemsGivesAHundredLogLines) {
+    engine::log::SetEcho(false);
+    engine::log::Clear();
+    Zentrik::RemoteConfig::Parse("{" + std::string(1000000, ';') + "last=1}");
+    int lines = 0;
+    for (const auto& e : engine::log::Entries()) lines += e.text.rfind("KEYVALUE: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(lines, 101);
+    EXPECT_TRUE(engine::log::Contains(Level::Info, "KEYVALUE: 999901 more items are not logged"));
+    std::string last;
+    EXPECT_TRUE(Zentrik::RemoteConfig::TryGet("last", last));  // every item is still read
+}
+
 TEST(RemoteConfigParse, ParsesItemsAndKeepsOldKeys) {
     engine::log::SetEcho(false);
     engine::log::Clear();

@@ -104,6 +104,28 @@ TEST_F(CheatTest, PasswordRightWrongAndTooShort) {
     for (const auto& entry : engine::log::Entries()) EXPECT_EQ(entry.text.find(kPassword), std::string::npos) << entry.text;
 }
 
+TEST_F(CheatTest, GuessingIsSlowOneCheckAFrameAndAGrowingWaitAfterAFewWrongOnes) {
+    Corners({0, 1, 0});
+    // A thousand submits in one frame cost one hash.
+    cheat->CheatPasswordEntered("abcd123");
+    for (int i = 0; i < 1000; ++i) cheat->CheatCheckPassword();
+    EXPECT_EQ(cheat->passwordChecks(), 1);
+    // Wrong ones a frame apart: ten in a row are checked, then each waits.
+    for (int i = 0; i < 20; ++i) {
+        Type("CheatPasswordField", "abcd123");
+        Press("CheatPasswordConfirm");
+    }
+    EXPECT_EQ(cheat->passwordChecks(), 10);
+    // Even the right one waits its turn, and is taken once the wait is over.
+    Type("CheatPasswordField", kPassword);
+    Press("CheatPasswordConfirm");
+    EXPECT_EQ(Panel(), "password");
+    Frames(90);  // 1.5 s
+    Press("CheatPasswordConfirm");
+    EXPECT_EQ(Panel(), "menu");
+    EXPECT_EQ(cheat->passwordChecks(), 11);
+}
+
 TEST(CheatPassword, OnlyASaltedHashIsBuiltIn) {
     EXPECT_EQ(std::string(game::cheat_password::kHash),
               engine::SaltedHashHex(game::cheat_password::kSalt, kPassword, game::cheat_password::kRounds));

@@ -251,6 +251,28 @@ TEST_F(ImageLevelTest, AnEntryThatDidNotLoadBuildsNothingAndKeepsTheLaterLevelsI
     EXPECT_EQ(Sections().size(), 3u);  // entry 2, as if entry 1 had loaded
 }
 
+TEST_F(ImageLevelTest, ABrokenEntryOfTheListIsSkippedSoTheNextRoundPlaysTheNextLevelThatLoaded) {
+    const auto a = Picture(8);
+    const struct {
+        std::vector<std::shared_ptr<const game::LevelImage>> images;
+        int level, next;
+    } cases[] = {
+        {{a, nullptr, a}, 4, 5},
+        {{a, nullptr, nullptr}, 1, 3},  // past the end of the list, round to its first entry
+        {{nullptr, nullptr}, 0, 0},     // nothing loaded: nothing to skip to
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        engine::log::Clear();
+        LoadImages(c.images, c.level);
+        EXPECT_TRUE(Sections().empty());
+        EXPECT_EQ(GameData::level, c.next);
+        const std::string said =
+            "Level " + std::to_string(c.level) + " is skipped: the next round plays level " + std::to_string(c.next);
+        EXPECT_EQ(engine::log::Contains(Level::Error, said), c.next != c.level);
+    }
+}
+
 TEST_F(ImageLevelTest, TilesTakeTheirPixelTypes) {
     LoadImages({Picture(16)}, 0);
     const auto sections = Sections();

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/checksum/checksum.h"
 #include "engine/image/image.h"
 #include "engine/log/log.h"
@@ -409,6 +412,22 @@ TEST_F(LevelImageTest, ListLoadsSafeEntriesInOrderAndRefusesTheRest) {
     EXPECT_EQ(LevelData{}.ImageForLevel(3), nullptr);
 }
 
+TEST_F(LevelImageTest, AListNamingOneFileManyTimesKeepsOneDecodedCopy) {
+    const std::string levels = Path("assets/levels");
+    Put(levels + "/big.png", SolidPng(32, 64, 'B'));
+    Put(levels + "/other.png", SolidPng(32, 8, 'R'));
+    std::string list;
+    for (int i = 0; i < 100; ++i) list += i % 2 ? "./big.png\n" : "big.png\n";
+    list += "other.png\n";
+    const LevelData data = LevelData::LoadList(levels, list);
+    ASSERT_EQ(data.levels.size(), 101u);
+    EXPECT_EQ(data.LoadedCount(), 101);
+    for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(data.levels[i].get(), data.levels[0].get()) << i;
+    EXPECT_NE(data.levels[100].get(), data.levels[0].get());
+    // The list and its images hold the one copy; no entry has its own.
+    EXPECT_EQ(data.levels[0].use_count(), 100);
+}
+
 TEST_F(LevelImageTest, ListThatLeadsOutOfTheLevelsFolderIsNotRead) {
     const std::string levels = Path("assets/levels");
     Put(levels + "/one.png", SolidPng(32, 8));
@@ -419,6 +438,16 @@ TEST_F(LevelImageTest, ListThatLeadsOutOfTheLevelsFolderIsNotRead) {
     EXPECT_TRUE(data.levels.empty());
     EXPECT_TRUE(ErrorMentions("Level list 'levels/levels.txt' is refused: it resolves outside the levels folder"));
     for (const auto& e : elog::Entries()) EXPECT_EQ(e.text.find("secret"), std::string::npos) << e.text;
+}
+
+TEST_F(LevelImageTest, AFifoAsTheListIsNotAListAndNeverHangsTheStart) {
+    ::alarm(20);
+    fs::create_directories(Path("assets/levels"));
+    ASSERT_EQ(::mkfifo(Path("assets/levels/levels.txt").c_str(), 0644), 0);
+    const LevelData data = LevelData::Load(Path("assets"));
+    ::alarm(0);
+    EXPECT_TRUE(data.levels.empty());
+    EXPECT_TRUE(ErrorMentions("Level list 'levels/levels.txt' is not a regular file"));
 }
 
 TEST_F(LevelImageTest, HugeNamesAreCutInMessages) {

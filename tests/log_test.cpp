@@ -33,6 +33,16 @@ TEST_F(LogTest, KeepsTheMostRecentEntriesOnly) {
     EXPECT_EQ(elog::Entries().front().text, std::to_string(n - 3));
 }
 
+TEST_F(LogTest, ControlCharactersReachTheTerminalEscapedAndTheEntryAsItWas) {
+    elog::SetEcho(true);
+    ::testing::internal::CaptureStderr();
+    elog::Warning("bad \x1b[31mred\x07 line\r");
+    const std::string echoed = ::testing::internal::GetCapturedStderr();
+    elog::SetEcho(false);
+    EXPECT_EQ(echoed, "[warning] bad \\x1b[31mred\\x07 line\\x0d\n");
+    EXPECT_EQ(elog::Entries().back().text, "bad \x1b[31mred\x07 line\r");
+}
+
 TEST_F(LogTest, CutsHugeLinesAndExcerpts) {
     elog::Error(std::string(10u << 20, 'x'));
     ASSERT_EQ(elog::Entries().size(), 1u);

@@ -218,6 +218,45 @@ TEST_F(NotificationManagerTest, AutomaticInitialisationPlansAtCreationAndTheBoot
     (void)second;
 }
 
+TEST_F(NotificationManagerTest, APlanningKilledBeforeItsKeyWasWrittenLeavesNoExtraCopyAndNoTemporaryFiles) {
+    engine::platform::SetClockOverride(kStart);
+    Plan(Make(false, {24, 72}));
+    ASSERT_EQ(notes::List().size(), 2u);
+    // Killed after a send and before its key was written, many times: copies no key names,
+    // and the temporary files of writes cut short.
+    for (int i = 0; i < 40; ++i) notes::Send("Game", "Come back", "The tunnel waits", kStart + 24 * 3600);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::vector<std::string> temporaries = {kv::FilePath() + ".tmp." + std::to_string(dead),
+                                                  notes::FilePath() + ".tmp." + std::to_string(dead)};
+    for (const std::string& t : temporaries) std::ofstream(t) << "half a write";
+
+    NewProcess(dir.path());
+    engine::platform::SetClockOverride(kStart + 3600);
+    Plan(Make(false, {24, 72}));
+    ASSERT_EQ(notes::List().size(), 2u);
+    for (const notes::Scheduled& n : notes::List()) {
+        EXPECT_TRUE(n.id == kv::GetInt("reminder_0", -1) || n.id == kv::GetInt("reminder_1", -1)) << n.id;
+    }
+    kv::GetInt("reminder_0", -1);  // both stores have been read
+    for (const std::string& t : temporaries) EXPECT_FALSE(std::filesystem::exists(t)) << t;
+}
+
+TEST_F(NotificationServiceTest, IdentifiersThatWrapAroundSkipTheOnesStillScheduled) {
+    engine::platform::SetClockOverride(kStart);
+    const std::string path = notes::FilePath();
+    ASSERT_TRUE(engine::platform::records::Save(
+        path, "notifications",
+        {{"next", "2147483646"}, {"notification", "1", "Game", std::to_string(kStart + 60), "A", "a"},
+         {"notification", "2", "Game", std::to_string(kStart + 60), "B", "b"}}));
+    NewProcess(dir.path());
+    EXPECT_EQ(notes::Send("Game", "C", "c", kStart + 60), 2147483646);
+    EXPECT_EQ(notes::Send("Game", "D", "d", kStart + 60), 2147483647);
+    EXPECT_EQ(notes::Send("Game", "E", "e", kStart + 60), 3);
+    EXPECT_EQ(notes::List().size(), 5u);
+}
 
 std::string LastLine(const std::string& args) { return testing_support::RunSim(args).lastLine; }
 

@@ -194,6 +194,15 @@ TEST_F(PlatformTest, AnalyticsEventsAreJsonLinesWithEscapedNames) {
     EXPECT_TRUE(engine::log::Contains(engine::log::Level::Info, "Analytics design event: say \"hi\"\\\n\t\x01\xc3\xa9"));
 }
 
+TEST_F(PlatformTest, TheEventFileIsStartedAnewPastItsSize) {
+    const std::string path = dir + "/analytics.jsonl";
+    ASSERT_TRUE(platform::AppendTextFile(path, "{}\n"));
+    fs::resize_file(path, 4u << 20);  // as if four MiB of events had been written
+    analytics::DesignEvent("next");
+    EXPECT_EQ(fs::file_size(path + ".1"), 4u << 20);
+    EXPECT_EQ(Text(path), "{\"time\":0.000,\"kind\":\"design\",\"name\":\"next\"}\n");
+}
+
 TEST_F(PlatformTest, AnalyticsWithoutAWritableFolderWarnsOnceAndGoesOn) {
     for (const std::string& folder : {std::string(), dir + "/not-there"}) {
         SCOPED_TRACE(folder);

@@ -2,6 +2,8 @@
 // and what happens to a file that is not a readable record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,6 +482,140 @@ TEST_F(SaveFileTest, ALaterBrokenFileDoesNotReplaceAnEarlierOneSetAside) {
     EXPECT_EQ(Bytes(path + ".bad.2"), third);
     EXPECT_TRUE(WarningMentions(path, path + ".bad.2"));
     EXPECT_EQ(OnDisk().level, 0);
+}
+
+// Two copies of the game on one data folder: the other copy is played here by writing the
+// file between this process's load and its save, as the other process's save would.
+TEST_F(SaveFileTest, ASecondWriterNeverPutsProgressBackAndThisProcessesOwnChangesWin) {
+    const auto record = [](int level, int screenShake, bool vibrations, float playTime) {
+        DataZentrik r;
+        r.build = 1;
+        r.screenshotResolution = 2;
+        r.level = level;
+        r.screenShake = screenShake;
+        r.vibrationsActive = vibrations;
+        r.playTime = playTime;
+        return r;
+    };
+    const struct {
+        const char* what;
+        DataZentrik loaded;  // what this process read at its start
+        DataZentrik theirs;  // what the other process saved meanwhile
+        int ourLevel, ourShake;
+        DataZentrik expected;
+    } cases[] = {
+        {"an idle copy quits after the other won three levels", record(0, 10, true, 0), record(3, 10, true, 50), 0, 10,
+         record(3, 10, true, 50)},
+        {"both won levels: the furthest is kept", record(0, 10, true, 0), record(3, 10, true, 0), 2, 10, record(3, 10, true, 0)},
+        {"this copy went further", record(0, 10, true, 0), record(3, 10, true, 0), 5, 10, record(5, 10, true, 0)},
+        {"the developer menu's jump back still saves", record(5, 10, true, 0), record(6, 10, true, 0), 1, 10,
+         record(1, 10, true, 0)},
+        {"each copy's own setting is kept", record(2, 10, true, 0), record(2, 10, false, 0), 2, 3, record(2, 3, false, 0)},
+        {"a setting both changed: this copy's", record(2, 10, true, 0), record(2, 7, true, 0), 2, 3, record(2, 3, true, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewProcess(platform::Platform::DesktopPlayer);
+        GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+        GameData::CheckDirectories();
+        Put(GameData::saveFilePath, DataZentrik::Encode(c.loaded));
+        Boot();
+        Put(GameData::saveFilePath, DataZentrik::Encode(c.theirs));
+        GameData::level = c.ourLevel;
+        GameData::screenShake = c.ourShake;
+        GameData::SaveGameData();
+        EXPECT_EQ(OnDisk(), c.expected);
+        EXPECT_EQ(GameData::level, c.expected.level);  // the next save starts from what is on disk
+        // A later save of the same copy keeps it so.
+        GameData::SaveGameData();
+        EXPECT_EQ(OnDisk(), c.expected);
+    }
+}
+
+TEST_F(SaveFileTest, AReadErrorIsNotDamageTheFileIsLeftAndNotSavedOver) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    const auto good = DataZentrik::Encode(Distinct());
+    Put(GameData::saveFilePath, good);
+
+    platform::InjectReadFault(EIO);
+    Boot();
+    platform::ClearWriteFaults();
+    const std::string said = "Save file " + GameData::saveFilePath +
+                             " cannot be read (Input/output error); it is left as it is and progress is not saved";
+    EXPECT_TRUE(engine::log::Contains(engine::log::Level::Error, said));
+    EXPECT_FALSE(fs::exists(GameData::saveFilePath + ".bad"));
+    ExpectNewGame();
+    GameData::level = 1;
+    GameData::SaveGameData();  // a level won meanwhile is not written over the file
+    EXPECT_EQ(Bytes(GameData::saveFilePath), good);
+
+    NewProcess(platform::Platform::DesktopPlayer);
+    Boot();
+    EXPECT_EQ(GameData::level, 7);
+}
+
+TEST_F(SaveFileTest, ALinkFifoOrOtherOddThingAsTheSaveIsSetAsideWithAWarning) {
+    ::alarm(20);  // an open that waited on the FIFO would hang here
+    const std::string outside = dir.path() + "/outside.dat";
+    const auto outsideRecord = DataZentrik::Encode(Distinct());
+    for (const char* what : {"link to a record outside", "dangling link", "fifo"}) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        NewProcess(platform::Platform::DesktopPlayer);
+        GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+        GameData::CheckDirectories();
+        const std::string path = GameData::saveFilePath;
+        Put(outside, outsideRecord);
+        const std::string kind = what;
+        if (kind == "link to a record outside") fs::create_symlink(outside, path);
+        if (kind == "dangling link") fs::create_symlink(dir.path() + "/nothing", path);
+        if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        }
+        const fs::file_type type = fs::symlink_status(path).type();
+
+        Boot();
+        EXPECT_TRUE(WarningMentions(path, path + ".bad"));
+        EXPECT_EQ(fs::symlink_status(path + ".bad").type(), type);  // moved as it was
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        ExpectNewGame();
+        EXPECT_EQ(Bytes(outside), outsideRecord);
+    }
+    ::alarm(0);
+}
+
+TEST_F(SaveFileTest, TwoCopiesStartingAtOnceOnADamagedSaveBothKeepSaving) {
+    GameData::saveFilePath = GameData::SaveFilePathForPlatform();
+    GameData::CheckDirectories();
+    const std::string path = GameData::saveFilePath;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Put(path, {'P', 'R', 'S', 'V', 'x'});
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) {
+                // One copy of the game: it must not end up playing without saving because the
+                // other moved the damaged file aside first.
+                NewProcess(platform::Platform::DesktopPlayer);
+                Boot();
+                GameData::level = 4;
+                GameData::SaveGameData();
+                _exit(engine::log::Entries().empty() || !std::any_of(engine::log::Entries().begin(), engine::log::Entries().end(),
+                                                                     [](const auto& e) { return e.level == engine::log::Level::Error; })
+                          ? 0
+                          : 1);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(OnDisk().level, 4);
+    }
 }
 
 TEST_F(SaveFileTest, AnUnrecognisedPlatformPlaysWithoutPersistence) {

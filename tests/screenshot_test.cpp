@@ -85,6 +85,28 @@ TEST_F(Screenshots, ThreePressesWriteThreeNumberedPicturesAtTheChosenMultiple) {
     }
 }
 
+TEST_F(Screenshots, ACounterThatWentBackSkipsThePicturesAlreadyTakenInsteadOfOverwritingThem) {
+    Editor();
+    auto& tool = Make();
+    // Five pictures taken before the save was lost; number 6 by the other capture path.
+    const std::string kept = "an earlier picture";
+    for (int n : {0, 1, 2, 3, 4}) {
+        ASSERT_TRUE(engine::platform::WriteFileAtomic(tool.FileName(n, false), kept.data(), kept.size()));
+    }
+    ASSERT_TRUE(engine::platform::WriteFileAtomic(tool.FileName(6, true), kept.data(), kept.size()));
+    game::GameData::screenshotNumber = 0;
+    PressS();
+    PressS();
+    for (int n : {0, 1, 2, 3, 4}) {
+        std::string text;
+        ASSERT_TRUE(engine::platform::ReadTextFile(tool.FileName(n, false), text));
+        EXPECT_EQ(text, kept) << n;
+    }
+    EXPECT_TRUE(engine::image::LoadPng(tool.FileName(5, false)).ok());
+    EXPECT_TRUE(engine::image::LoadPng(tool.FileName(7, false)).ok());
+    EXPECT_EQ(game::GameData::screenshotNumber, 8);
+}
+
 TEST_F(Screenshots, FileNames) {
     Editor();
     auto& tool = Make();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -71,6 +72,47 @@ TEST(Sim, BadArgumentsExitWithStatus2) {
     for (const std::string& args : cases) {
         EXPECT_EQ(RunSim(args).status, 2) << args;
     }
+}
+
+TEST(Sim, RunsNoOneCouldMeanAndOutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
+    testing_support::TempDir dir;
+    // Each would run for days or lose its output at the end; refused at once, with status 2.
+    const std::string cases[] = {"--frames 9223372036854775807", "--seconds 1e7 --dt 1e-4", "--seconds 700000",
+                                 "--frames 40000000", "--seconds 1 --record " + dir.path() + "/missing/run.txt",
+                                 "--seconds 1 --record " + dir.path(), "--seconds 1 --audio-out " + dir.path() + "/missing/run.wav"};
+    for (const std::string& args : cases) {
+        const testing_support::CommandResult r =
+            testing_support::RunCommand("timeout 20 " PRISM_SIM_PATH " --data-dir " + dir.path() + "/d " + args + " 2>&1");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(r.out.find("at most a week") != std::string::npos || r.out.find("cannot write") != std::string::npos)
+            << args << ": " << r.out;
+    }
+    // A run inside the limits is still accepted.
+    EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/d --frames 1 --dt 1").status, 0);
+}
+
+TEST(Sim, ARecordingNamedByALinkIsWrittenThroughItAndTheLinkStays) {
+    testing_support::TempDir dir;
+    const std::string target = dir.path() + "/run.txt";
+    std::ofstream(target) << "old\n";
+    std::filesystem::create_symlink(target, dir.path() + "/out");
+    ASSERT_EQ(RunSim("--data-dir " + dir.path() + "/d --press-start --seconds 2 --record " + dir.path() + "/out").status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/out"));
+    std::ifstream in(target);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("# recorded input", 0), 0u) << first;
+}
+
+TEST(InputScriptTest, AScriptHoldsAtMostTwoHundredThousandEvents) {
+    std::string text;
+    for (int i = 0; i < 200001; ++i) text += "0 up 1 1\n";
+    host::InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse(text, error));
+    EXPECT_NE(error.find("line 200001: more than 200000 events"), std::string::npos) << error;
+    text.resize(text.size() - 9);
+    EXPECT_TRUE(script.Parse(text, error)) << error;
 }
 
 TEST(InputScriptTest, FeedsEventsWhenTheirTimeComes) {

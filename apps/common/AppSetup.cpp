@@ -1,6 +1,7 @@
 #include "apps/common/AppSetup.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "apps/common/RunReport.h"
 #include "engine/audio/audio.h"
@@ -100,6 +101,15 @@ bool SetUpApp(const ProgramOptions& options, std::string& error) {
     if (!engine::platform::CreateDirectories(app.dataPath)) {
         error = "cannot create the data folder '" + app.dataPath + "'";
         return false;
+    }
+    // Outputs are checked before the run: a recording refused at the end of a long run is lost.
+    const std::pair<const char*, const std::string*> outputs[] = {{"--record", &options.recordFile}, {"--audio-out", &options.audioOut}};
+    for (const auto& [option, path] : outputs) {
+        std::string why;
+        if (!path->empty() && !engine::platform::OutputPathWritable(*path, &why)) {
+            error = std::string(option) + ": cannot write '" + *path + "' (" + why + ")";
+            return false;
+        }
     }
     return true;
 }

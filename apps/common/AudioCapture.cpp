@@ -9,6 +9,11 @@
 
 namespace host {
 
+namespace {
+constexpr int kChannels = 2;
+constexpr uint64_t kMaxFrames = engine::audio::kMaxWavDataBytes / (2u * kChannels);
+}  // namespace
+
 bool AudioCapture::Start(const std::string& path, double expectedSeconds, std::string& error) {
     if (path.empty() || path.back() == '/' || engine::platform::DirectoryExists(path)) {
         error = "--audio-out needs a file name, got '" + path + "'";
@@ -20,33 +25,70 @@ bool AudioCapture::Start(const std::string& path, double expectedSeconds, std::s
         error = "--audio-out: the folder '" + folder + "' does not exist";
         return false;
     }
+    // A WAV file's sizes are 32 bits: a run longer than that is refused now, not at its end.
+    const double maxSeconds = static_cast<double>(kMaxFrames) / engine::audio::kSampleRate;
+    if (expectedSeconds > maxSeconds) {
+        error = "--audio-out holds at most " + std::to_string(static_cast<long long>(maxSeconds)) +
+                " s of sound (a WAV file's limit); give a shorter run";
+        return false;
+    }
     if (engine::audio::Open(engine::audio::Output::Loopback) != engine::audio::Output::Loopback) {
         error = "--audio-out needs OpenAL's loopback renderer, which this build does not have";
         return false;
     }
+    std::string why;
+    if (!out_.Open(path, &why)) {
+        error = "--audio-out: cannot write '" + path + "' (" + why + ")";
+        return false;
+    }
+    // The sizes are filled in at the end where the file can seek; a pipe gets the largest.
+    const std::vector<unsigned char> header =
+        engine::audio::WavHeader(out_.seekable() ? 0 : kMaxFrames, kChannels, engine::audio::kSampleRate);
+    out_.Write(header.data(), header.size());
     path_ = path;
-    // Reserved up front so the frames of the run do not grow it.
-    samples_.reserve(static_cast<std::size_t>(std::clamp(expectedSeconds, 0.0, 600.0) * engine::audio::kSampleRate + 1) * 2);
     active_ = true;
     return true;
 }
 
 void AudioCapture::RenderUntil(double seconds) {
-    if (!active_ || finished_) return;
-    const auto due = static_cast<uint64_t>(std::llround(std::max(0.0, seconds) * engine::audio::kSampleRate));
+    if (!active_ || finished_ || full_) return;
+    uint64_t due = static_cast<uint64_t>(std::llround(std::max(0.0, seconds) * engine::audio::kSampleRate));
+    if (due > kMaxFrames) {
+        due = kMaxFrames;
+        full_ = true;
+    }
     if (due <= rendered_) return;
     const std::size_t frames = static_cast<std::size_t>(due - rendered_);
-    const std::size_t at = samples_.size();
-    samples_.resize(at + frames * 2);
-    engine::audio::Render(samples_.data() + at, frames);
+    block_.resize(frames * kChannels);
+    engine::audio::Render(block_.data(), frames);
+    for (int16_t s : block_) peak_ = std::max(peak_, std::abs(static_cast<int>(s)));
+    // Little-endian 16-bit samples, as the header says.
+    std::vector<unsigned char>& bytes = bytes_;
+    bytes.resize(block_.size() * 2);
+    for (std::size_t i = 0; i < block_.size(); ++i) {
+        const auto v = static_cast<uint16_t>(block_[i]);
+        bytes[2 * i] = static_cast<unsigned char>(v);
+        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    out_.Write(bytes.data(), bytes.size());
     rendered_ = due;
 }
 
 bool AudioCapture::Finish(std::string& error) {
     if (!active_ || finished_) return true;
     finished_ = true;
-    if (!engine::audio::WriteWav(path_, samples_.data(), samples_.size() / 2, 2, engine::audio::kSampleRate)) {
-        error = "--audio-out: cannot write '" + path_ + "'";
+    if (out_.seekable()) {
+        const std::vector<unsigned char> header = engine::audio::WavHeader(rendered_, kChannels, engine::audio::kSampleRate);
+        out_.WriteAt(0, header.data(), header.size());
+    }
+    std::string why;
+    if (!out_.Commit(&why)) {
+        error = "--audio-out: cannot write '" + path_ + "' (" + why + ")";
+        return false;
+    }
+    if (full_) {
+        error = "--audio-out: the run was longer than a WAV file holds; only its first " +
+                std::to_string(static_cast<long long>(rendered_ / engine::audio::kSampleRate)) + " s were written";
         return false;
     }
     return true;
@@ -55,7 +97,7 @@ bool AudioCapture::Finish(std::string& error) {
 AudioCapture::Levels AudioCapture::levels() const {
     Levels l;
     l.seconds = static_cast<double>(rendered_) / engine::audio::kSampleRate;
-    for (int16_t s : samples_) l.peak = std::max(l.peak, std::abs(static_cast<int>(s)));
+    l.peak = peak_;
     return l;
 }
 

@@ -1,5 +1,6 @@
 // --audio-out: renders the real mixer's output of the run, frame by frame in step with
-// game time, and writes it as a 16-bit stereo WAV file at the end.
+// game time, and streams it to a 16-bit stereo WAV file as it goes (only one frame's samples
+// are held); the file is put in place, its sizes filled in, at the end.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/json/json.h"
+#include "engine/platform/platform.h"
 
 namespace host {
 
@@ -24,11 +26,17 @@ public:
         int peak = 0;  // largest absolute sample, 0..32768
     };
     Levels levels() const;
+    // Samples held in memory: at most one frame's worth, however long the run.
+    std::size_t heldSamples() const { return block_.capacity() + bytes_.capacity() / 2; }
 
 private:
     std::string path_;
-    std::vector<int16_t> samples_;  // interleaved stereo
-    uint64_t rendered_ = 0;         // frames
+    engine::platform::OutputStream out_;
+    std::vector<int16_t> block_;  // the frame being rendered, interleaved stereo
+    std::vector<unsigned char> bytes_;  // the same as the file's bytes
+    uint64_t rendered_ = 0;       // frames
+    int peak_ = 0;
+    bool full_ = false;           // the WAV format's size limit was reached
     bool active_ = false;
     bool finished_ = false;
 };

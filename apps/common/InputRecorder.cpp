@@ -87,8 +87,10 @@ std::string InputRecorder::Text() const {
 
 bool InputRecorder::Save(const std::string& path, std::string& error) const {
     const std::string text = Text();
-    if (!engine::platform::WriteFileAtomic(path, text.data(), text.size())) {
-        error = "cannot write the recording '" + path + "'";
+    // A device or a link named as the output (/dev/stdout) is written in place, not replaced.
+    std::string why;
+    if (!engine::platform::WriteOutputFile(path, text.data(), text.size(), &why)) {
+        error = "cannot write the recording '" + path + "' (" + why + ")";
         return false;
     }
     return true;

@@ -28,7 +28,7 @@ public:
     // What the header names (format is always this program's).
     void SetRun(const RecordedRun& run) { run_ = run; }
     std::string Text() const;
-    // Written atomically; false with a message.
+    // Written atomically (a device or a pipe in place); false with a message.
     bool Save(const std::string& path, std::string& error) const;
     const std::vector<InputEvent>& events() const { return events_; }
 

@@ -15,6 +15,9 @@ namespace {
 
 // Far longer than any hand-written or recorded script.
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
+// What a script may hold in memory: far more events than a long recorded session, far less
+// than the ~1.7 million a 16 MiB file of short lines would make.
+constexpr std::size_t kMaxScriptEvents = 200000;
 
 bool ParseNumber(const std::string& text, double& out) {
     if (text.empty()) return false;
@@ -213,6 +216,11 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             e.kind = InputEvent::Kind::Ui;
         } else {
             error = where + "unknown event '" + engine::log::Excerpt(kind) + "' (down, move, up, drag, key, press, slide, type or start)";
+            return false;
+        }
+        if (events_.size() == kMaxScriptEvents) {
+            events_.clear();
+            error = where + "more than " + std::to_string(kMaxScriptEvents) + " events in one script";
             return false;
         }
         events_.push_back(e);

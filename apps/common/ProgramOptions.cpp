@@ -1,5 +1,6 @@
 #include "apps/common/ProgramOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -10,6 +11,11 @@ namespace host {
 namespace {
 
 constexpr double kMinFrameTime = 1e-4;
+// The longest run anyone could mean: a week of game time, and as many frames as a week at 60
+// frames a second. A longer one (--frames 9223372036854775807, --seconds 1e7 --dt 1e-4) would
+// never end in practice.
+constexpr double kMaxRunSeconds = 7.0 * 24 * 3600;
+constexpr double kMaxRunFrames = kMaxRunSeconds * 60;
 
 bool ParseInt(const char* text, long long min, long long max, long long& out) {
     if (!text || !*text) return false;
@@ -193,7 +199,16 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error
         return false;
     }
     out.lengthGiven = out.frames > 0 || out.seconds > 0.0;
-    if (!out.lengthGiven) out.seconds = out.hasLevels ? 1e7 : 10.0;  // a range runs until its last level ends
+    // A range runs until its last level ends, or at the longest a run may take.
+    if (!out.lengthGiven) out.seconds = out.hasLevels ? std::min(kMaxRunSeconds, kMaxRunFrames * out.dt) : 10.0;
+    const double runFrames = out.frames > 0 ? static_cast<double>(out.frames) : out.seconds / out.dt;
+    const double runSeconds = out.frames > 0 ? static_cast<double>(out.frames) * out.dt : out.seconds;
+    if (runSeconds > kMaxRunSeconds || runFrames > kMaxRunFrames) {
+        error = "a run is at most a week of game time (604800 s) and 36288000 frames; this one would take " +
+                std::to_string(std::llround(std::min(runSeconds, 1e18))) + " s in " + std::to_string(std::llround(std::min(runFrames, 1e18))) +
+                " frames";
+        return false;
+    }
     return true;
 }
 

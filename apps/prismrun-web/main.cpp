@@ -46,6 +46,7 @@ struct Page {
     bool botPlays = false;
     bool booted = false;
     bool startScreenSeen = false;
+    backends::browser::StorageState storage = backends::browser::StorageState::Loading;
     std::string screen;
     int level = -1;
 };
@@ -85,8 +86,9 @@ void Frame(float dt) {
     if (!p.booted) {
         const backends::browser::StorageState storage = backends::browser::Storage();
         if (storage == backends::browser::StorageState::Loading) return;
-        backends::browser::SetPageState("storage", storage == backends::browser::StorageState::Ready ? "kept" : "memory");
+        backends::browser::SetPageState("storage", backends::browser::StorageStateName(storage));
         p.booted = true;
+        p.storage = storage;
         p.game->Boot();
         // From here the game shows its own title card while it boots.
         backends::browser::ShowStatus("");
@@ -94,6 +96,11 @@ void Frame(float dt) {
     if (p.botPlays) p.bot.BeforeFrame(dt);
     p.game->Frame(dt);
     backends::browser::StorageAfterFrame();
+    const backends::browser::StorageState storage = backends::browser::Storage();
+    if (storage != p.storage) {
+        p.storage = storage;
+        backends::browser::SetPageState("storage", backends::browser::StorageStateName(storage));
+    }
     ReportPage();
 }
 

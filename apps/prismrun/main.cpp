@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
             const std::vector<uint8_t> png = renderer.ReadScreen(rgba, w, h)
                                                  ? engine::image::EncodePng(engine::image::Image(w, h, std::move(rgba)))
                                                  : std::vector<uint8_t>{};
-            if (png.empty() || !engine::platform::WriteFileAtomic(path, png.data(), png.size())) {
+            if (png.empty() || !engine::platform::WriteOutputFile(path, png.data(), png.size())) {
                 std::fprintf(stderr, "prismrun: cannot write the capture %s\n", path.c_str());
                 ++captureFailures;
             }

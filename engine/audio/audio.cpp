@@ -448,12 +448,12 @@ void Shutdown() {
     ClearPlayed();
 }
 
-bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frames, int channels, int sampleRate) {
-    if (channels < 1 || channels > 8 || sampleRate < 1) return false;
-    const uint64_t dataBytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels) * 2u;
-    if (dataBytes > 0xFFFFFFFFull - 36u) return false;  // a RIFF size is 32 bits
+std::vector<unsigned char> WavHeader(uint64_t frames, int channels, int sampleRate) {
     std::vector<unsigned char> file;
-    file.reserve(44 + static_cast<std::size_t>(dataBytes));
+    if (channels < 1 || channels > 8 || sampleRate < 1) return file;
+    const uint64_t dataBytes = frames * static_cast<uint64_t>(channels) * 2u;
+    if (dataBytes > kMaxWavDataBytes) return file;  // a RIFF size is 32 bits
+    file.reserve(44);
     auto text = [&](const char* t) { file.insert(file.end(), t, t + 4); };
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) file.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -475,8 +475,19 @@ bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frame
     u16(16);
     text("data");
     u32(static_cast<uint32_t>(dataBytes));
-    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i) u16(static_cast<uint16_t>(samples[i]));
-    return platform::WriteFileAtomic(path, file.data(), file.size());
+    return file;
+}
+
+bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frames, int channels, int sampleRate) {
+    std::vector<unsigned char> file = WavHeader(frames, channels, sampleRate);
+    if (file.empty()) return false;
+    file.reserve(file.size() + frames * static_cast<std::size_t>(channels) * 2u);
+    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i) {
+        const auto v = static_cast<uint16_t>(samples[i]);
+        file.push_back(static_cast<unsigned char>(v));
+        file.push_back(static_cast<unsigned char>(v >> 8));
+    }
+    return platform::WriteOutputFile(path, file.data(), file.size());
 }
 
 }  // namespace engine::audio

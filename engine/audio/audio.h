@@ -183,7 +183,12 @@ Stats GetStats();
 // Closes the output and forgets every sound (tests, the end of the program).
 void Shutdown();
 
-// Writes 16-bit PCM samples as a WAV file, atomically (the old file stays if this fails).
+// The 44-byte header of a 16-bit PCM WAV file of that many frames; empty when the data would
+// pass the format's 32-bit sizes (kMaxWavDataBytes) or the channels or rate make no sense.
+inline constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36u;
+std::vector<unsigned char> WavHeader(uint64_t frames, int channels, int sampleRate);
+// Writes 16-bit PCM samples as a WAV file, atomically (the old file stays if this fails); a
+// device or a pipe named as the file is written in place (see WriteOutputFile).
 bool WriteWav(const std::string& path, const int16_t* samples, std::size_t frames, int channels, int sampleRate);
 
 }  // namespace engine::audio

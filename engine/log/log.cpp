@@ -38,7 +38,21 @@ void Write(Level level, std::string_view text) {
     State& s = state();
     const std::string line = Excerpt(text, kMaxLineBytes);
     if (s.echo) {
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(line.size()), line.data());
+        // Text from outside (a script, a configuration) may hold control characters: on a
+        // terminal they would move the cursor or recolour it, so the echo shows them escaped.
+        std::string shown;
+        shown.reserve(line.size());
+        for (const char c : line) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+                shown += escaped;
+            } else {
+                shown += c;
+            }
+        }
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(shown.size()), shown.data());
     }
     if (s.limit != 0) {
         while (s.entries.size() >= s.limit) s.entries.pop_front();

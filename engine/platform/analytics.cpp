@@ -15,6 +15,8 @@ namespace {
 
 // A configuration is a few lines of key=value; anything this large is not one.
 constexpr std::size_t kMaxRemoteConfigBytes = 1u << 20;
+// The file is started anew past this size; the one before is kept as analytics.jsonl.1.
+constexpr std::size_t kRotateEventFileBytes = 4u << 20;
 // The in-memory copy is for tools and tests; long unattended runs keep only recent events.
 constexpr std::size_t kMaxKeptEvents = 4096;
 
@@ -68,6 +70,10 @@ void Send(SentEvent event) {
     const std::string path = EventFilePath();
     if (path.empty()) {
         if (!s.warnedNoFile) engine::log::Warning("Analytics events are not stored: no data folder");
+        s.warnedNoFile = true;
+    } else if (std::size_t size = 0; platform::FileSize(path, size) && size >= kRotateEventFileBytes &&
+                                     !platform::RenameFile(path, path + ".1")) {
+        if (!s.warnedNoFile) engine::log::Warning("Analytics events cannot be written to " + path);
         s.warnedNoFile = true;
     } else if (!platform::AppendTextFile(path, Line(event))) {
         if (!s.warnedNoFile) engine::log::Warning("Analytics events cannot be written to " + path);

@@ -53,6 +53,10 @@ std::array<Fault, 5>& Faults() {
     static std::array<Fault, 5> faults{};
     return faults;
 }
+Fault& ReadFault() {
+    static Fault fault;
+    return fault;
+}
 
 // True (with errno set) when the test seam makes this step fail now.
 bool FaultAt(WriteStep step) {
@@ -110,6 +114,19 @@ bool SyncDirectory(const std::string& dir) {
 }
 
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp."; }
+
+// A new file only (O_EXCL, which follows no link): whatever already sits at the temporary
+// name (a link planted there, a FIFO, a file of a process that died with this id) is removed
+// first, never written through. A folder there is left alone and the create fails.
+int CreateTemporary(const std::string& temp) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temp.c_str(), kFlags, 0644);
+    struct stat st;
+    if (fd < 0 && errno == EEXIST && ::lstat(temp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(temp.c_str()) == 0) {
+        fd = ::open(temp.c_str(), kFlags, 0644);
+    }
+    return fd;
+}
 
 }  // namespace
 
@@ -239,20 +256,48 @@ bool CreateDirectories(const std::string& path) {
 
 namespace {
 
-// Reads at most `limit` + 1 bytes; false only on a read error.
-bool ReadUpTo(const std::string& path, std::size_t limit, std::vector<unsigned char>& out) {
+// Opens a file to read without ever waiting: O_NONBLOCK keeps a FIFO from hanging the open,
+// and only a regular file is read (a device could be endless). With Links::Refuse a link is
+// not followed either. -1 with errno set otherwise.
+int OpenRegularForReading(const std::string& path, Links links) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;  // what the caller reports as "not a regular file"
+        return -1;
+    }
+    return fd;
+}
+
+// Reads at most `limit` + 1 bytes; false only on an open or read error (errno says which).
+bool ReadUpTo(const std::string& path, std::size_t limit, std::vector<unsigned char>& out, Links links) {
     out.clear();
-    if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = OpenRegularForReading(path, links);
     if (fd < 0) return false;
     unsigned char buffer[4096];
     while (out.size() <= limit) {
         const std::size_t want = limit - out.size() + 1 < sizeof buffer ? limit - out.size() + 1 : sizeof buffer;
+        Fault& fault = ReadFault();
+        if (fault.remaining > 0) {
+            --fault.remaining;
+            ::close(fd);
+            out.clear();
+            errno = fault.error;
+            return false;
+        }
         const ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             ::close(fd);
             out.clear();
+            errno = error;
             return false;
         }
         if (n == 0) break;
@@ -265,7 +310,7 @@ bool ReadUpTo(const std::string& path, std::size_t limit, std::vector<unsigned c
 }  // namespace
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    return ReadUpTo(path, static_cast<std::size_t>(-1) - 1, out);
+    return ReadUpTo(path, static_cast<std::size_t>(-1) - 1, out, Links::Follow);
 }
 
 bool ReadTextFile(const std::string& path, std::string& out) {
@@ -278,14 +323,15 @@ bool ReadTextFile(const std::string& path, std::string& out) {
     return true;
 }
 
-ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out) {
+ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out, Links links) {
     // The declared size answers at once for a regular file; the bounded read covers the rest.
     struct stat st;
-    if (StatPath(path, st) && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit) {
+    const bool known = links == Links::Refuse ? (!path.empty() && ::lstat(path.c_str(), &st) == 0) : StatPath(path, st);
+    if (known && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limit) {
         out.clear();
         return ReadStatus::TooLarge;
     }
-    if (!ReadUpTo(path, limit, out)) return ReadStatus::Failed;
+    if (!ReadUpTo(path, limit, out, links)) return ReadStatus::Failed;
     if (out.size() > limit) {
         out.clear();
         return ReadStatus::TooLarge;
@@ -293,9 +339,9 @@ ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vecto
     return ReadStatus::Ok;
 }
 
-ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out) {
+ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out, Links links) {
     std::vector<unsigned char> bytes;
-    const ReadStatus status = ReadFileAtMost(path, limit, bytes);
+    const ReadStatus status = ReadFileAtMost(path, limit, bytes, links);
     out.assign(bytes.begin(), bytes.end());
     return status;
 }
@@ -309,7 +355,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size
     if (path.empty() || path.back() == '/' || DirectoryExists(path)) return fail("not a file path", EINVAL);
     // The process id keeps two running copies of the game from sharing one temporary file.
     const std::string temp = TemporaryPrefix(path) + std::to_string(static_cast<long>(::getpid()));
-    const int fd = FaultAt(WriteStep::CreateTemporary) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = FaultAt(WriteStep::CreateTemporary) ? -1 : CreateTemporary(temp);
     if (fd < 0) return fail("the temporary file cannot be created", errno);
     const char* failed = nullptr;
     int error = 0;
@@ -360,7 +406,8 @@ int RemoveStaleTemporaryFiles(const std::string& path) {
     int removed = 0;
     for (const std::string& file : stale) {
         struct stat st;
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
+        // A link or FIFO left there goes too (unlinking it touches nothing it points at); a folder stays.
+        if (::lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
     }
     fileChanges += static_cast<uint64_t>(removed);
     return removed;
@@ -370,16 +417,197 @@ void InjectWriteFault(WriteStep step, int error, int count) {
     Faults()[static_cast<std::size_t>(step)] = Fault{count, error};
 }
 
-void ClearWriteFaults() { Faults() = {}; }
+void ClearWriteFaults() {
+    Faults() = {};
+    ReadFault() = {};
+}
+
+void InjectReadFault(int error, int count) { ReadFault() = Fault{count, error}; }
 
 bool AppendTextFile(const std::string& path, std::string_view text) {
     if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    // The data folder's own file: no link is followed out of it and a FIFO does not hang the open.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     const bool ok = WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    // Whole lines or none: a short write (a full disk) is cut back off, so the file stays a
+    // list of complete lines.
+    if (!ok) {
+        const int error = errno;
+        const int cut = ::ftruncate(fd, st.st_size);
+        (void)cut;  // nothing more can be done on a failing disk
+        errno = error;
+    }
     const bool closed = ::close(fd) == 0;
-    ++fileChanges;  // even a failed append may have written part of the line
+    ++fileChanges;  // even a failed append may have changed the file
     return closed && ok;
+}
+
+bool WriteOutputFile(const std::string& path, const void* data, std::size_t size, std::string* whyNot) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return WriteFileAtomic(path, data, size, whyNot);
+    // Something that is not a plain file (a device, a FIFO, a link such as /dev/stdout) is
+    // written in place: renaming over it would replace it with a regular file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A FIFO with nobody reading it (ENXIO) is refused rather than waited on.
+        if (whyNot) *whyNot = Reason("it cannot be opened for writing", errno);
+        return false;
+    }
+    struct stat target;
+    const bool fine = ::fstat(fd, &target) == 0 && (S_ISREG(target.st_mode) || S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode));
+    if (!fine) {
+        ::close(fd);
+        if (whyNot) *whyNot = "it is neither a file, a device nor a pipe";
+        return false;
+    }
+    // A pipe with a reader may be slow to drain: from here on the writes wait for it.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (S_ISREG(target.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (whyNot) *whyNot = Reason("it cannot be emptied", error);
+        return false;
+    }
+    const bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        if (whyNot) *whyNot = Reason("the data cannot be written", ok ? errno : error);
+        return false;
+    }
+    ++fileChanges;
+    return true;
+}
+
+bool OutputStream::Open(const std::string& path, std::string* whyNot) {
+    Abandon();
+    failed_ = false;
+    error_ = 0;
+    path_ = path;
+    struct stat st;
+    const bool inPlace = !path.empty() && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (inPlace) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat target;
+        if (fd_ >= 0 && (::fstat(fd_, &target) != 0 || !(S_ISREG(target.st_mode) || S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)))) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EINVAL;
+        }
+        if (fd_ < 0) {
+            if (whyNot) *whyNot = Reason("it cannot be opened for writing", errno);
+            return false;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        seekable_ = S_ISREG(target.st_mode);
+        if (seekable_ && ::ftruncate(fd_, 0) != 0) {
+            if (whyNot) *whyNot = Reason("it cannot be emptied", errno);
+            Abandon();
+            return false;
+        }
+        return true;
+    }
+    if (path.empty() || path.back() == '/' || DirectoryExists(path)) {
+        if (whyNot) *whyNot = "not a file path";
+        return false;
+    }
+    temp_ = TemporaryPrefix(path) + std::to_string(static_cast<long>(::getpid()));
+    fd_ = CreateTemporary(temp_);
+    if (fd_ < 0) {
+        if (whyNot) *whyNot = Reason("the temporary file cannot be created", errno);
+        temp_.clear();
+        return false;
+    }
+    seekable_ = true;
+    return true;
+}
+
+bool OutputStream::Write(const void* data, std::size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    if (!WriteAll(fd_, static_cast<const unsigned char*>(data), size)) {
+        failed_ = true;
+        error_ = errno;
+    }
+    return !failed_;
+}
+
+bool OutputStream::WriteAt(uint64_t offset, const void* data, std::size_t size) {
+    if (fd_ < 0 || failed_ || !seekable_) return false;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    const bool ok = end >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
+                    WriteAll(fd_, static_cast<const unsigned char*>(data), size) && ::lseek(fd_, end, SEEK_SET) >= 0;
+    if (!ok) {
+        failed_ = true;
+        error_ = errno;
+    }
+    return ok;
+}
+
+bool OutputStream::Commit(std::string* whyNot) {
+    if (fd_ < 0) {
+        if (whyNot) *whyNot = "nothing is open";
+        return false;
+    }
+    const char* failed = failed_ ? "the data cannot be written" : nullptr;
+    int error = error_;
+    if (!failed && !temp_.empty() && (FaultAt(WriteStep::Flush) || ::fsync(fd_) != 0)) {
+        failed = "the data cannot be flushed to the device";
+        error = errno;
+    }
+    if (::close(fd_) != 0 && !failed) {
+        failed = "the data cannot be written";
+        error = errno;
+    }
+    fd_ = -1;
+    if (!failed && !temp_.empty() && (FaultAt(WriteStep::Rename) || ::rename(temp_.c_str(), path_.c_str()) != 0)) {
+        failed = "the temporary file cannot replace the old one";
+        error = errno;
+    }
+    if (failed) {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+        if (whyNot) *whyNot = Reason(failed, error);
+        return false;
+    }
+    ++fileChanges;
+    if (!temp_.empty()) SyncDirectory(ParentOf(path_));
+    temp_.clear();
+    return true;
+}
+
+void OutputStream::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+bool OutputPathWritable(const std::string& path, std::string* whyNot) {
+    auto no = [&](std::string why) {
+        if (whyNot) *whyNot = std::move(why);
+        return false;
+    };
+    if (path.empty() || path.back() == '/') return no("not a file path");
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return no("it is a folder");
+        if (S_ISREG(st.st_mode)) return ::access(path.c_str(), W_OK) == 0 || no(Reason("it cannot be written", errno));
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return no("it is a folder");
+        return true;  // a device, a pipe or a link: written in place at the end
+    }
+    const std::string folder = ParentOf(path);
+    if (!DirectoryExists(folder)) return no("the folder " + folder + " does not exist");
+    const std::string what = "the folder " + folder + " cannot be written";
+    if (::access(folder.c_str(), W_OK) != 0) return no(Reason(what.c_str(), errno));
+    return true;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

@@ -10,7 +10,11 @@
 // reason where one is asked for. A write that replaces a file is atomic (WriteFileAtomic:
 // the old file or the new one survives a crash, never a broken one). Files that come from
 // outside are read with a size limit (the ...AtMost calls) and may be checked to stay in
-// their folder (ResolvesInside). FileChanges() counts completed changes, so a backend that
+// their folder (ResolvesInside). Only regular files are read, and no open ever waits (a FIFO
+// is a failure, not a hang); the data folder's own files are opened without following links
+// and temporary files are always new ones. A program's outputs that are not regular files (a
+// device, a pipe, /dev/stdout) are written in place, never replaced (WriteOutputFile,
+// OutputStream). FileChanges() counts completed changes, so a backend that
 // keeps files in memory (the browser) knows when to copy them out. Tests can make a step
 // of an atomic write fail as a full disk would (InjectWriteFault).
 //
@@ -73,15 +77,21 @@ bool FileExists(const std::string& path);        // a regular file
 // True when `path` exists and, with every link resolved, lies below `folder`: files
 // from outside must not lead out of the folder they belong in.
 bool ResolvesInside(const std::string& path, const std::string& folder);
+// Only regular files are read, and opening never waits (a FIFO or a device is a failure, not
+// a hang). A file of the data folder itself is read with Links::Refuse: a link there is not
+// followed. On a failure errno says why (EINVAL: not a regular file).
+enum class Links { Follow, Refuse };
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out);
 bool ReadTextFile(const std::string& path, std::string& out);
 // For files from outside, whose size is not ours to trust: reads the file only if it holds
 // at most `limit` bytes, and never more than limit + 1 bytes of it (a huge or sparse file
 // costs nothing). `out` is empty unless the result is Ok.
 enum class ReadStatus { Ok, Failed, TooLarge };
-ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out);
-ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out);
-// Atomic: a temporary file beside the target (<path>.tmp.<process id>) is written, flushed
+ReadStatus ReadFileAtMost(const std::string& path, std::size_t limit, std::vector<unsigned char>& out,
+                          Links links = Links::Follow);
+ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::string& out, Links links = Links::Follow);
+// Atomic: a temporary file beside the target (<path>.tmp.<process id>, always a new file:
+// whatever sat at that name is removed, never written through) is written, flushed
 // to the device (fsync) and renamed over the target, and the folder is synced, so a crash
 // or a full disk leaves either the old file or the new one, never a broken one. On false,
 // `whyNot` (if given) says what failed, e.g. "no space left on device"; no temporary file
@@ -89,11 +99,49 @@ ReadStatus ReadTextFileAtMost(const std::string& path, std::size_t limit, std::s
 // place but may not survive a power cut.
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* whyNot = nullptr);
 // Removes the temporary files WriteFileAtomic left beside `path` when a process died in
-// the middle of a save: regular files named <path>.tmp.<digits> whose process is gone (or
-// is this one, which is not saving while it calls this). Nothing else is touched.
+// the middle of a save: anything but a folder named <path>.tmp.<digits> whose process is
+// gone (or is this one, which is not saving while it calls this); a link is removed, not
+// followed. Nothing else is touched.
 // Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::string& path);
+// Appends to a regular file of the data folder (created if missing): a link or a FIFO there
+// is refused, and a write cut short is taken back, so the file holds whole lines or none.
 bool AppendTextFile(const std::string& path, std::string_view text);
+// For a program's outputs (a recording, a WAV), whose path the user names: a new or regular
+// file is written atomically; a device, a pipe or a link (/dev/stdout) is written in place,
+// never renamed over. A pipe nobody reads is refused at once instead of waited on.
+bool WriteOutputFile(const std::string& path, const void* data, std::size_t size, std::string* whyNot = nullptr);
+// A program's output written as it is made, so a long one is never held in memory whole
+// (a WAV of hours of play). The same rules as WriteOutputFile: a new or regular file is
+// written to a new temporary file beside it and renamed over it by Commit (the old file
+// stays until then, and if anything fails); a device, a pipe or a link is written in place.
+class OutputStream {
+public:
+    OutputStream() = default;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    ~OutputStream() { Abandon(); }
+    bool Open(const std::string& path, std::string* whyNot = nullptr);
+    bool Write(const void* data, std::size_t size);
+    // Rewrites bytes already written (a header's sizes); only where the output can seek.
+    bool WriteAt(uint64_t offset, const void* data, std::size_t size);
+    bool seekable() const { return seekable_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Flushes and puts the file in place; false (with the reason) on any earlier failure too.
+    bool Commit(std::string* whyNot = nullptr);
+    // Closes without putting anything in place; the temporary file is removed.
+    void Abandon();
+
+private:
+    int fd_ = -1;
+    bool seekable_ = false;
+    bool failed_ = false;
+    int error_ = 0;
+    std::string path_, temp_;  // temp_ empty: written in place
+};
+// Asked before a run, so that an output that cannot be written is refused before the run,
+// not after it: the path's folder exists and is writable, and the path is not a folder.
+bool OutputPathWritable(const std::string& path, std::string* whyNot = nullptr);
 // How many writes, appends, renames, removed temporaries and new folders have completed in this process. A
 // backend whose files live in memory and are copied to real storage (the browser) copies
 // them out when this moves.
@@ -115,6 +163,9 @@ enum class WriteStep { CreateTemporary, Write, Flush, Rename, SyncFolder };
 // The next `count` times the step is reached, it fails with `error` (an errno value such
 // as ENOSPC or EIO).
 void InjectWriteFault(WriteStep step, int error, int count = 1);
+// The next `count` reads of a file fail with `error` (EIO), as a bad disk would.
+void InjectReadFault(int error, int count = 1);
+// Clears the read fault too.
 void ClearWriteFaults();
 
 struct LocalDateTime {

@@ -90,7 +90,13 @@ const Channel* FindChannel(std::string_view id) {
 int32_t Send(std::string_view channel, std::string_view title, std::string_view text, int64_t fireTime) {
     State& s = Synced();
     if (!FindChannel(channel)) log::Warning("Notification sent on a channel that was not registered: " + std::string(channel));
-    const int32_t id = s.nextId;
+    // After INT32_MAX the numbers start again at 1: one still scheduled is skipped, so an
+    // identifier is never handed out twice.
+    const auto inUse = [&s](int32_t id) {
+        return std::any_of(s.scheduled.begin(), s.scheduled.end(), [id](const Scheduled& n) { return n.id == id; });
+    };
+    int32_t id = s.nextId;
+    for (std::size_t tries = 0; inUse(id) && tries <= s.scheduled.size(); ++tries) id = id == INT32_MAX ? 1 : id + 1;
     s.nextId = id == INT32_MAX ? 1 : id + 1;
     s.scheduled.push_back(Scheduled{id, std::string(channel), std::string(title), std::string(text), fireTime});
     Write(s);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/machine.h"
+
 namespace engine::platform::records {
 
 using Row = std::vector<std::string>;
@@ -43,6 +45,8 @@ public:
         loaded_ = true;
         path_ = path;
         std::vector<Row> rows;
+        // Writes cut short by a crash or a kill leave their temporary files beside the file.
+        RemoveStaleTemporaryFiles(path_);
         writable_ = Load(path_, kind_, what_, rows) != LoadResult::DamagedKept;
         read(rows);
     }

@@ -1,5 +1,6 @@
 #include "game/devtools/CheatController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -104,9 +105,24 @@ void CheatController::ShowPasswordScreen() {
 void CheatController::CheatPasswordEntered(const std::string& value) { cheatPasswordEntered_ = value; }
 
 void CheatController::CheatCheckPassword() {
+    // Guessing is kept slow: one check a frame however often the button is pressed, and
+    // after a few wrong ones in a row a wait (doubling up to a minute) before the next.
+    const engine::FrameClock& clock = engine().clock();
+    if (checkedThisFrame_ && lastCheckFrame_ == clock.frameCount()) return;
+    if (clock.realtimeSinceStartup() < nextCheckAt_) return;
+    checkedThisFrame_ = true;
+    lastCheckFrame_ = clock.frameCount();
+    ++passwordChecks_;
     // Hash what was typed the way the build hashed the password; the text itself goes nowhere.
     const std::string typed = engine::SaltedHashHex(cheat_password::kSalt, cheatPasswordEntered_, cheat_password::kRounds);
-    if (!engine::ConstantTimeEquals(typed, cheatPasswordHash_)) return;
+    if (!engine::ConstantTimeEquals(typed, cheatPasswordHash_)) {
+        if (++wrongInARow_ >= kFreeWrongPasswords) {
+            const int doublings = std::min(wrongInARow_ - kFreeWrongPasswords, 6);
+            nextCheckAt_ = clock.realtimeSinceStartup() + std::min(60.0, static_cast<double>(1 << doublings));
+        }
+        return;
+    }
+    wrongInARow_ = 0;
     cheatMenuUnlocked_ = true;
     cheatPasswordEntered_.clear();
     if (cheatPasswordField) cheatPasswordField->SetTextWithoutNotify("");

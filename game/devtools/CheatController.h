@@ -44,6 +44,13 @@ private:
     bool cheatMenuUnlocked_ = false;
     int32_t cheatMenuLoop_ = 0;
     int32_t nextCheatButtonToPress_ = 0;
+    // Wrong passwords in a row before each check waits (1 s, 2 s, ... up to 60 s of real time).
+    static constexpr int kFreeWrongPasswords = 10;
+    int wrongInARow_ = 0;
+    double nextCheckAt_ = 0.0;
+    bool checkedThisFrame_ = false;
+    uint64_t lastCheckFrame_ = 0;
+    int passwordChecks_ = 0;
 
 public:
     // Set quietly to the level being played when the menu opens (scene data, optional).
@@ -58,7 +65,10 @@ public:
 
     void CheatUnlockButtonPressed(int value);
     void CheatPasswordEntered(const std::string& value);
+    // One check a frame at most, and a growing wait after a few wrong ones in a row.
     void CheatCheckPassword();
+    // Passwords actually hashed and compared (tests).
+    int passwordChecks() const { return passwordChecks_; }
     void CloseCheatMenu();
     void CheatRestart();
     void CheatUpdateGameplayGUI();

@@ -1,6 +1,7 @@
 #include "game/devtools/ScreenshotCapture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "engine/image/image.h"
@@ -49,7 +50,17 @@ void ScreenshotCapture::CaptureScreenshot() {
         engine::log::Warning("Screenshot needs a window: nothing is drawn");
         return;
     }
-    const int number = GameData::screenshotNumber;
+    // The counter lives in the save, which may be older than the pictures (a damaged save, a
+    // kill before the next save): the next number whose file is not there yet, so a picture
+    // already taken is never written over.
+    int number = GameData::screenshotNumber;
+    while (engine::platform::PathExists(FileName(number, true)) || engine::platform::PathExists(FileName(number, false))) {
+        if (number == INT_MAX) {
+            engine::log::Error("Screenshot could not be written");
+            return;
+        }
+        ++number;
+    }
     if (captureVortanMethod) {
         if (!device->CaptureScreenshot(FileName(number, true))) {
             engine::log::Error("Screenshot could not be captured");

@@ -1,6 +1,7 @@
 // The developer's screenshot key: in the desktop editor, S saves a numbered PNG into
 // the data folder's User/Screenshots, either as the screen shows it or rendered from the
-// game camera at GameData.screenshotResolution times the screen size.
+// game camera at GameData.screenshotResolution times the screen size. A number whose file
+// is already there is skipped: a picture is never written over.
 #pragma once
 
 #include <string>

@@ -16,23 +16,30 @@
 // kEncodedSize bytes, must be taught the older, shorter version so saved games still load.
 //   RUNNING(type, name)                 the running game's value: saved, but never taken
 //                                       from a file and left alone by a new game
-//   SAVED(type, name, new-game value)   the player's settings and progress
+//   SAVED(type, name, new-game value, merge)   the player's settings and progress
 // Every field starts at its type's zero value, in the record and in a new process.
-#define PRISM_SAVE_RECORD_FIELDS(RUNNING, SAVED) \
-    RUNNING(int32_t, build)                      \
-    SAVED(int32_t, gifNumber, 0)                 \
-    SAVED(int32_t, screenshotNumber, 0)          \
-    SAVED(int32_t, screenshotResolution, 2)      \
-    SAVED(int32_t, screenShake, 10)              \
-    SAVED(bool, vibrationsActive, true)          \
-    SAVED(bool, soundsActive, true)              \
-    SAVED(int32_t, musicVolume, 0)               \
-    SAVED(int32_t, sfxVolume, 0)                 \
-    SAVED(float, playTime, 0.0f)                 \
-    SAVED(int32_t, level, 0)                     \
-    SAVED(bool, noAdsPurchased, false)
+// The merge says what a save keeps when another process changed the file since this one
+// read it (two copies of the game on one data folder): Setting, this process's change wins
+// and a value it left alone takes the other's; Progress, the same, except that when both
+// moved it forward the furthest wins, so a second writer never puts progress back.
+#define PRISM_SAVE_RECORD_FIELDS(RUNNING, SAVED)      \
+    RUNNING(int32_t, build)                           \
+    SAVED(int32_t, gifNumber, 0, Progress)            \
+    SAVED(int32_t, screenshotNumber, 0, Progress)     \
+    SAVED(int32_t, screenshotResolution, 2, Setting)  \
+    SAVED(int32_t, screenShake, 10, Setting)          \
+    SAVED(bool, vibrationsActive, true, Setting)      \
+    SAVED(bool, soundsActive, true, Setting)          \
+    SAVED(int32_t, musicVolume, 0, Setting)           \
+    SAVED(int32_t, sfxVolume, 0, Setting)             \
+    SAVED(float, playTime, 0.0f, Progress)            \
+    SAVED(int32_t, level, 0, Progress)                \
+    SAVED(bool, noAdsPurchased, false, Setting)
 
 namespace game {
+
+// How a save merges a field that another process changed meanwhile (see the list above).
+enum class SaveMerge { Setting, Progress };
 
 // Bytes a field of the type takes in the record.
 template <class T>

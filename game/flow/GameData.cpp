@@ -1,7 +1,9 @@
 #include "game/flow/GameData.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -85,6 +87,80 @@ void GameData::CheckDirectories() {
     engine::log::Error("Platform not found");
 }
 
+namespace {
+
+// What is at the save path, read without following a link and without waiting on a FIFO.
+struct SaveOnDisk {
+    enum class Kind { Missing, Record, Unreadable, Unusable } kind = Kind::Missing;
+    DataZentrik record;
+    std::string problem;  // why it is unreadable or unusable
+};
+
+SaveOnDisk ReadSaveFile(const std::string& path) {
+    SaveOnDisk disk;
+    if (path.empty() || !platform::PathExists(path)) return disk;
+    std::vector<unsigned char> bytes;
+    // A huge or sparse file is refused without reading it.
+    switch (platform::ReadFileAtMost(path, kMaxSaveFileBytes, bytes, platform::Links::Refuse)) {
+        case platform::ReadStatus::TooLarge:
+            disk.kind = SaveOnDisk::Kind::Unusable;
+            disk.problem = "too large for a save record";
+            return disk;
+        case platform::ReadStatus::Failed: {
+            const int error = errno;
+            if (error == ENOENT) return disk;  // gone since: another copy of the game moved it
+            // Only a file that was read whole and does not decode is damaged. One that cannot
+            // be read (a bad sector, no permission) may hold good progress: it is left alone.
+            const bool notAFile = error == ELOOP || error == EINVAL;
+            disk.kind = notAFile ? SaveOnDisk::Kind::Unusable : SaveOnDisk::Kind::Unreadable;
+            disk.problem = error == ELOOP ? "a link, not followed" : (error == EINVAL ? "not a regular file" : std::strerror(error));
+            return disk;
+        }
+        case platform::ReadStatus::Ok: break;
+    }
+    const DataZentrik::DecodeResult result = DataZentrik::Decode(bytes, disk.record);
+    if (result == DataZentrik::DecodeResult::Ok) {
+        disk.kind = SaveOnDisk::Kind::Record;
+    } else {
+        disk.kind = SaveOnDisk::Kind::Unusable;
+        disk.problem = DataZentrik::DecodeResultText(result);
+    }
+    return disk;
+}
+
+// A field another process changed since this one last read or wrote the file: a value left
+// alone here takes the other's, this process's own change wins (the developer menu's jump
+// back to an earlier level still saves), and progress both moved forward keeps the furthest.
+template <class T>
+T Merged(SaveMerge merge, const T& ours, const T& base, const T& theirs) {
+    if (ours == base) return theirs;
+    if (theirs == base) return ours;
+    if (merge == SaveMerge::Progress && base < ours && ours < theirs) return theirs;
+    return ours;
+}
+
+}  // namespace
+
+bool GameData::SetAsideUnusable(const std::string& problem, const char* then) {
+    const std::string aside = platform::MoveAside(saveFilePath);
+    if (!aside.empty()) {
+        engine::log::Warning("Save file " + saveFilePath + " is unusable (" + problem + "); moved to " + aside + ", " + then);
+        return true;
+    }
+    // Another copy of the game may have moved it a moment ago: then nothing is left to keep.
+    if (!platform::PathExists(saveFilePath)) return true;
+    keptBrokenFile_ = saveFilePath;
+    engine::log::Error("Save file " + saveFilePath + " is unusable (" + problem +
+                       ") and cannot be moved aside; starting a new game without saving");
+    return false;
+}
+
+void GameData::KeepUnreadable(const std::string& problem) {
+    keptBrokenFile_ = saveFilePath;
+    engine::log::Error("Save file " + saveFilePath + " cannot be read (" + problem +
+                       "); it is left as it is and progress is not saved");
+}
+
 void GameData::SaveGameData() {
     CheckDirectories();
     if (saveFilePath.empty()) {
@@ -95,6 +171,24 @@ void GameData::SaveGameData() {
         engine::log::Error("Save file " + saveFilePath + " is kept as it was found: progress is not saved");
         return;
     }
+    // Another copy of the game on the same data folder may have saved since this one read
+    // the file: what it moved on is kept, not written back over.
+    if (lastOnDisk_) {
+        const SaveOnDisk disk = ReadSaveFile(saveFilePath);
+        if (disk.kind == SaveOnDisk::Kind::Unreadable) {
+            KeepUnreadable(disk.problem);
+            return;
+        }
+        if (disk.kind == SaveOnDisk::Kind::Unusable && !SetAsideUnusable(disk.problem, "saving this game")) return;
+        if (disk.kind == SaveOnDisk::Kind::Record) {
+            const DataZentrik& base = *lastOnDisk_;
+#define PRISM_KEEP_RUNNING(type, name)
+#define PRISM_MERGE_FIELD(type, name, newGame, merge) name = Merged(SaveMerge::merge, name, base.name, disk.record.name);
+            PRISM_SAVE_RECORD_FIELDS(PRISM_KEEP_RUNNING, PRISM_MERGE_FIELD)
+#undef PRISM_MERGE_FIELD
+#undef PRISM_KEEP_RUNNING
+        }
+    }
     DataZentrik record;
 #define PRISM_INTO_RECORD(type, name, ...) record.name = name;
     PRISM_SAVE_RECORD_FIELDS(PRISM_INTO_RECORD, PRISM_INTO_RECORD)
@@ -103,49 +197,37 @@ void GameData::SaveGameData() {
     std::string whyNot;
     if (!platform::WriteFileAtomic(saveFilePath, bytes.data(), bytes.size(), &whyNot)) {
         engine::log::Error("Save file cannot be written: " + saveFilePath + " (" + whyNot + ")");
+        return;
     }
+    lastOnDisk_ = record;
 }
 
 void GameData::LoadGameData() {
     CheckDirectories();
+    lastOnDisk_.reset();
     // Saves cut short by a crash or a kill leave their temporary files; no save is running yet.
     if (!saveFilePath.empty()) platform::RemoveStaleTemporaryFiles(saveFilePath);
-    if (!saveFilePath.empty() && platform::FileExists(saveFilePath)) {
-        std::vector<unsigned char> bytes;
-        DataZentrik record;
-        const char* problem = nullptr;
-        // A huge or sparse file is refused without reading it.
-        const platform::ReadStatus read = platform::ReadFileAtMost(saveFilePath, kMaxSaveFileBytes, bytes);
-        if (read == platform::ReadStatus::TooLarge) {
-            problem = "too large for a save record";
-        } else if (read != platform::ReadStatus::Ok) {
-            problem = "cannot be read";
-        } else {
-            const DataZentrik::DecodeResult result = DataZentrik::Decode(bytes, record);
-            if (result != DataZentrik::DecodeResult::Ok) problem = DataZentrik::DecodeResultText(result);
-        }
-        if (!problem) {
+    const SaveOnDisk disk = ReadSaveFile(saveFilePath);
+    switch (disk.kind) {
+        case SaveOnDisk::Kind::Record:
             // The record's build is not taken over: the next save writes the running build.
 #define PRISM_KEEP_RUNNING(type, name)
-#define PRISM_FROM_RECORD(type, name, newGame) name = record.name;
+#define PRISM_FROM_RECORD(type, name, ...) name = disk.record.name;
             PRISM_SAVE_RECORD_FIELDS(PRISM_KEEP_RUNNING, PRISM_FROM_RECORD)
 #undef PRISM_FROM_RECORD
 #undef PRISM_KEEP_RUNNING
-        } else {
-            // Keep the unreadable file for inspection or recovery instead of saving over it.
-            const std::string aside = platform::MoveAside(saveFilePath);
-            if (!aside.empty()) {
-                engine::log::Warning("Save file " + saveFilePath + " is unusable (" + problem + "); moved to " + aside +
-                                     ", starting a new game");
-            } else {
-                keptBrokenFile_ = saveFilePath;
-                engine::log::Error("Save file " + saveFilePath + " is unusable (" + problem +
-                                   ") and cannot be moved aside; starting a new game without saving");
-            }
+            lastOnDisk_ = disk.record;
+            break;
+        case SaveOnDisk::Kind::Unreadable:
+            KeepUnreadable(disk.problem);
             NewGameData();
-        }
-    } else {
-        NewGameData();
+            break;
+        case SaveOnDisk::Kind::Unusable:
+            // Kept for inspection or recovery instead of saved over.
+            SetAsideUnusable(disk.problem, "starting a new game");
+            NewGameData();
+            break;
+        case SaveOnDisk::Kind::Missing: NewGameData(); break;
     }
     SaveGameData();
 }
@@ -154,7 +236,7 @@ void GameData::NewGameData() {
     CheckDirectories();
     // The running build is not the player's: a new game leaves it alone.
 #define PRISM_KEEP_RUNNING(type, name)
-#define PRISM_NEW_GAME_VALUE(type, name, newGame) name = newGame;
+#define PRISM_NEW_GAME_VALUE(type, name, newGame, ...) name = newGame;
     PRISM_SAVE_RECORD_FIELDS(PRISM_KEEP_RUNNING, PRISM_NEW_GAME_VALUE)
 #undef PRISM_NEW_GAME_VALUE
 #undef PRISM_KEEP_RUNNING
@@ -195,6 +277,7 @@ void GameData::ResetToProcessStart() {
     PRISM_SAVE_RECORD_FIELDS(PRISM_ZERO_VALUE, PRISM_ZERO_VALUE)
 #undef PRISM_ZERO_VALUE
     keptBrokenFile_.clear();
+    lastOnDisk_.reset();
 }
 
 }  // namespace game

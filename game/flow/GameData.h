@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/flow/DataZentrik.h"
@@ -22,9 +23,13 @@ public:
 #undef PRISM_GAME_DATA_STATIC
 
     // Writes the settings to saveFilePath (atomically: an interrupted save keeps the old file).
+    // The file is read again first: what another copy of the game saved meanwhile is kept
+    // (see SaveMerge), so two processes on one data folder never put progress back.
     static void SaveGameData();
     // Reads the save file, or starts a new game, and writes the file back in this build's
-    // form. A file that is not a readable record is moved aside, never overwritten.
+    // form. A file read whole that does not decode (or a link, a FIFO, a device at that
+    // name) is moved aside with a warning, never overwritten; one that cannot be read (a read
+    // error, no permission) is left where it is, and this process plays without saving.
     static void LoadGameData();
 
     // Public rather than private so that the developer menu and the tests can reach them;
@@ -47,8 +52,15 @@ public:
     static void ResetToProcessStart();
 
 private:
-    // A broken save file that could not be moved aside: it is left alone and not overwritten.
+    // Moves the file at saveFilePath aside with a warning ending in `then`; false (and the
+    // file kept, not written over) when it cannot be moved.
+    static bool SetAsideUnusable(const std::string& problem, const char* then);
+    static void KeepUnreadable(const std::string& problem);
+
+    // A save file that could not be read or moved aside: it is left alone and not overwritten.
     inline static std::string keptBrokenFile_;
+    // The record this process last read from or wrote to the file: the base of the merge.
+    inline static std::optional<DataZentrik> lastOnDisk_;
 };
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #include "game/flow/NotificationManager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/platform/platform.h"
 
 namespace game {
@@ -21,12 +24,27 @@ void NotificationManager::InitNotifications(const Callback& onComplete) {
     channel.description = description;
     channel.importance = engine::notifications::Importance::High;
     engine::notifications::RegisterChannel(channel);
+    if (notificationGranted) CancelUnclaimed();
     for (std::size_t i = 0; i < notificationId.size(); ++i) {
         // The other arrays must be at least as long; a short one ends the planning there.
         if (i >= notificationTitle.size() || i >= notificationText.size() || i >= notificationHours.size()) break;
         if (notificationGranted) PlanNotification(notificationId[i], notificationTitle[i], notificationText[i], notificationHours[i]);
     }
     if (onComplete) onComplete();
+}
+
+void NotificationManager::CancelUnclaimed() {
+    namespace n = engine::notifications;
+    // A start killed between a send and the key's write left a copy on the channel that no key
+    // names: it would fire beside the next one, and every such crash would add one. Whatever
+    // came before, a planning ends with one copy of each reminder.
+    std::vector<int32_t> claimed;
+    for (const std::string& key : notificationId) claimed.push_back(engine::keyvalue::GetInt(key, -1));
+    std::vector<int32_t> strays;
+    for (const n::Scheduled& s : n::List()) {
+        if (s.channel == channelId && std::find(claimed.begin(), claimed.end(), s.id) == claimed.end()) strays.push_back(s.id);
+    }
+    for (int32_t stray : strays) n::Cancel(stray);
 }
 
 void NotificationManager::PlanNotification(const std::string& id, const std::string& title, const std::string& text, int time) {

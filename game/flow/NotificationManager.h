@@ -44,6 +44,8 @@ protected:
     void OnDestroyed() override;
 
 private:
+    // Cancels the copies on the channel that none of the keys names (left by a crash).
+    void CancelUnclaimed();
     void PlanNotification(const std::string& id, const std::string& title, const std::string& text, int time);
 };
 

@@ -59,8 +59,15 @@ void RemoteConfig::Parse(const std::string& content) {
         RemoveAll(c, '\n');
         RemoveAll(c, ' ');
         RemoveAll(c, '"');
-        for (const std::string& item : Split(c, ';')) {
-            engine::log::Info("KEYVALUE: " + item);
+        // A configuration of a million empty items must not give a million log lines.
+        constexpr std::size_t kLoggedItems = 100;
+        const std::vector<std::string> items = Split(c, ';');
+        std::size_t seen = 0;
+        for (const std::string& item : items) {
+            if (seen < kLoggedItems) engine::log::Info("KEYVALUE: " + item);
+            if (++seen == kLoggedItems + 1) {
+                engine::log::Info("KEYVALUE: " + std::to_string(items.size() - kLoggedItems) + " more items are not logged");
+            }
             const std::vector<std::string> pair = Split(item, '=');
             if (pair.size() == 2) _configs()[pair[0]] = pair[1];
         }

@@ -1,5 +1,7 @@
 #include "game/level/LevelController.h"
 
+#include <climits>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/audio/audio.h"
@@ -195,6 +197,7 @@ void LevelController::InitCustom() {
         if (!levelTexture) {
             engine::log::Error("Level " + std::to_string(GameData::level) + " builds nothing: its image '" +
                                levelData->ShownNameForLevel(GameData::level) + "' did not load");
+            SkipBrokenLevel();
             return;
         }
     }
@@ -218,6 +221,20 @@ void LevelController::InitCustom() {
     const int rocketSection = (count - 1) + tuning::kRocketSectionsPastFinish;  // the finish is the last section
     CreateSpaceship(static_cast<float>(rocketSection * tuning::kImageSectionLength));
     CreateRings(rocketSection + tuning::kRingFieldSectionsPastRocketImage, tuning::kImageSectionLength);
+}
+
+void LevelController::SkipBrokenLevel() {
+    // A broken picture of the shipped list must not hold the player at its level for good:
+    // the level number moves on to the next entry that loaded, which the next round plays.
+    const int count = static_cast<int>(levelData->levels.size());
+    for (int step = 1; step < count && GameData::level <= INT_MAX - step; ++step) {
+        if (!levelData->ImageForLevel(GameData::level + step)) continue;
+        const int from = GameData::level;
+        GameData::level = from + step;
+        engine::log::Error("Level " + std::to_string(from) + " is skipped: the next round plays level " +
+                           std::to_string(GameData::level));
+        return;
+    }
 }
 
 void LevelController::InitNonGeneratedLevel() {

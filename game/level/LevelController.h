@@ -82,6 +82,7 @@ private:
     engine::GameObject& GenerateLevelSection(const engine::Template& newSection, glm::vec3 newPos, glm::quat newRot);
     void GenerateLevel();
     void InitCustom();
+    void SkipBrokenLevel();
     void InitNonGeneratedLevel();
     void CreateSpaceship(float z);
     // The ring field, starting at section fieldSection (counted in sections of sectionLength).

@@ -1,6 +1,9 @@
 #include "game/level/LevelData.h"
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -77,8 +80,8 @@ std::string LevelData::EntryProblem(std::string_view entry) {
     return {};
 }
 
-std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levelsDir, const std::string& name,
-                                                      int lineNumber) {
+std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levelsDir, const std::string& name, int lineNumber,
+                                                      std::map<std::string, std::shared_ptr<const LevelImage>>& decoded) {
     const std::string refusal =
         "Level list entry '" + engine::log::Excerpt(name) + "' (line " + std::to_string(lineNumber) + ") is refused: ";
     if (const std::string problem = EntryProblem(name); !problem.empty()) {
@@ -91,11 +94,19 @@ std::shared_ptr<const LevelImage> LevelData::LoadEntry(const std::string& levels
         engine::log::Error(refusal + "it resolves outside the levels folder");
         return nullptr;
     }
-    return LoadLevelImage(path, Shown(name));
+    std::error_code ec;
+    std::string key = std::filesystem::weakly_canonical(path, ec).string();
+    if (ec) key = std::filesystem::path(path).lexically_normal().string();
+    std::shared_ptr<const LevelImage>& shared = decoded[key];
+    if (!shared) shared = LoadLevelImage(path, Shown(name));  // a failure is tried (and reported) again
+    return shared;
 }
 
 LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view listText) {
     LevelData data;
+    // One decoded copy per file, however often the list names it: a list repeating one large
+    // picture costs that picture once, not once per entry (and decodes it once).
+    std::map<std::string, std::shared_ptr<const LevelImage>> decoded;
     if (listText.substr(0, kByteOrderMark.size()) == kByteOrderMark) listText.remove_prefix(kByteOrderMark.size());
     int lineNumber = 0;
     while (!listText.empty()) {
@@ -111,7 +122,7 @@ LevelData LevelData::LoadList(const std::string& levelsDir, std::string_view lis
         // Every entry keeps its index, loaded or not, so later levels keep their images.
         const std::string name(entry);
         data.levelNames.push_back(name);
-        data.levels.push_back(LoadEntry(levelsDir, name, lineNumber));
+        data.levels.push_back(LoadEntry(levelsDir, name, lineNumber, decoded));
     }
     return data;
 }
@@ -121,7 +132,10 @@ LevelData LevelData::Load(const std::string& assetsDir) {
     const std::string listPath = engine::platform::JoinPath({levelsDir, kListFile});
     const std::string shown = std::string(kLevelsFolder) + "/" + kListFile;
     if (!engine::platform::FileExists(listPath)) {
-        engine::log::Error("Level list '" + shown + "' is missing");
+        // A FIFO, a device or a folder there is not a list (and is never opened, so it cannot
+        // hang the start).
+        const bool there = engine::platform::PathExists(listPath);
+        engine::log::Error("Level list '" + shown + (there ? "' is not a regular file" : "' is missing"));
         return {};
     }
     // The same rule as for its entries: the list must not lead out of the levels folder.

@@ -9,9 +9,11 @@
 //
 // Every entry keeps its place, so level n always plays entry n mod (number of entries):
 // an entry that is refused or whose image fails to load stays in `levels` as null (that
-// level builds nothing and says so), and the later levels keep their images.
+// level builds nothing and says so), and the later levels keep their images. Entries naming
+// the same file share one decoded image.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,8 +51,10 @@ public:
     static std::string EntryProblem(std::string_view entry);
 
 private:
-    // One entry's image, or null with the reason logged.
-    static std::shared_ptr<const LevelImage> LoadEntry(const std::string& levelsDir, const std::string& name, int lineNumber);
+    // One entry's image, or null with the reason logged; `decoded` holds the images already
+    // decoded, by file, so entries naming one file share it.
+    static std::shared_ptr<const LevelImage> LoadEntry(const std::string& levelsDir, const std::string& name, int lineNumber,
+                                                       std::map<std::string, std::shared_ptr<const LevelImage>>& decoded);
 };
 
 }  // namespace game

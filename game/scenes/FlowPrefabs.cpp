@@ -3,7 +3,9 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
+#if PRISM_DEVELOPER_MENU
 #include "game/devtools/CheatController.h"
+#endif
 #include "game/flow/DestroyTimer.h"
 #include "game/flow/DontDestroy.h"
 #include "game/flow/GameController.h"
@@ -89,10 +91,14 @@ engine::GameObject& BuildGameController(engine::Engine& e) {
 
     // The screens and the developer menu: engine/ui objects built in MenuPrefabs.
     MenuManager& menus = BuildScreens(e, root);
+#if PRISM_DEVELOPER_MENU
     CheatController& cheat = BuildCheatMenu(e, root);
+#endif
 
     GameController& gc = root.AddComponent<GameController>();
+#if PRISM_DEVELOPER_MENU
     gc.cheatComp = cheat;
+#endif
     gc.menuComp = menus;
     gc.layerMaskSolid = layers::Mask(layers::kSolid);
     gc.layerMaskCharacter = layers::Mask(layers::kCharacter);

@@ -218,8 +218,92 @@ try {
   img = await picture(page, 'restored');
   check((await state(page)).paused === '0' && share(img, [0, 0, 1, 1], blue) > 0.3, 'the restored context draws the game again');
 
-  // 6. A browser without storage (some private windows): a warning, and the game plays on.
+  // 7. A second tab on the same storage reads the progress but never writes it, and says so.
+  const watch = (p) => {
+    p.on('console', (m) => {
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    p.on('pageerror', (e) => errors.push(String(e)));
+    return p;
+  };
+  const notice = (p) => p.evaluate(() => {
+    const n = document.getElementById('storage-notice');
+    return n && n.style.display !== 'none' ? n.textContent : '';
+  });
+  const second = watch(await context.newPage());
+  await second.goto(url);
+  await waitScreen(second, ['MenuMain'], 60000);
+  s = await state(second);
+  const otherTab = await notice(second);
+  check(s.storage === 'another-tab' && s.level === '1' && /another tab/.test(otherTab),
+        `a second tab reads level ${s.level} but stores nothing (storage ${s.storage}; "${otherTab}")`);
+  await second.close();
+
+  // 8. Odd entries in the store (a bad timestamp, no contents, a file without its folder):
+  // each is set aside, and the good save is still read.
+  await page.evaluate(() => new Promise((done, fail) => {
+    const req = indexedDB.open('/prismrun', 21);
+    req.onerror = () => fail(String(req.error));
+    req.onsuccess = () => {
+      const tx = req.result.transaction(['FILE_DATA'], 'readwrite');
+      const os = tx.objectStore('FILE_DATA');
+      os.put({ timestamp: 'yesterday', mode: 33188, contents: new Uint8Array(3) }, '/prismrun/Data/stray.dat');
+      os.put({ timestamp: new Date(), mode: 33188 }, '/prismrun/Data/empty.dat');
+      os.put({ timestamp: new Date(), mode: 33188, contents: new Uint8Array(5) }, '/prismrun/Nowhere/deep/file.dat');
+      tx.oncomplete = () => { req.result.close(); done(); };
+      tx.onerror = () => fail(String(tx.error));
+    };
+  }));
   await page.close();
+  const odd = watch(await context.newPage());
+  await odd.goto(url);
+  await waitScreen(odd, ['MenuMain'], 60000);
+  s = await state(odd);
+  const aside = await odd.evaluate(() => new Promise((done) => {
+    const req = indexedDB.open('/prismrun', 21);
+    req.onsuccess = () => {
+      const got = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/prismrun.set-aside');
+      got.onsuccess = () => { req.result.close(); done(got.result ? got.result.keys : []); };
+    };
+  }));
+  check(s.storage === 'kept' && s.level === '1' && aside.length === 2 && aside.includes('/prismrun/Data/stray.dat') &&
+        aside.includes('/prismrun/Data/empty.dat'),
+        `odd entries are set aside and the save is read (storage ${s.storage}, level ${s.level}, set aside: ${aside.join(', ')})`);
+  await odd.close();
+
+  // 9. Full storage: every write fails; each is retried, the player is told, and once a
+  // write goes through again the notice goes.
+  const full = watch(await context.newPage());
+  await full.addInitScript(() => {
+    window.prismStorageFull = true;
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...a) {
+      if (window.prismStorageFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      return put.apply(this, a);
+    };
+  });
+  await full.goto(url);
+  await waitScreen(full, ['MenuMain'], 60000);
+  await full.waitForFunction(() => document.body.dataset.storage === 'failing', null, { timeout: 30000, polling: 200 }).catch(() => {});
+  const told = await notice(full);
+  check((await state(full)).storage === 'failing' && /cannot be stored/.test(told), `a full storage is retried and the player told ("${told}")`);
+  await full.evaluate(() => { window.prismStorageFull = false; });
+  await full.waitForFunction(() => document.body.dataset.storage === 'kept', null, { timeout: 40000, polling: 200 }).catch(() => {});
+  check((await state(full)).storage === 'kept' && (await notice(full)) === '', 'a write that goes through again clears the notice');
+  await full.close();
+
+  // 10. An IndexedDB that never answers: the page does not stay on "Loading..." for good.
+  const stuck = watch(await context.newPage());
+  await stuck.addInitScript(() => {
+    IDBFactory.prototype.open = function () { return {}; };
+  });
+  await stuck.goto(url);
+  await waitScreen(stuck, ['MenuMain'], 60000);
+  s = await state(stuck);
+  check(s.storage === 'memory' && /not available/.test(await notice(stuck)), `an open that never answers times out into memory (storage ${s.storage})`);
+  await stuck.close();
+
+  // 6. A browser without storage (some private windows): a warning, and the game plays on.
   const bare = await context.newPage();
   bare.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
