@@ -104,6 +104,17 @@ game::SceneSettings SceneSettingsFrom(const ProgramOptions& options) {
     return scenes;
 }
 
+bool PlayLevelFile(const char* program, const ProgramOptions& options, bool mustDecode, LevelFileWatch& watch,
+                   game::SceneSettings& scenes) {
+    if (options.levelFile.empty()) return true;
+    scenes.levelMode = game::LevelMode::Image;
+    scenes.levelFile = watch.file();
+    game::GameData::keepSavedLevel = true;
+    if (watch.LoadFirst()) return true;
+    std::fprintf(stderr, "%s: %s\n", program, watch.error().c_str());
+    return !mustDecode;
+}
+
 void RoundDriver::ApplyLevel() {
     // The developer menu's level choice: once the save is loaded, before the game scene builds.
     if (!levelApplied_ && !game::GameData::init) {

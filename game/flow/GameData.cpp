@@ -106,7 +106,7 @@ void GameData::SaveGameData() {
     record.musicVolume = musicVolume;
     record.sfxVolume = sfxVolume;
     record.playTime = playTime;
-    record.level = level;
+    record.level = keepSavedLevel ? loadedLevel_ : level;
     record.noAdsPurchased = noAdsPurchased;
     const std::vector<unsigned char> bytes = DataZentrik::Encode(record);
     std::string whyNot;
@@ -162,6 +162,7 @@ void GameData::LoadGameData() {
     } else {
         NewGameData();
     }
+    loadedLevel_ = level;
     SaveGameData();
 }
 
@@ -223,7 +224,9 @@ void GameData::ResetToProcessStart() {
     playTime = 0.0f;
     level = 0;
     noAdsPurchased = false;
+    keepSavedLevel = false;
     keptBrokenFile_.clear();
+    loadedLevel_ = 0;
 }
 
 }  // namespace game

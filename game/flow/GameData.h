@@ -25,6 +25,9 @@ public:
     inline static float playTime = 0.0f;
     inline static int32_t level = 0;
     inline static bool noAdsPurchased = false;
+    // A designer's own picture is played (--level-file): rounds advance the level as
+    // usual, but the save keeps the level it was loaded with.
+    inline static bool keepSavedLevel = false;
 
     // Writes the settings to saveFilePath (atomically: an interrupted save keeps the old file).
     static void SaveGameData();
@@ -54,6 +57,7 @@ public:
 private:
     // A broken save file that could not be moved aside: it is left alone and not overwritten.
     inline static std::string keptBrokenFile_;
+    inline static int32_t loadedLevel_ = 0;  // what keepSavedLevel keeps
 };
 
 }  // namespace game
