@@ -1,5 +1,6 @@
 #include "apps/common/LevelFileWatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -7,6 +8,7 @@
 
 #include "game/common/SceneNames.h"
 #include "game/flow/GameController.h"
+#include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
 
 namespace host {
@@ -15,7 +17,17 @@ namespace {
 // Long enough to outlast any round: the error stays until a good save clears it.
 constexpr float kErrorShownSeconds = 1e6f;
 
-const void* CurrentLevel() { return game::LevelController::instance.get(); }
+// The message line is one line across the screen: a long error gets a smaller font, and a
+// dark red that reads over the sky.
+constexpr glm::vec4 kErrorColour{0.6f, 0.0f, 0.1f, 1.0f};
+constexpr float kCharactersPerWidth = 0.45f;  // a character's advance, in font sizes
+constexpr float kMessageWidth = 1000.0f;
+
+engine::ui::Text* MessageText() {
+    game::GameController* gc = game::GameController::instance.get();
+    game::MenuManager* menu = gc ? gc->menuComp.get() : nullptr;
+    return menu ? menu->debugText.get() : nullptr;
+}
 
 }  // namespace
 
@@ -26,18 +38,27 @@ bool LevelFileWatch::LoadFirst() {
     return file_->Load();
 }
 
+void LevelFileWatch::OnSceneLoaded(const std::string& name) {
+    if (name == game::kSceneLevel) ++levelLoads_;
+}
+
 void LevelFileWatch::AfterFrame(engine::Engine& engine, const char* program) {
-    const void* level = CurrentLevel();
+    if (!subscribed_) {
+        engine.sceneLoaded.Add(this, &LevelFileWatch::OnSceneLoaded);
+        subscribed_ = true;
+    }
+    const game::LevelController* level = game::LevelController::instance.get();
     // The reloaded level's first frame: from the save (the file's time) to now.
-    if (timing_ && level && level != reloadedFrom_ && game::LevelController::instance->started()) {
-        timing_ = false;
+    if (reloadAt_ >= 0 && levelLoads_ > reloadAt_ && level && level->started()) {
+        reloadAt_ = -1;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() - savedAt_).count();
         std::fprintf(stderr, "%s: %s reloaded, %lld ms from its save to the new level's first frame\n", program,
                      file_->shownName().c_str(), static_cast<long long>(ms));
     }
-    if (level && level != shownFor_) {
-        shownFor_ = level;
-        if (!file_->error().empty()) ShowError(engine);
+    // Each level load clears the message line: the error goes back up while it stands.
+    if (levelLoads_ != shownAt_ && level) {
+        shownAt_ = levelLoads_;
+        if (!file_->error().empty()) ShowError();
     }
 
     const auto now = std::chrono::steady_clock::now();
@@ -51,7 +72,7 @@ void LevelFileWatch::AfterFrame(engine::Engine& engine, const char* program) {
         Reload(engine);
     } else {
         std::fprintf(stderr, "%s: %s\n", program, file_->error().c_str());
-        ShowError(engine);
+        ShowError();
     }
 }
 
@@ -61,21 +82,35 @@ void LevelFileWatch::UseBytes(engine::Engine& engine, const unsigned char* data,
         Reload(engine);
     } else {
         std::fprintf(stderr, "%s: %s\n", program, file_->error().c_str());
-        ShowError(engine);
+        ShowError();
     }
 }
 
 void LevelFileWatch::Reload(engine::Engine& engine) {
     game::GameController* gc = game::GameController::instance.get();
-    // During the boot the level scene is still to come, and it takes the new picture then.
+    if (engine::ui::Text* text = MessageText(); text && fontSize_ > 0.0f) {
+        text->fontSize = fontSize_;
+        text->SetColor(colour_);
+    }
+    // The level load clears the message line. During the boot the level scene is still to
+    // come, and it takes the new picture then.
     if (!gc || engine.activeSceneName() != game::kSceneLevel) return;
-    reloadedFrom_ = CurrentLevel();
-    timing_ = true;
+    reloadAt_ = levelLoads_;
     gc->ResetGame();  // what R does
 }
 
-void LevelFileWatch::ShowError(engine::Engine&) {
-    if (game::GameController* gc = game::GameController::instance.get()) gc->ActivateDebugMessage(file_->error(), kErrorShownSeconds);
+void LevelFileWatch::ShowError() {
+    game::GameController* gc = game::GameController::instance.get();
+    engine::ui::Text* text = MessageText();
+    if (!gc || !text) return;
+    if (fontSize_ <= 0.0f) {
+        fontSize_ = text->fontSize;
+        colour_ = text->color();
+    }
+    text->SetColor(kErrorColour);
+    const std::string& message = file_->error();
+    text->fontSize = std::min(fontSize_, kMessageWidth / (kCharactersPerWidth * static_cast<float>(message.size())));
+    gc->ActivateDebugMessage(message, kErrorShownSeconds);
 }
 
 }  // namespace host

@@ -21,6 +21,7 @@ public:
     static constexpr double kPollSeconds = 0.1;
 
     explicit LevelFileWatch(std::string path);
+    // Made before the engine it watches (and so outlives it): it never unsubscribes.
     // What the scene settings play: the last good picture.
     std::shared_ptr<const game::LevelFile> file() const { return file_; }
     // The first read, before the boot. False with error() when it did not decode.
@@ -36,13 +37,17 @@ public:
 
 private:
     void Reload(engine::Engine& engine);
-    void ShowError(engine::Engine& engine);
+    void ShowError();
+    void OnSceneLoaded(const std::string& name);
 
     std::shared_ptr<game::LevelFile> file_;
     std::chrono::steady_clock::time_point lastPoll_{};
-    const void* shownFor_ = nullptr;  // the level controller the error was shown over
-    const void* reloadedFrom_ = nullptr;
-    bool timing_ = false;             // a reload waits for its first frame to be timed
+    bool subscribed_ = false;
+    int levelLoads_ = 0;   // level scenes loaded so far
+    int shownAt_ = 0;      // the load the error was last shown over
+    int reloadAt_ = -1;    // a reload's first frame is timed once a later load has built
+    float fontSize_ = 0;   // the message's own size and colour, given back when the error clears
+    glm::vec4 colour_{1.0f};
     std::chrono::system_clock::time_point savedAt_{};
 };
 
