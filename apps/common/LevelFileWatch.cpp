@@ -42,11 +42,14 @@ void LevelFileWatch::OnSceneLoaded(const std::string& name) {
     if (name == game::kSceneLevel) ++levelLoads_;
 }
 
+void LevelFileWatch::Subscribe(engine::Engine& engine) {
+    if (subscribed_) return;
+    engine.sceneLoaded.Add(this, &LevelFileWatch::OnSceneLoaded);
+    subscribed_ = true;
+}
+
 void LevelFileWatch::AfterFrame(engine::Engine& engine, const char* program) {
-    if (!subscribed_) {
-        engine.sceneLoaded.Add(this, &LevelFileWatch::OnSceneLoaded);
-        subscribed_ = true;
-    }
+    Subscribe(engine);
     const game::LevelController* level = game::LevelController::instance.get();
     // The reloaded level's first frame: from the save (the file's time) to now.
     if (reloadAt_ >= 0 && levelLoads_ > reloadAt_ && level && level->started()) {
@@ -76,9 +79,11 @@ void LevelFileWatch::AfterFrame(engine::Engine& engine, const char* program) {
     }
 }
 
-void LevelFileWatch::UseBytes(engine::Engine& engine, const unsigned char* data, std::size_t size, const char* program) {
+void LevelFileWatch::UseBytes(engine::Engine& engine, const unsigned char* data, std::size_t size, const std::string& name,
+                              const char* program) {
+    Subscribe(engine);
     savedAt_ = std::chrono::system_clock::now();
-    if (file_->LoadBytes(data, size, file_->shownName())) {
+    if (file_->LoadBytes(data, size, name)) {
         Reload(engine);
     } else {
         std::fprintf(stderr, "%s: %s\n", program, file_->error().c_str());

@@ -32,13 +32,15 @@ public:
     // reloads the level on a good change; shows the error after every scene load while
     // one stands. Writes "<program>: ..." lines for each reload and error to standard error.
     void AfterFrame(engine::Engine& engine, const char* program);
-    // For the page: a picture handed over in memory (dropped or picked), not a file.
-    void UseBytes(engine::Engine& engine, const unsigned char* data, std::size_t size, const char* program);
+    // For the page: a picture handed over in memory (dropped or picked), named `name`.
+    void UseBytes(engine::Engine& engine, const unsigned char* data, std::size_t size, const std::string& name,
+                  const char* program);
 
 private:
     void Reload(engine::Engine& engine);
     void ShowError();
     void OnSceneLoaded(const std::string& name);
+    void Subscribe(engine::Engine& engine);
 
     std::shared_ptr<game::LevelFile> file_;
     std::chrono::steady_clock::time_point lastPoll_{};
