@@ -70,7 +70,10 @@ void LevelFileWatch::AfterFrame(engine::Engine& engine, const char* program) {
     if (!file_->Changed()) return;
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(file_->path(), ec);
-    savedAt_ = ec ? std::chrono::system_clock::now() : std::chrono::file_clock::to_sys(written);
+    // The save's age by the file clock, taken off the system clock's now (not every library has to_sys).
+    const auto age = ec ? std::chrono::nanoseconds(0)
+                        : std::chrono::duration_cast<std::chrono::nanoseconds>(std::filesystem::file_time_type::clock::now() - written);
+    savedAt_ = std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(age);
     if (file_->Load()) {
         Reload(engine);
     } else {

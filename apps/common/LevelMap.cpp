@@ -126,7 +126,7 @@ engine::image::Image DrawLevelMap(const game::LevelImage& level, const RunLog* r
             const int x = sideX(s.spot.side) + static_cast<int>(s.spot.column * static_cast<float>(tile));
             canvas.Dot(x, rowY(s.spot.row), r, s.inAir ? kPathAir : kPathRun);
             const float f = static_cast<float>(s.fuel) / static_cast<float>(game::tuning::kFuelShownMax);
-            canvas.Dot(fuelX + static_cast<int>(std::clamp(f, 0.0f, 1.0f) * static_cast<float>(fuelWidth - 1)), rowY(s.spot.row), 0, kFuel);
+            canvas.Dot(fuelX + static_cast<int>(std::clamp(f, 0.0f, 1.0f) * static_cast<float>(fuelWidth - 1)), rowY(s.spot.row), tile / 6, kFuel);
         }
         auto at = [&](int i) {
             const RunLog::Sample& s = path[static_cast<std::size_t>(i)];
