@@ -358,3 +358,27 @@ TEST(ShippedLevels, EachDecodesCanBeFinishedAndNeverLeavesTheTankEmptyForLong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window reads the picture again when it is saved: a broken first save shows its error,
+// the next good one reloads the level. Paced in real time, since the file is polled so.
+TEST_F(LevelFileTest, TheWindowReloadsThePictureWhenItIsSaved) {
+    if (std::string(PRISM_WINDOW_PATH).empty()) GTEST_SKIP() << "this build has no window program";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: ./scripts/test runs these on a virtual one";
+    const std::string picture = Path("my.png");
+    const auto png = Drawing(6).Png();
+    WriteBytes(picture, std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));  // half-saved
+    Drawing(6).Save(Path("next.png"));
+    // Saved again once the level shows (the boot takes 2.9 s).
+    const auto r = testing_support::RunCommand("(sleep 4; mv " + Path("next.png") + " " + picture + ") & " + PRISM_WINDOW_PATH +
+                                               " --data-dir " + Path("data") + " --level-file " + picture + " --seconds 6 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const auto error = r.out.find("prismrun: Level image 'my.png' is corrupt (or not completely saved)");
+    const auto reloaded = r.out.find("prismrun: my.png reloaded, ");
+    EXPECT_NE(error, std::string::npos) << r.out;
+    EXPECT_NE(reloaded, std::string::npos) << r.out;
+    EXPECT_LT(error, reloaded);
+}
+
+}  // namespace

@@ -102,8 +102,8 @@ void LevelFileWatch::Reload(engine::Engine& engine) {
     }
     // The level load clears the message line. During the boot the level scene is still to
     // come, and it takes the new picture then.
-    if (!gc || engine.activeSceneName() != game::kSceneLevel) return;
     reloadAt_ = levelLoads_;
+    if (!gc || engine.activeSceneName() != game::kSceneLevel) return;
     gc->ResetGame();  // what R does
 }
 
