@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/common/LevelMap.h"
+#include "apps/common/ProgramOptions.h"
 #include "engine/image/image.h"
 #include "game/level/LevelCheck.h"
 #include "game/level/LevelData.h"
@@ -379,6 +380,43 @@ TEST_F(LevelFileTest, TheWindowReloadsThePictureWhenItIsSaved) {
     EXPECT_NE(error, std::string::npos) << r.out;
     EXPECT_NE(reloaded, std::string::npos) << r.out;
     EXPECT_LT(error, reloaded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelDesignerOptions, BadCombinationsAreRefusedWithWhatToDoInstead) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--check-level", "a.png", "b.png", "--map", "maps"}, ""},
+        {{"--level-file", "my.png", "--bot", "--level", "3"}, ""},
+        {{"--check-level"}, "--check-level needs at least one picture"},
+        {{"--check-level", "--map", "m.png"}, "--check-level needs at least one picture"},
+        {{"--map", "m.png"}, "--map goes with --check-level (in the window, M writes the map)"},
+        {{"--check-level", "a.png", "--bot"}, "--check-level runs the autopilot on its own pictures"},
+        {{"--level-file", "my.png", "--level-mode", "generator"}, "--level-file plays a picture: --level-mode generator does not go with it"},
+        {{"--level-file", ""}, "--level-file needs a picture"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("prismrun-sim")};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        host::ProgramOptions options;
+        std::string error;
+        const bool ok = host::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(ok, !*c.error);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    host::ProgramOptions options;
+    std::string error;
+    const char* argv[] = {"prismrun-sim", "--check-level", "a.png", "b.png", "--map", "maps"};
+    ASSERT_TRUE(host::ParseOptions(6, const_cast<char**>(argv), options, error));
+    EXPECT_EQ(options.checkLevels, (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(options.mapOut, "maps");
 }
 
 }  // namespace
