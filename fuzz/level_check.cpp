@@ -1,6 +1,7 @@
 // PNG bytes as a designer's picture (--level-file, --check-level, the page's dropped file):
 // refused with a reason, or checked and mapped. Every place a finding names lies in the
-// picture, and the map stays within its height.
+// picture, and the map stays within its height (1080 pixels, or 3 a row for longer levels).
+#include <algorithm>
 #include <string>
 
 #include "apps/common/LevelMap.h"
@@ -61,7 +62,9 @@ int LevelCheck(const uint8_t* data, std::size_t size) {
     }
     Check(pixels <= game::kMaxPixelWarnings + 1, "pixel warnings stop at the limit");
     const engine::image::Image map = host::DrawLevelMap(image, nullptr);
-    Check(!map.empty() && map.height() <= host::kMapHeight + 32 * 16, "the map stays within its height");
+    // Tiles shrink to fit kMapHeight, down to 3 pixels: only a level longer than that grows past it.
+    const int rows = game::SectionCount(image) * game::kLevelRowsPerSection;
+    Check(!map.empty() && map.height() <= std::max(host::kMapHeight, 3 * rows + 64), "the map stays within its height");
     return 0;
 }
 
