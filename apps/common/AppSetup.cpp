@@ -87,6 +87,17 @@ bool SetUpApp(const ProgramOptions& options, std::string& error) {
     return true;
 }
 
+bool PlayLevelFile(const char* program, const ProgramOptions& options, bool mustDecode, LevelFileWatch& watch,
+                   game::SceneSettings& scenes) {
+    if (options.levelFile.empty()) return true;
+    scenes.levelMode = game::LevelMode::Image;
+    scenes.levelFile = watch.file();
+    game::GameData::keepSavedLevel = true;
+    if (watch.LoadFirst()) return true;
+    std::fprintf(stderr, "%s: %s\n", program, watch.error().c_str());
+    return !mustDecode;
+}
+
 bool OpenHeadlessSound(const ProgramOptions& options, AudioCapture& capture, std::string& error) {
     if (options.audioOut.empty()) {
         engine::audio::Open(engine::audio::Output::Null);
@@ -102,17 +113,6 @@ game::SceneSettings SceneSettingsFrom(const ProgramOptions& options) {
     if (!options.levelMode.empty()) game::ParseLevelMode(options.levelMode, scenes.levelMode);
     scenes.assetsDir = options.assetsDir;
     return scenes;
-}
-
-bool PlayLevelFile(const char* program, const ProgramOptions& options, bool mustDecode, LevelFileWatch& watch,
-                   game::SceneSettings& scenes) {
-    if (options.levelFile.empty()) return true;
-    scenes.levelMode = game::LevelMode::Image;
-    scenes.levelFile = watch.file();
-    game::GameData::keepSavedLevel = true;
-    if (watch.LoadFirst()) return true;
-    std::fprintf(stderr, "%s: %s\n", program, watch.error().c_str());
-    return !mustDecode;
 }
 
 void RoundDriver::ApplyLevel() {

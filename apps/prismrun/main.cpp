@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
         }
         lastDt = dt;
         game.Frame(dt);
-        driver.AfterFrame(engine);
         if (!options.levelFile.empty()) levelFile.AfterFrame(engine, "prismrun");
         // The round as the map draws it: from each press of start.
         const game::GameController* gc = game::GameController::instance.get();
@@ -88,6 +87,7 @@ int main(int argc, char** argv) {
         if (started && !roundStarted) runLog.RoundStarted(engine.clock().time());
         roundStarted = started;
         if (started) runLog.AfterFrame(engine.clock().time());
+        driver.AfterFrame(engine);
         return true;
     };
     // M: the map of the level being played, with this round's path, beside the picture

@@ -86,6 +86,13 @@ void GameData::CheckDirectories() {
 }
 
 void GameData::SaveGameData() {
+    // While a designer's own picture plays, the file keeps the level it was loaded with;
+    // the rounds' level number goes on as usual once the save is written.
+    struct PlayedLevel {
+        int32_t roundLevel = level;
+        ~PlayedLevel() { level = roundLevel; }
+    } played;
+    if (keepSavedLevel) level = loadedLevel_;
     CheckDirectories();
     if (saveFilePath.empty()) {
         engine::log::Error("Platform save file path not found");
@@ -106,7 +113,7 @@ void GameData::SaveGameData() {
     record.musicVolume = musicVolume;
     record.sfxVolume = sfxVolume;
     record.playTime = playTime;
-    record.level = keepSavedLevel ? loadedLevel_ : level;
+    record.level = level;
     record.noAdsPurchased = noAdsPurchased;
     const std::vector<unsigned char> bytes = DataZentrik::Encode(record);
     std::string whyNot;
@@ -224,8 +231,8 @@ void GameData::ResetToProcessStart() {
     playTime = 0.0f;
     level = 0;
     noAdsPurchased = false;
-    keepSavedLevel = false;
     keptBrokenFile_.clear();
+    keepSavedLevel = false;
     loadedLevel_ = 0;
 }
 

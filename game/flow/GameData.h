@@ -25,9 +25,6 @@ public:
     inline static float playTime = 0.0f;
     inline static int32_t level = 0;
     inline static bool noAdsPurchased = false;
-    // A designer's own picture is played (--level-file): rounds advance the level as
-    // usual, but the save keeps the level it was loaded with.
-    inline static bool keepSavedLevel = false;
 
     // Writes the settings to saveFilePath (atomically: an interrupted save keeps the old file).
     static void SaveGameData();
@@ -53,6 +50,10 @@ public:
 
     // Every field back to its zero value and init true, as in a new process (tests).
     static void ResetToProcessStart();
+
+    // A designer's own picture is played (--level-file): rounds advance the level as
+    // usual, but the save keeps the level it was loaded with.
+    inline static bool keepSavedLevel = false;
 
 private:
     // A broken save file that could not be moved aside: it is left alone and not overwritten.
