@@ -10,6 +10,7 @@ const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"level_image", LevelImage}, {"save_record", SaveRecord}, {"level_list", LevelList},
         {"remote_config", RemoteConfig}, {"input_script", InputScript}, {"key_value_store", KeyValueStore},
+        {"level_check", LevelCheck},
     };
     return targets;
 }

@@ -20,6 +20,7 @@ int LevelList(const uint8_t* data, std::size_t size);     // levels.txt against 
 int RemoteConfig(const uint8_t* data, std::size_t size);  // the remote configuration text
 int InputScript(const uint8_t* data, std::size_t size);   // the headless program's input scripts
 int KeyValueStore(const uint8_t* data, std::size_t size); // the key-value store's file
+int LevelCheck(const uint8_t* data, std::size_t size);    // a designer's picture: refused, or checked and mapped
 
 struct Target {
     const char* name;  // the folder names under fuzz/corpus and fuzz/regressions

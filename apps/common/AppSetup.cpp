@@ -114,6 +114,17 @@ bool SetUpApp(const ProgramOptions& options, std::string& error) {
     return true;
 }
 
+bool PlayLevelFile(const char* program, const ProgramOptions& options, bool mustDecode, LevelFileWatch& watch,
+                   game::SceneSettings& scenes) {
+    if (options.levelFile.empty()) return true;
+    scenes.levelMode = game::LevelMode::Image;
+    scenes.levelFile = watch.file();
+    game::GameData::keepSavedLevel = true;
+    if (watch.LoadFirst()) return true;
+    std::fprintf(stderr, "%s: %s\n", program, watch.error().c_str());
+    return !mustDecode;
+}
+
 bool OpenHeadlessSound(const ProgramOptions& options, AudioCapture& capture, std::string& error) {
     if (options.audioOut.empty()) {
         engine::audio::Open(engine::audio::Output::Null);

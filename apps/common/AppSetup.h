@@ -9,6 +9,7 @@
 #include "apps/common/AudioCapture.h"
 #include "apps/common/InputRecorder.h"
 #include "apps/common/InputScript.h"
+#include "apps/common/LevelFileWatch.h"
 #include "apps/common/ProgramOptions.h"
 #include "apps/common/RunInterface.h"
 #include "engine/core/core.h"
@@ -42,6 +43,12 @@ void DescribeApp(engine::platform::Platform platform, const std::string& dataPat
 // with a message on a bad platform name or a folder that cannot be made.
 bool SetUpApp(const ProgramOptions& options, std::string& error);
 game::SceneSettings SceneSettingsFrom(const ProgramOptions& options);
+// --level-file: reads the picture before the boot and has the image mode play it; the
+// save keeps its level. A picture that does not decode is "<program>: <error>" on
+// standard error; with `mustDecode` the result is then false (the program ends with 2),
+// otherwise the level scene shows an empty tunnel and the error until a good save.
+bool PlayLevelFile(const char* program, const ProgramOptions& options, bool mustDecode, LevelFileWatch& watch,
+                   game::SceneSettings& scenes);
 
 // Headless runs are silent unless asked to render their sound (--audio-out): then the
 // mixer renders into `capture` for the run's expected length. False with a message.

@@ -61,6 +61,14 @@ const char* Usage() {
            "  --levels A-B       with --bot: play levels A to B in turn, one JSON line per level\n"
            "  --record FILE      write the run's input (start, presses, pointer) as an input script (replay with --input)\n"
            "  --audio-out FILE   render the run's sound to FILE as a 16-bit stereo WAV\n"
+           "  --level-file FILE  play the level picture FILE (a PNG, as in assets/levels) whatever the level number;\n"
+           "                     the save keeps its level\n"
+           "  --check-level FILE [FILE ...]\n"
+           "                     check level pictures: one JSON line each (picture warnings, design warnings, the\n"
+           "                     autopilot's run); exits 0 when all can be finished, 1 when one cannot, 2 when one\n"
+           "                     does not decode\n"
+           "  --map PATH         with --check-level: write the level's map as a PNG (PATH is a folder when several\n"
+           "                     pictures are checked: one NAME.map.png each)\n"
            "  --help             this text\n"
            "At exit the last line of standard output is one JSON object describing the run.\n";
 }
@@ -162,6 +170,27 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error
                 return false;
             }
             out.recordFile = v;
+        } else if (arg == "--level-file") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--level-file needs a picture";
+                return false;
+            }
+            out.levelFile = v;
+        } else if (arg == "--check-level") {
+            // The pictures up to the next option.
+            while (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") out.checkLevels.emplace_back(argv[++i]);
+            if (out.checkLevels.empty()) {
+                error = "--check-level needs at least one picture";
+                return false;
+            }
+        } else if (arg == "--map") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--map needs a file or a folder";
+                return false;
+            }
+            out.mapOut = v;
         } else if (arg == "--dump-level") {
             out.dumpLevel = true;
         } else if (arg == "--level-mode") {
@@ -196,6 +225,22 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error
     }
     if (out.hasLevels && out.hasLevel) {
         error = "give either --level or --levels, not both";
+        return false;
+    }
+    if (!out.mapOut.empty() && out.checkLevels.empty()) {
+        error = "--map goes with --check-level (in the window, M writes the map)";
+        return false;
+    }
+    if (!out.checkLevels.empty() && (!out.levelFile.empty() || out.hasLevels || out.bot || !out.inputFile.empty())) {
+        error = "--check-level runs the autopilot on its own pictures: give it without --level-file, --levels, --bot or --input";
+        return false;
+    }
+    if (!out.levelFile.empty() && !out.levelMode.empty() && out.levelMode != "image") {
+        error = "--level-file plays a picture: --level-mode " + out.levelMode + " does not go with it";
+        return false;
+    }
+    if (!out.levelFile.empty() && out.hasLevels) {
+        error = "--level-file plays one picture: give --level or nothing, not --levels";
         return false;
     }
     out.lengthGiven = out.frames > 0 || out.seconds > 0.0;

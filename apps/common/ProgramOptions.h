@@ -31,6 +31,9 @@ struct ProgramOptions {
     std::string recordFile;     // write the run's input (start, presses, pointer) as an input script
     std::string audioOut;       // render the run's sound to this WAV file; empty: silent
     bool help = false;
+    std::string levelFile;                // --level-file: play this picture as the level
+    std::vector<std::string> checkLevels;  // --check-level: check these pictures and exit
+    std::string mapOut;                   // --map: with --check-level, the level's map (a folder for several)
 };
 
 // False with a message on a bad command line.

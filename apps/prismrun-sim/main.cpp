@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CheckLevels.h"
 #include "PeakMemory.h"
 #include "RoundTracker.h"
 #include "apps/common/AppSetup.h"
@@ -35,12 +36,15 @@ int main(int argc, char** argv) {
     host::ProgramOptions options;
     int exitCode = 0;
     if (!host::ReadOptions("prismrun-sim", "", argc, argv, options, exitCode)) return exitCode;
+    if (!options.checkLevels.empty()) return sim::CheckLevels(options);
     host::InputScript script;
     if (!host::LoadInputScript("prismrun-sim", options, options.dt, script)) return 2;
 
     std::string error;
     if (!host::SetUpApp(options, error)) return host::UsageError("prismrun-sim", "", error);
-    const game::SceneSettings scenes = host::SceneSettingsFrom(options);
+    game::SceneSettings scenes = host::SceneSettingsFrom(options);
+    host::LevelFileWatch levelFile(options.levelFile);
+    if (!host::PlayLevelFile("prismrun-sim", options, true, levelFile, scenes)) return 2;
     if (options.hasLevels) {
         options.hasLevel = true;
         options.level = options.firstLevel;

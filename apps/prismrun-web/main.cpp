@@ -1,6 +1,7 @@
 // prismrun in the browser: the whole game on one page. The data folder is the browser's
 // persistent storage, so progress and settings survive closing the tab; the game boots
-// once that storage has been read. With ?bot=1 in the address the autopilot plays each
+// once that storage has been read. A level picture dropped on the page (or picked with its
+// button) is played from then on, as --level-file plays one in the window. With ?bot=1 in the address the autopilot plays each
 // round once it has been started, through the page's own pointer path (tests, demos).
 //
 // The page's body carries what tests read: data-screen (the menu screen showing),
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/common/AppSetup.h"
 #include "backends/browser/BrowserBackend.h"
@@ -21,6 +23,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/flow/MenuManager.h"
+#include "game/level/LevelImage.h"
 #include "tools/autopilot/Autopilot.h"
 
 namespace {
@@ -49,6 +52,9 @@ struct Page {
     backends::browser::StorageState storage = backends::browser::StorageState::Loading;
     std::string screen;
     int level = -1;
+    game::SceneSettings scenes;
+    host::LevelFileWatch picture{""};  // a dropped level picture, once there is one
+    bool playsPicture = false;
 };
 
 Page& page() {
@@ -81,6 +87,25 @@ void ReportPage() {
     }
 }
 
+// A level picture handed to the page: from then on the level scene plays it (the save
+// keeps its level), and each new one reloads the level as R does.
+void TakeLevelPicture() {
+    Page& p = page();
+    std::vector<unsigned char> bytes;
+    std::string name;
+    bool tooLarge = false;
+    if (!backends::browser::TakeDroppedFile(game::kLevelImageLimits.maxFileBytes, bytes, name, tooLarge)) return;
+    if (!p.playsPicture) {
+        p.playsPicture = true;
+        p.scenes.levelMode = game::LevelMode::Image;
+        p.scenes.levelFile = p.picture.file();
+        game::GameData::keepSavedLevel = true;
+        game::RegisterScenes(p.engine, p.scenes);
+    }
+    if (tooLarge) bytes.assign(game::kLevelImageLimits.maxFileBytes + 1, 0);  // refused by size, with its name
+    p.picture.UseBytes(p.engine, bytes.data(), bytes.size(), name, "prismrun-web");
+}
+
 void Frame(float dt) {
     Page& p = page();
     if (!p.booted) {
@@ -95,6 +120,8 @@ void Frame(float dt) {
     }
     if (p.botPlays) p.bot.BeforeFrame(dt);
     p.game->Frame(dt);
+    TakeLevelPicture();
+    if (p.playsPicture) p.picture.AfterFrame(p.engine, "prismrun-web");
     backends::browser::StorageAfterFrame();
     const backends::browser::StorageState storage = backends::browser::Storage();
     if (storage != p.storage) {
@@ -113,9 +140,8 @@ int main() {
 
     Page& p = page();
     p.botPlays = backends::browser::QueryParameter("bot") == "1";
-    game::SceneSettings scenes;
-    scenes.assetsDir = kAssetsDir;
-    p.game = std::make_unique<game::GameApp>(p.engine, scenes);
+    p.scenes.assetsDir = kAssetsDir;
+    p.game = std::make_unique<game::GameApp>(p.engine, p.scenes);
     host::OpenDeviceSound();
 
     backends::browser::Options options;

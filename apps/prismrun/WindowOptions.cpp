@@ -46,7 +46,8 @@ const char* WindowUsage() {
            "  --summary          print the run's JSON summary as the last line at exit\n"
            "  --dt S             fixed frame time, frames as fast as they draw (scripted runs)\n"
            "  --frames N, --seconds S   quit after that much game time (default: when closed)\n"
-           "Keys: R reloads the level, S saves a screenshot (with --editor), F3 shows the frame stats.\n"
+           "Keys: R reloads the level, S saves a screenshot (with --editor), M writes a level picture's map,\n"
+           "F3 shows the frame stats. With --level-file the picture reloads whenever it is saved.\n"
            "The other options are those of prismrun-sim:\n";
 }
 

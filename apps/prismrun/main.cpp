@@ -1,14 +1,18 @@
 // prismrun: the game in a window. The mouse's left button is the finger; R reloads the
-// level and S takes a screenshot in the editor. Takes the headless program's options
+// level, S takes a screenshot in the editor and M writes the level picture's map. With
+// --level-file the picture is read again whenever it is saved. Takes the headless program's options
 // (apps/common), so a scripted round can be played, recorded and captured in the window too.
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "WindowOptions.h"
 #include "apps/common/AppSetup.h"
 #include "apps/common/InputRecorder.h"
 #include "apps/common/InputScript.h"
+#include "apps/common/LevelMap.h"
+#include "apps/common/RunLog.h"
 #include "apps/common/ProgramOptions.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/window/WindowBackend.h"
@@ -16,6 +20,9 @@
 #include "engine/image/image.h"
 #include "engine/platform/platform.h"
 #include "game/GameApp.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
+#include "game/level/LevelController.h"
 #include "tools/autopilot/Autopilot.h"
 
 #ifndef PRISM_FONT_PATH
@@ -44,9 +51,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "prismrun: %s\n", error.c_str());
         return 2;
     }
+    // --level-file: a picture that does not decode yet is shown as its error over an empty
+    // tunnel until it is saved again.
+    game::SceneSettings scenes = host::SceneSettingsFrom(options);
+    host::LevelFileWatch levelFile(options.levelFile);
+    host::PlayLevelFile("prismrun", options, false, levelFile, scenes);
     host::OpenDeviceSound();
     engine::Engine engine;
-    game::GameApp game(engine, host::SceneSettingsFrom(options));
+    game::GameApp game(engine, scenes);
     game.Boot();
     host::RoundDriver driver(options);
 
@@ -57,6 +69,8 @@ int main(int argc, char** argv) {
     host::BotInput botInput(engine, recording);
     tools::Autopilot bot(engine, botInput);
     float lastDt = window.fixedFrameTime ? options.dt : 1.0f / 60.0f;
+    host::RunLog runLog;
+    bool roundStarted = false;
     std::size_t nextCapture = 0;
     int captureFailures = 0;
     backends::window::Hooks hooks;
@@ -68,8 +82,31 @@ int main(int argc, char** argv) {
         }
         lastDt = dt;
         game.Frame(dt);
+        if (!options.levelFile.empty()) levelFile.AfterFrame(engine, "prismrun");
+        // The round as the map draws it: from each press of start.
+        const game::GameController* gc = game::GameController::instance.get();
+        const bool started = gc && gc->gameStarted();
+        if (started && !roundStarted) runLog.RoundStarted(engine.clock().time());
+        roundStarted = started;
+        if (started) runLog.AfterFrame(engine.clock().time());
         driver.AfterFrame(engine);
         return driver.CheckLevel(script, mismatch);
+    };
+    // M: the map of the level being played, with this round's path, beside the picture
+    // (NAME.map.png) or, for the level list's images, in the data folder.
+    hooks.onProgramKey = [&](char key) {
+        const game::LevelController* lc = game::LevelController::instance.get();
+        if (key != 'M' || !lc || !lc->levelTexture) {
+            std::fprintf(stderr, "prismrun: M draws the map of a level picture (--level-file or --level-mode image)\n");
+            return;
+        }
+        const std::filesystem::path picture(options.levelFile);
+        const std::string path = options.levelFile.empty()
+                                     ? engine::platform::JoinPath({engine::platform::App().dataPath, "level-" + std::to_string(game::GameData::level) + std::string(".map.png")})
+                                     : (picture.parent_path() / (picture.stem().string() + ".map.png")).string();
+        std::string why;
+        if (host::WriteLevelMap(path, *lc->levelTexture, &runLog, why)) std::fprintf(stderr, "prismrun: map written to %s\n", path.c_str());
+        else std::fprintf(stderr, "prismrun: %s\n", why.c_str());
     };
     hooks.afterDraw = [&](backends::gl::GlRenderer& renderer, long long) {
         while (nextCapture < window.captures.size() && engine.clock().time() + 1e-9 >= window.captures[nextCapture].time) {

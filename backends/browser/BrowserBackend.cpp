@@ -52,6 +52,23 @@ EM_JS(void, prism_vibrate, (const int* ms, int count), {
     navigator.vibrate(Array.from(HEAP32.subarray(ms >> 2, (ms >> 2) + count)));
 });
 
+// A level picture the page was handed (dropped on it or picked with its button), kept by
+// the page's script until the game takes it. Its size first, then the bytes and the name.
+EM_JS(int, prism_dropped_size, (), {
+    var f = Module.droppedPicture;
+    return f ? Math.min(f.bytes.length, 0x7fffffff) : -1;
+});
+EM_JS(char*, prism_take_dropped, (unsigned char* out, int copy), {
+    var f = Module.droppedPicture;
+    Module.droppedPicture = null;
+    if (!f) return 0;
+    if (copy) HEAPU8.set(f.bytes, out);
+    var n = lengthBytesUTF8(f.name) + 1;
+    var p = _malloc(n);
+    stringToUTF8(f.name, p, n);
+    return p;
+});
+
 namespace backends::browser {
 namespace {
 
@@ -279,6 +296,18 @@ std::string QueryParameter(const char* name) {
     std::string value = raw ? raw : "";
     std::free(raw);
     return value;
+}
+
+bool TakeDroppedFile(std::size_t maxBytes, std::vector<unsigned char>& bytes, std::string& name, bool& tooLarge) {
+    const int size = prism_dropped_size();
+    if (size < 0) return false;
+    tooLarge = static_cast<std::size_t>(size) > maxBytes;
+    // A huge file is not copied in: only its name comes, to say it is refused.
+    bytes.assign(tooLarge ? 0 : static_cast<std::size_t>(size), 0);
+    char* raw = prism_take_dropped(bytes.data(), tooLarge ? 0 : 1);
+    name = raw ? raw : "";
+    std::free(raw);
+    return true;
 }
 
 void Vibrate(engine::haptics::Pattern pattern) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
@@ -52,5 +53,9 @@ std::string QueryParameter(const char* name);
 // navigator.vibrate with the pattern, where the browser has it and the player has touched
 // the page (browsers refuse vibration before that).
 void Vibrate(engine::haptics::Pattern pattern);
+
+// A file the player dropped on the page or picked with its "Level picture" button, taken
+// once: false when there is none. Over maxBytes, `tooLarge` is set and only the name comes.
+bool TakeDroppedFile(std::size_t maxBytes, std::vector<unsigned char>& bytes, std::string& name, bool& tooLarge);
 
 }  // namespace backends::browser

@@ -73,6 +73,8 @@ void OnKey(GLFWwindow* w, int key, int, int action, int) {
         if (s.hooks->onKey) s.hooks->onKey(key == GLFW_KEY_R ? 'R' : 'S');
     } else if (key == GLFW_KEY_BACKSPACE) {
         s.engine->input().TypeText("\b");
+    } else if (key == GLFW_KEY_M) {
+        if (s.hooks->onProgramKey) s.hooks->onProgramKey('M');
     } else if (key == GLFW_KEY_F3) {
         s.showStats = !s.showStats;
     }

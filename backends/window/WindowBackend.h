@@ -1,5 +1,5 @@
 // The desktop window backend: a GLFW window with a GL 3.3 core context, the mouse as the
-// pointer (pixels, origin bottom-left), the keys R and S, and the frame held at the
+// pointer (pixels, origin bottom-left), the keys R and S (M to the program), and the frame held at the
 // game's target frame rate. It drives the same frame callback as the headless backend
 // and draws the scene after each frame (backends/gl). While the window has no focus the game is
 // paused: no frame runs and no time passes for it (except in scripted runs with a fixed
@@ -48,6 +48,8 @@ struct Hooks {
     // Pointer and key events as they arrive, for recording (time is game time).
     std::function<void(const char* kind, float x, float y)> onPointer;
     std::function<void(char key)> onKey;
+    // Keys the program itself answers, not the game (M: the level's map).
+    std::function<void(char key)> onProgramKey;
 };
 
 // Outcome of a run.

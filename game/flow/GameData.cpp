@@ -162,6 +162,13 @@ void GameData::KeepUnreadable(const std::string& problem) {
 }
 
 void GameData::SaveGameData() {
+    // While a designer's own picture plays, the file keeps the level it was loaded with;
+    // the rounds' level number goes on as usual once the save is written.
+    struct PlayedLevel {
+        int32_t roundLevel = level;
+        ~PlayedLevel() { level = roundLevel; }
+    } played;
+    if (keepSavedLevel) level = loadedLevel_;
     CheckDirectories();
     if (saveFilePath.empty()) {
         engine::log::Error("Platform save file path not found");
@@ -229,6 +236,7 @@ void GameData::LoadGameData() {
             break;
         case SaveOnDisk::Kind::Missing: NewGameData(); break;
     }
+    loadedLevel_ = level;
     SaveGameData();
 }
 
@@ -278,6 +286,8 @@ void GameData::ResetToProcessStart() {
 #undef PRISM_ZERO_VALUE
     keptBrokenFile_.clear();
     lastOnDisk_.reset();
+    keepSavedLevel = false;
+    loadedLevel_ = 0;
 }
 
 }  // namespace game

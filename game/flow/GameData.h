@@ -51,6 +51,10 @@ public:
     // Every field back to its zero value and init true, as in a new process (tests).
     static void ResetToProcessStart();
 
+    // A designer's own picture is played (--level-file): rounds advance the level as
+    // usual, but the save keeps the level it was loaded with.
+    inline static bool keepSavedLevel = false;
+
 private:
     // Moves the file at saveFilePath aside with a warning ending in `then`; false (and the
     // file kept, not written over) when it cannot be moved.
@@ -61,6 +65,7 @@ private:
     inline static std::string keptBrokenFile_;
     // The record this process last read from or wrote to the file: the base of the merge.
     inline static std::optional<DataZentrik> lastOnDisk_;
+    inline static int32_t loadedLevel_ = 0;  // what keepSavedLevel keeps
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "game/flow/Init.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelData.h"
+#include "game/level/LevelFile.h"
 #include "game/level/LevelSection.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/player/PlayerController.h"
@@ -99,7 +100,9 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             level.generateLevel = false;
             level.dontSetup = true;
             level.levelSectionFinish = prefabs::SectionGridFinish();
-            level.levelData = SharedLevelData(settings.assetsDir.empty() ? std::string(PRISM_ASSETS_DIR) : settings.assetsDir);
+            // A designer's picture is played whatever the level number; without one it builds nothing.
+            if (settings.levelFile) level.levelTexture = settings.levelFile->image();
+            else level.levelData = SharedLevelData(settings.assetsDir.empty() ? std::string(PRISM_ASSETS_DIR) : settings.assetsDir);
             runnerStart = {0.0f, 0.0f, 0.0f};
             break;
         case LevelMode::Placed:

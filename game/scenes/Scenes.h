@@ -1,6 +1,7 @@
 // The game's scenes, registered with the engine by name.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 #include "game/common/SceneNames.h"
 
 namespace game {
+
+class LevelFile;
 
 // How "LevelTexture" builds its tunnel. The shipped scene uses the generator; designers
 // and tests pick another mode (prismrun-sim --level-mode).
@@ -18,6 +21,9 @@ const char* LevelModeName(LevelMode mode);
 struct SceneSettings {
     LevelMode levelMode = LevelMode::Generator;
     std::string assetsDir;  // empty: the folder the build points at
+    // Set: the image mode plays this picture (a designer's own file) instead of the level
+    // list's, whatever the level number; its latest good picture at each scene load.
+    std::shared_ptr<const LevelFile> levelFile;
 };
 
 void RegisterScenes(engine::Engine& engine, const SceneSettings& settings = {});

@@ -218,6 +218,22 @@ try {
   img = await picture(page, 'restored');
   check((await state(page)).paused === '0' && share(img, [0, 0, 1, 1], blue) > 0.3, 'the restored context draws the game again');
 
+  // 5b. A designer's level picture picked with the page's button plays at once (the level
+  // reloads to its start screen); a file that is not a picture is refused by name.
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  const levels = path.join(path.dirname(pagePath), '..', '..', '..', '..', 'assets', 'levels');
+  const shipped = fs.readdirSync(levels).filter((f) => f.endsWith('.png')).sort();
+  await page.setInputFiles('#levelPicture input', path.join(levels, shipped[shipped.length - 1]));
+  await page.waitForFunction(() => document.body.dataset.screen === 'MenuMain', null, { timeout: 10000 }).catch(() => {});
+  await page.waitForTimeout(300);
+  check(lines.some((l) => l.includes(`${shipped[shipped.length - 1]} reloaded`)) && (await state(page)).screen === 'MenuMain',
+        `a picked level picture plays from its start screen (${lines.filter((l) => l.includes('reloaded')).join(' | ')})`);
+  await page.setInputFiles('#levelPicture input', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
+  await page.waitForTimeout(500);
+  check(lines.some((l) => l.includes("Level image 'notes.png' is not a PNG file")), 'a file that is not a picture is refused by name');
+
+
   // 7. A second tab on the same storage reads the progress but never writes it, and says so.
   const watch = (p) => {
     p.on('console', (m) => {
