@@ -164,9 +164,13 @@ void GameData::KeepUnreadable(const std::string& problem) {
 void GameData::SaveGameData() {
     // While a designer's own picture plays, the file keeps the level it was loaded with;
     // the rounds' level number goes on as usual once the save is written.
+    // (Only then: otherwise the level stays what the merge with another writer made it.)
     struct PlayedLevel {
+        bool keep = keepSavedLevel;
         int32_t roundLevel = level;
-        ~PlayedLevel() { level = roundLevel; }
+        ~PlayedLevel() {
+            if (keep) level = roundLevel;
+        }
     } played;
     if (keepSavedLevel) level = loadedLevel_;
     CheckDirectories();
