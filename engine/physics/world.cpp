@@ -211,6 +211,7 @@ void World::ComputeShape(Proxy& p) {
 
 void World::Register(Collider& c) {
     if (c.proxy_ != kNone) return;
+    synced_ = false;
     const uint32_t i = AllocProxy();
     Proxy& p = proxies_[i];  // fresh: slots are cleared when they are freed
     p.collider = &c;
@@ -358,6 +359,7 @@ void World::Join() {
 
 void World::Unregister(Collider& c, bool endOverlaps) {
     if (c.proxy_ == kNone) return;
+    synced_ = false;
     const uint32_t i = c.proxy_;
     Proxy& p = proxies_[i];
     if (p.joinSlot != kNone) {
@@ -627,6 +629,11 @@ void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
 
 void World::Sync() {
     if (syncing_) return;
+    const uint32_t transforms = Transform::anyVersion(), releases = handles::ReleaseCount();
+    if (synced_ && transforms == syncedTransforms_ && releases == syncedReleases_ && pending_.empty() && joining_.empty() &&
+        retired_.empty()) {
+        return;
+    }
     syncing_ = true;
     Retire();
     rebind_.clear();
@@ -673,6 +680,10 @@ void World::Sync() {
         GridUpdate(m);
     }
     syncing_ = false;
+    // Counted from before the sync: anything it set off itself is looked at next time.
+    synced_ = true;
+    syncedTransforms_ = transforms;
+    syncedReleases_ = releases;
 }
 
 }  // namespace engine::physics_detail

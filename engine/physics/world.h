@@ -14,7 +14,9 @@
 // walks the trees from their roots and descends only where Transform::subtreeVersion()
 // moved, so unchanged branches cost one comparison; a changed local pose refreshes the
 // node and everything below it, a changed parent re-registers the colliders below it.
-// Movers are few and move every frame: their world pose is simply recomputed.
+// Movers are few and move every frame: their world pose is simply recomputed. A sync
+// with nothing changed anywhere since the last one (Transform::anyVersion, the handles
+// let go, nothing registered or left) returns at once.
 //
 // Broad phase. Each frame hashes its colliders' bounds (in frame space) into cells of
 // kCellSize; colliders spanning too many cells go to a short list tested by every query.
@@ -264,6 +266,12 @@ private:
     uint32_t stamp_ = 0;
     std::size_t liveProxies_ = 0;
     bool syncing_ = false;
+    // What the last sync saw: with no transform changed, no handle let go and nothing
+    // waiting, every cached pose still holds and a query skips the sync (the autopilot
+    // casts a hundred rays a frame between two moves).
+    bool synced_ = false;
+    uint32_t syncedTransforms_ = 0;
+    uint32_t syncedReleases_ = 0;
 
     // scratch, kept between calls so that steps do not allocate
     std::vector<uint32_t> rebind_;
