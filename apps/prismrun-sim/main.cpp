@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Jobs.h"
 #include "PeakMemory.h"
 #include "RoundTracker.h"
 #include "apps/common/AppSetup.h"
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     host::ProgramOptions options;
     int exitCode = 0;
     if (!host::ReadOptions("prismrun-sim", "", argc, argv, options, exitCode)) return exitCode;
+    if (options.jobs > 1) {
+        if (sim::PlayInJobs(argc, argv, options, exitCode)) return exitCode;
+        std::fprintf(stderr, "prismrun-sim: --jobs: no processes here; one plays the whole range\n");
+    }
     host::InputScript script;
     if (!host::LoadInputScript("prismrun-sim", options, script)) return 2;
 
