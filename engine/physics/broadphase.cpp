@@ -68,6 +68,9 @@ void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
     uint32_t head = g.heads[bucket];
     if (head == kNone || chunks_[head].count == kChunkItems) {
         const uint32_t c = TakeSlot(chunks_, freeChunks_);
+        // Room to give every chunk back, taken as the grid grows: a runner crossing cells
+        // then lets chunks go without the free list growing under it.
+        if (freeChunks_.capacity() < chunks_.size()) freeChunks_.reserve(chunks_.size() * 2);
         chunks_[c].next = head;
         chunks_[c].count = 0;
         g.heads[bucket] = c;

@@ -69,7 +69,13 @@ void World::LeaveMoving(uint32_t i) {
     p.movingSlot = kNone;
 }
 
-uint32_t World::AllocProxy() { return TakeSlot(proxies_, freeProxies_); }
+uint32_t World::AllocProxy() {
+    const uint32_t i = TakeSlot(proxies_, freeProxies_);
+    // As for chunks: colliders that leave while running are listed without growing a list.
+    if (freeProxies_.capacity() < proxies_.size()) freeProxies_.reserve(proxies_.size() * 2);
+    if (retired_.capacity() < proxies_.size()) retired_.reserve(proxies_.size() * 2);
+    return i;
+}
 
 uint32_t World::FindFrame(const Transform* t, bool memo) {
     if (frames_.size() == 1) return 0;
