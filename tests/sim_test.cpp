@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "apps/common/InputScript.h"
 #include "game_fixture.h"
@@ -132,6 +134,42 @@ TEST(InputScriptTest, BadLinesAreNamed) {
     EXPECT_FALSE(script.Parse("0.1 " + std::string(1u << 20, 'z'), error));
     EXPECT_LT(error.size(), 200u);
     EXPECT_TRUE(script.Parse("0.1 down 3.4e38 1e-39\n", error)) << error;
+}
+
+// Started from a parent that holds far more memory than a short run needs: the figure is
+// the run's own. (getrusage's peak survives exec and would report the parent's.)
+TEST(Sim, PeakMemoryIsTheRunsOwnNotItsParents) {
+    constexpr std::size_t kParentBytes = std::size_t{384} << 20;
+    std::vector<char> held(kParentBytes, 1);  // written, so resident
+    testing_support::TempDir dir;
+    const Result r = RunSim("--data-dir " + dir.path() + " --frames 30");
+    ASSERT_EQ(r.status, 0);
+    const auto at = r.lastLine.find("\"peakRssKiB\":");
+    ASSERT_NE(at, std::string::npos) << r.lastLine;
+    const long long kib = std::atoll(r.lastLine.c_str() + at + 13);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, static_cast<long long>(kParentBytes / 1024 * 2 / 3)) << "the parent's " << kParentBytes / 1024 << " KiB";
+    EXPECT_EQ(held[kParentBytes / 2], 1);
+}
+
+// A range shared out to processes prints the lines one process would, in level order.
+TEST(Sim, JobsPlayARangeInLevelOrder) {
+    testing_support::TempDir a, b;
+    auto rows = [](const std::string& args) {
+        const auto r = testing_support::RunCommand(std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null");
+        EXPECT_EQ(r.status, 0) << args;
+        std::string out = r.out;
+        out.erase(out.rfind('{'));  // the closing line names the data folder and the process
+        return out;
+    };
+    const std::string alone = rows("--data-dir " + a.path() + " --bot --levels 0-2");
+    const std::string shared = rows("--data-dir " + b.path() + " --bot --levels 0-2 --jobs 2");
+    EXPECT_EQ(shared, alone);
+    EXPECT_NE(alone.find("{\"level\":2,"), std::string::npos) << alone;
+    for (const char* args : {"--jobs 2", "--jobs 0 --bot --levels 0-1", "--bot --levels 0-1 --jobs 2 --seconds 5",
+                             "--bot --levels 0-1 --jobs 2 --record x.txt"}) {
+        EXPECT_EQ(RunSim(args).status, 2) << args;
+    }
 }
 
 }  // namespace
