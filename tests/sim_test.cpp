@@ -2,6 +2,10 @@
 // level dump, its refusal of bad arguments, and its input scripts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -136,19 +140,39 @@ TEST(InputScriptTest, BadLinesAreNamed) {
     EXPECT_TRUE(script.Parse("0.1 down 3.4e38 1e-39\n", error)) << error;
 }
 
-// Started from a parent that holds far more memory than a short run needs: the figure is
-// the run's own. (getrusage's peak survives exec and would report the parent's.)
+// Started straight (fork and exec, no shell between) from a parent that holds far more
+// memory than a short run needs: the figure is the run's own. getrusage's peak survives
+// exec, so it would report the parent's.
 TEST(Sim, PeakMemoryIsTheRunsOwnNotItsParents) {
     constexpr std::size_t kParentBytes = std::size_t{384} << 20;
     std::vector<char> held(kParentBytes, 1);  // written, so resident
     testing_support::TempDir dir;
-    const Result r = RunSim("--data-dir " + dir.path() + " --frames 30");
-    ASSERT_EQ(r.status, 0);
-    const auto at = r.lastLine.find("\"peakRssKiB\":");
-    ASSERT_NE(at, std::string::npos) << r.lastLine;
-    const long long kib = std::atoll(r.lastLine.c_str() + at + 13);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        execl(PRISM_SIM_PATH, PRISM_SIM_PATH, "--data-dir", dir.path().c_str(), "--frames", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    const auto at = text.rfind("\"peakRssKiB\":");
+    ASSERT_NE(at, std::string::npos) << text;
+    const long long kib = std::atoll(text.c_str() + at + 13);
     EXPECT_GT(kib, 0);
-    EXPECT_LT(kib, static_cast<long long>(kParentBytes / 1024 * 2 / 3)) << "the parent's " << kParentBytes / 1024 << " KiB";
+    EXPECT_LT(kib, static_cast<long long>(kParentBytes / 1024 * 2 / 3)) << "the parent holds " << kParentBytes / 1024 << " KiB";
     EXPECT_EQ(held[kParentBytes / 2], 1);
 }
 
@@ -159,7 +183,9 @@ TEST(Sim, JobsPlayARangeInLevelOrder) {
         const auto r = testing_support::RunCommand(std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null");
         EXPECT_EQ(r.status, 0) << args;
         std::string out = r.out;
-        out.erase(out.rfind('{'));  // the closing line names the data folder and the process
+        // All but the closing line, which names the data folder and the process's figures.
+        if (!out.empty()) out.pop_back();
+        out.erase(out.rfind('\n') + 1);
         return out;
     };
     const std::string alone = rows("--data-dir " + a.path() + " --bot --levels 0-2");
