@@ -422,6 +422,8 @@ void World::Retire() {
         Grid& g = f.grid;
         std::fill(g.heads.begin(), g.heads.end(), kNone);
         g.large.clear();
+        g.largeBoxes.clear();
+        g.largeSolids = 0;
         g.entries = g.members = 0;
         g.hasBounds = false;
     }

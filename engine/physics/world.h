@@ -162,6 +162,14 @@ private:
     struct Grid {
         std::vector<uint32_t> heads;  // per bucket: first chunk
         std::vector<uint32_t> large;
+        // Beside `large`, index for index: what a query tests of each, read in one sweep
+        // instead of one proxy at a time (a level's section triggers are all large).
+        struct LargeBox {
+            Aabb bounds;  // the proxy's
+            bool trigger = false;
+        };
+        std::vector<LargeBox> largeBoxes;
+        uint32_t largeSolids = 0;  // of them not triggers: none, and a query for solids skips the list
         uint32_t entries = 0;
         uint32_t members = 0;
         Aabb bounds;
@@ -240,11 +248,13 @@ private:
     void Reserve(uint32_t frame, uint32_t entries);
     void Rehash(uint32_t frame, uint32_t buckets);
     uint32_t NextStamp();
+    // solidsOnly: the visit ignores triggers anyway, so large ones are not even visited.
     template <class Visit>
-    void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit);
+    void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly = false);
     // Query in every live, active frame, the world-space box carried into each frame's space.
     template <class Visit>
-    void QueryWorld(const Aabb& worldBox, Visit&& visit);
+    void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
+    void AddLarge(Grid& g, uint32_t proxy);
     Shape WorldShape(const Proxy& p) const;
 
     void EndOverlaps(Handle collider);
