@@ -140,7 +140,7 @@ void World::AddLarge(Grid& g, uint32_t i) {
     const Proxy& p = proxies_[i];
     g.large.push_back(i);
     g.largeBoxes.push_back({p.bounds, p.trigger});
-    if (!p.trigger) ++g.largeSolids;
+    g.largeSolidsStale = true;
 }
 
 void World::GridRemove(uint32_t frame, uint32_t i) {
@@ -154,7 +154,7 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
             const std::size_t k = static_cast<std::size_t>(it - g.large.begin());
             *it = g.large.back();
             g.large.pop_back();
-            if (!g.largeBoxes[k].trigger) --g.largeSolids;
+            g.largeSolidsStale = true;
             g.largeBoxes[k] = g.largeBoxes.back();
             g.largeBoxes.pop_back();
         }
@@ -185,7 +185,7 @@ void World::GridUpdate(uint32_t i) {
             const auto it = std::find(g.large.begin(), g.large.end(), i);
             if (it != g.large.end()) {
                 Grid::LargeBox& lb = g.largeBoxes[static_cast<std::size_t>(it - g.large.begin())];
-                g.largeSolids += (lb.trigger ? 1u : 0u) - (p.trigger ? 1u : 0u);
+                if (lb.trigger != p.trigger) g.largeSolidsStale = true;
                 lb = {p.bounds, p.trigger};
             }
             return;
@@ -252,19 +252,33 @@ template <class Visit>
 void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly) {
     Grid& g = frames_[frame].grid;
     if (!g.hasBounds) return;
-    // Read through locals: the visit writes memory the compiler cannot tell from the list's.
+    // Read through locals: the visit writes memory the compiler cannot tell from the lists'.
     const Grid::LargeBox* const boxes = g.largeBoxes.data();
     const uint32_t* const large = g.large.data();
-    const std::size_t largeCount = solidsOnly && g.largeSolids == 0 ? 0 : g.large.size();
-    for (std::size_t k = 0; k < largeCount; ++k) {
+    auto visitLarge = [&](std::size_t k) {
         const Grid::LargeBox& lb = boxes[k];
-        if ((solidsOnly && lb.trigger) || !Overlaps(lb.bounds, box)) continue;
+        if (!Overlaps(lb.bounds, box)) return;
         const uint32_t i = large[k];
         Proxy& p = proxies_[i];
         assert(lb.bounds.min == p.bounds.min && lb.bounds.max == p.bounds.max && lb.trigger == p.trigger);
-        if (p.stamp == stamp || !p.live) continue;
+        if (p.stamp == stamp || !p.live) return;
         p.stamp = stamp;
         visit(i);
+    };
+    if (solidsOnly) {
+        if (g.largeSolidsStale) {
+            g.largeSolids.clear();
+            for (uint32_t k = 0; k < g.largeBoxes.size(); ++k) {
+                if (!g.largeBoxes[k].trigger) g.largeSolids.push_back(k);
+            }
+            g.largeSolidsStale = false;
+        }
+        const uint32_t* const solids = g.largeSolids.data();
+        const std::size_t count = g.largeSolids.size();
+        for (std::size_t j = 0; j < count; ++j) visitLarge(solids[j]);
+    } else {
+        const std::size_t count = g.large.size();
+        for (std::size_t k = 0; k < count; ++k) visitLarge(k);
     }
     Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;

@@ -423,7 +423,8 @@ void World::Retire() {
         std::fill(g.heads.begin(), g.heads.end(), kNone);
         g.large.clear();
         g.largeBoxes.clear();
-        g.largeSolids = 0;
+        g.largeSolids.clear();
+        g.largeSolidsStale = false;
         g.entries = g.members = 0;
         g.hasBounds = false;
     }

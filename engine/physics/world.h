@@ -169,7 +169,10 @@ private:
             bool trigger = false;
         };
         std::vector<LargeBox> largeBoxes;
-        uint32_t largeSolids = 0;  // of them not triggers: none, and a query for solids skips the list
+        // The places in `large` of those that are not triggers, in order: a query for solids
+        // sweeps only them (made again after `large` changes, which a running level never does).
+        std::vector<uint32_t> largeSolids;
+        bool largeSolidsStale = false;
         uint32_t entries = 0;
         uint32_t members = 0;
         Aabb bounds;
