@@ -46,6 +46,7 @@ struct Page {
     bool botPlays = false;
     bool booted = false;
     bool startScreenSeen = false;
+    bool firstPictureSeen = false;
     std::string screen;
     int level = -1;
 };
@@ -94,6 +95,11 @@ void Frame(float dt) {
     if (p.botPlays) p.bot.BeforeFrame(dt);
     p.game->Frame(dt);
     backends::browser::StorageAfterFrame();
+    if (!p.firstPictureSeen) {
+        // The boot's own card is drawn from this frame: how long a player looked at "Loading".
+        p.firstPictureSeen = true;
+        backends::browser::SetPageState("firstPictureMs", std::to_string(static_cast<long long>(emscripten_performance_now())));
+    }
     ReportPage();
 }
 
