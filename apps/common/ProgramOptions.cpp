@@ -55,7 +55,7 @@ const char* Usage() {
            "  --dump-level       print the built level as JSON (the last line) and exit\n"
            "  --bot              the autopilot plays (through the pointer, as a person would)\n"
            "  --levels A-B       with --bot: play levels A to B in turn, one JSON line per level\n"
-           "  --jobs N           with --levels: play the range in N processes at once (same lines, same order)\n"
+           "  --jobs N           with --levels: play the range in N processes at once, lines in level order\n"
            "  --record FILE      write the run's pointer events as an input script (replay with --input)\n"
            "  --audio-out FILE   render the run's sound to FILE as a 16-bit stereo WAV\n"
            "  --help             this text\n"
