@@ -206,7 +206,8 @@ bool PlayInJobs(int argc, char** argv, const host::ProgramOptions& options, int&
     }
     if (!ok) {
         std::fprintf(stderr, "prismrun-sim: %s\n", error.c_str());
-        return exitCode = 1, true;
+        exitCode = 1;
+        return true;
     }
     // Each job's rows, in level order; the closing line is the last job's, which ends
     // where the whole range would, with every job's frames added up.
