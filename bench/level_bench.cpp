@@ -145,6 +145,45 @@ void BM_RunnerThroughImageLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerThroughImageLevel);
 
+// A capsule run from the start to the finish of a freshly built level, every cell of it
+// new to the broad phase: the heap allocations of the whole run (the goal is none). Over
+// a gap it is put back on the floor's height, so every section is crossed.
+void FreshLevelRunThrough(benchmark::State& state, game::LevelMode mode, int level) {
+    Quiet();
+    uint64_t allocations = 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = std::make_unique<engine::Engine>();
+        LoadLevel(*e, mode, level);
+        engine::GameObject* runner = e->FindObject("Player");
+        auto* mover = runner->GetComponent<engine::CharacterMover>();
+        const float end = LevelController::instance->levelFinishPos.z - 4.0f;
+        const glm::vec3 start = runner->transform().position() + glm::vec3(0.0f, 0.5f, 0.0f);
+        runner->transform().SetPosition(start);
+        e->Step(1.0f / 60.0f);
+        state.ResumeTiming();
+        const bench::AllocationScope run;
+        while (runner->transform().position().z < end) {
+            mover->Move(glm::vec3(0.0f, -5.0f, 12.5f) / 60.0f);
+            e->Step(1.0f / 60.0f);
+            ++frames;
+            const glm::vec3 p = runner->transform().position();
+            if (p.y < -0.5f) runner->transform().SetPosition({start.x, start.y, p.z + 0.2f});
+        }
+        allocations += run.allocations();
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_level"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["frames_per_level"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+void BM_FreshImageLevel40RunThrough(benchmark::State& state) { FreshLevelRunThrough(state, game::LevelMode::Image, LongestImageLevel()); }
+BENCHMARK(BM_FreshImageLevel40RunThrough)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_FreshGeneratedLevelRunThrough(benchmark::State& state) { FreshLevelRunThrough(state, game::LevelMode::Generator, 7); }
+BENCHMARK(BM_FreshGeneratedLevelRunThrough)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 1,000 quarter turns by the runner itself: the pointer is held and dragged to one side
 // until the runner reaches a side wall and turns the tunnel, then to the other side.
 // Every frame from the one that starts a turn to the one that ends it is timed; the

@@ -2,11 +2,17 @@
 // level dump, its refusal of bad arguments, and its input scripts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "apps/common/InputRecorder.h"
 #include "apps/common/InputScript.h"
@@ -315,6 +321,65 @@ TEST(Sim, AReplayOfAnotherRunSaysSoAndExitsWith2) {
     // Without --level the level the save file gives must match: a fresh one starts at 0.
     EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/c --seconds 4 --input " + record).status, 2);
     EXPECT_EQ(RunSim("--data-dir " + dir.path() + "/d --level 3 --seconds 4 --input " + record).status, 0);
+}
+
+// Started straight (fork and exec, no shell between) from a parent that holds far more
+// memory than a short run needs: the figure is the run's own. getrusage's peak survives
+// exec, so it would report the parent's.
+TEST(Sim, PeakMemoryIsTheRunsOwnNotItsParents) {
+    constexpr std::size_t kParentBytes = std::size_t{384} << 20;
+    std::vector<char> held(kParentBytes, 1);  // written, so resident
+    testing_support::TempDir dir;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        execl(PRISM_SIM_PATH, PRISM_SIM_PATH, "--data-dir", dir.path().c_str(), "--frames", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    const auto at = text.rfind("\"peakRssKiB\":");
+    ASSERT_NE(at, std::string::npos) << text;
+    const long long kib = std::atoll(text.c_str() + at + 13);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, static_cast<long long>(kParentBytes / 1024 * 2 / 3)) << "the parent holds " << kParentBytes / 1024 << " KiB";
+    EXPECT_EQ(held[kParentBytes / 2], 1);
+}
+
+// A range shared out to processes prints its rows in level order; these first levels play
+// alike from any start, so they are the rows one process prints.
+TEST(Sim, JobsPlayARangeInLevelOrder) {
+    testing_support::TempDir a, b;
+    auto rows = [](const std::string& args) {
+        const auto r = testing_support::RunCommand(std::string(PRISM_SIM_PATH) + " " + args + " 2>/dev/null");
+        EXPECT_EQ(r.status, 0) << args;
+        std::string out = r.out;
+        // All but the closing line, which names the data folder and the process's figures.
+        if (!out.empty()) out.pop_back();
+        out.erase(out.rfind('\n') + 1);
+        return out;
+    };
+    const std::string alone = rows("--data-dir " + a.path() + " --bot --levels 0-2");
+    const std::string shared = rows("--data-dir " + b.path() + " --bot --levels 0-2 --jobs 2");
+    EXPECT_EQ(shared, alone);
+    EXPECT_NE(alone.find("{\"level\":2,"), std::string::npos) << alone;
+    for (const char* args : {"--jobs 2", "--jobs 0 --bot --levels 0-1", "--bot --levels 0-1 --jobs 2 --seconds 5",
+                             "--bot --levels 0-1 --jobs 2 --record x.txt"}) {
+        EXPECT_EQ(RunSim(args).status, 2) << args;
+    }
 }
 
 }  // namespace

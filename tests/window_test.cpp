@@ -213,4 +213,16 @@ TEST_F(Window, BadWindowOptionsAreRefused) {
     }
 }
 
+// Paced from the first frame: the boot sets the game's 60 fps only after a second and a
+// half, and until then the window must not spin as fast as it can draw (Xvfb has no vsync).
+TEST_F(Window, TheBootIsPacedBeforeTheGameSetsItsFrameRate) {
+    const auto r = RunWindow("--data-dir " + dir.path() + "/data --seconds 1.2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto at = r.out.find(" frames in ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const long long frames = std::atoll(r.out.c_str() + r.out.rfind(' ', at - 1) + 1);
+    EXPECT_GT(frames, 0) << r.out;
+    EXPECT_LE(frames, 90) << "60 fps for 1.2 s, and a little slack: " << r.out;
+}
+
 }  // namespace

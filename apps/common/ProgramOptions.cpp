@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -16,6 +17,7 @@ constexpr double kMinFrameTime = 1e-4;
 // never end in practice.
 constexpr double kMaxRunSeconds = 7.0 * 24 * 3600;
 constexpr double kMaxRunFrames = kMaxRunSeconds * 60;
+constexpr long long kMaxJobs = 256;
 
 bool ParseInt(const char* text, long long min, long long max, long long& out) {
     if (!text || !*text) return false;
@@ -59,6 +61,7 @@ const char* Usage() {
            "  --dump-level       print the built level as JSON (the last line) and exit\n"
            "  --bot              the autopilot plays (through the pointer, as a person would)\n"
            "  --levels A-B       with --bot: play levels A to B in turn, one JSON line per level\n"
+           "  --jobs N           with --levels: play the range in N processes at once, lines in level order\n"
            "  --record FILE      write the run's input (start, presses, pointer) as an input script (replay with --input)\n"
            "  --audio-out FILE   render the run's sound to FILE as a 16-bit stereo WAV\n"
            "  --level-file FILE  play the level picture FILE (a PNG, as in assets/levels) whatever the level number;\n"
@@ -156,6 +159,14 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error
             out.hasLevels = true;
             out.firstLevel = static_cast<int>(a);
             out.lastLevel = static_cast<int>(b);
+        } else if (arg == "--jobs") {
+            if (!value(v)) return false;
+            long long jobs = 0;
+            if (!ParseInt(v, 1, kMaxJobs, jobs)) {
+                error = "--jobs expects a number of processes from 1 to " + std::to_string(kMaxJobs) + ", got '" + std::string(v) + "'";
+                return false;
+            }
+            out.jobs = static_cast<int>(jobs);
         } else if (arg == "--audio-out") {
             if (!value(v)) return false;
             if (!*v) {
@@ -241,6 +252,15 @@ bool ParseOptions(int argc, char** argv, ProgramOptions& out, std::string& error
     }
     if (!out.levelFile.empty() && out.hasLevels) {
         error = "--level-file plays one picture: give --level or nothing, not --levels";
+        return false;
+    }
+    if (out.jobs > 1 && !out.hasLevels) {
+        error = "--jobs needs --levels: it shares a range of levels out";
+        return false;
+    }
+    // One recording, one sound file and one script are one round after another.
+    if (out.jobs > 1 && (!out.recordFile.empty() || !out.audioOut.empty() || !out.inputFile.empty() || out.frames > 0 || out.seconds > 0.0)) {
+        error = "--jobs plays rounds side by side: it cannot take --record, --audio-out, --input, --frames or --seconds";
         return false;
     }
     out.lengthGiven = out.frames > 0 || out.seconds > 0.0;

@@ -28,6 +28,7 @@ struct ProgramOptions {
     bool hasLevels = false;     // --levels A-B: play each in turn (with --bot)
     int firstLevel = 0;
     int lastLevel = 0;
+    int jobs = 1;               // --jobs N: a range of --levels played by N processes at once
     std::string recordFile;     // write the run's input (start, presses, pointer) as an input script
     std::string audioOut;       // render the run's sound to this WAV file; empty: silent
     bool help = false;

@@ -3,8 +3,9 @@
 
 namespace sim {
 
-// The process's peak resident size in KiB. In the browser build the wasm heap only ever
-// grows, so its current size is its peak. 0 where the platform cannot tell.
+// This process's own peak resident size in KiB (never a parent's from before an exec).
+// In the browser build the wasm heap only ever grows, so its current size is its peak.
+// 0 where the platform cannot tell.
 long long PeakResidentKiB();
 
 }  // namespace sim

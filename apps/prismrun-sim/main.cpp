@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CheckLevels.h"
+#include "Jobs.h"
 #include "PeakMemory.h"
 #include "RoundTracker.h"
 #include "apps/common/AppSetup.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (!host::ReadOptions("prismrun-sim", "", argc, argv, options, exitCode)) return exitCode;
     if (!options.checkLevels.empty()) return sim::CheckLevels(options);
+    if (options.jobs > 1) {
+        if (sim::PlayInJobs(argc, argv, options, exitCode)) return exitCode;
+        std::fprintf(stderr, "prismrun-sim: --jobs: no processes here; one plays the whole range\n");
+    }
     host::InputScript script;
     if (!host::LoadInputScript("prismrun-sim", options, options.dt, script)) return 2;
 

@@ -50,6 +50,7 @@ struct Page {
     bool booted = false;
     bool startScreenSeen = false;
     backends::browser::StorageState storage = backends::browser::StorageState::Loading;
+    bool firstPictureSeen = false;
     std::string screen;
     int level = -1;
     game::SceneSettings scenes;
@@ -127,6 +128,11 @@ void Frame(float dt) {
     if (storage != p.storage) {
         p.storage = storage;
         backends::browser::SetPageState("storage", backends::browser::StorageStateName(storage));
+    }
+    if (!p.firstPictureSeen) {
+        // The boot's own card is drawn from this frame: how long a player looked at "Loading".
+        p.firstPictureSeen = true;
+        backends::browser::SetPageState("firstPictureMs", std::to_string(static_cast<long long>(emscripten_performance_now())));
     }
     ReportPage();
 }

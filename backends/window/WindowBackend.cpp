@@ -222,8 +222,10 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
                 stats.maxParticles = std::max(stats.maxParticles, renderer.stats().particles);
                 if (!goOn) break;
 
-                // Held at the target frame rate when vsync does not (virtual displays).
-                const int target = engine.clock().targetFrameRate();
+                // Held at the target frame rate when vsync does not (virtual displays), from
+                // the first frame on.
+                const int set = engine.clock().targetFrameRate();
+                const int target = set > 0 ? set : options.frameRateBeforeTarget;
                 if (paced && target > 0) {
                     nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
                     const Clock::time_point after = Clock::now();

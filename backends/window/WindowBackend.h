@@ -26,6 +26,9 @@ struct Options {
     float fixedFrameTime = 0.0f;  // above 0: every frame advances by this, as fast as drawing allows
     long long maxFrames = 0;      // 0: no limit
     double maxSeconds = 0.0;      // 0: no limit (game seconds of frame time)
+    // Paced runs are held at this rate until the game sets its own target frame rate, so
+    // the boot does not spin unpaced before it gets there.
+    int frameRateBeforeTarget = 60;
 };
 
 // Where the time of the run went, for the closing summary.

@@ -31,6 +31,7 @@ struct Table {
     Handle* free = nullptr;
     std::size_t freeSize = 0;
     std::size_t freeCapacity = 0;
+    uint32_t releases = 0;  // grows with every handle given back
 };
 extern constinit Table g_table;
 Handle AcquireNew();
@@ -55,7 +56,12 @@ inline void Release(Handle h) {
     const uint32_t next = ++t.generations[h.index];
     if (t.freeSize == t.freeCapacity) detail::GrowFree();
     t.free[t.freeSize++] = Handle{h.index, next};
+    ++t.releases;
 }
+
+// Grows with every release: a cache of many handles compares it to learn in one step
+// that none of them can have gone.
+inline uint32_t ReleaseCount() { return detail::g_table.releases; }
 }  // namespace handles
 
 // A reference to a scene object, a transform or a component. It tests absent once its

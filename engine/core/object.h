@@ -50,6 +50,9 @@ public:
     // or parent; a re-parent counts on both the old and the new chain). A cache of a whole
     // branch compares it to skip the branches where nothing changed.
     uint32_t subtreeVersion() const { return subtreeVersion_; }
+    // Grows with every change of any transform at all: a cache of many poses compares it
+    // to learn in one step that nothing has moved since it last looked.
+    static uint32_t anyVersion() { return anyVersion_; }
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -96,9 +99,11 @@ private:
     friend class GameObject;
     friend class Engine;
     void Touch() {
+        ++anyVersion_;
         ++version_;
         for (Transform* t = this; t; t = t->parent_) ++t->subtreeVersion_;
     }
+    static inline uint32_t anyVersion_ = 0;  // one scene graph per process, like the handle table
     GameObject* owner_ = nullptr;
     ChildList children_;
     // The parent and the counters a cache walk compares share 16 aligned bytes (objects

@@ -1,6 +1,7 @@
 #include "engine/physics/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include <glm/common.hpp>
@@ -68,6 +69,9 @@ void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
     uint32_t head = g.heads[bucket];
     if (head == kNone || chunks_[head].count == kChunkItems) {
         const uint32_t c = TakeSlot(chunks_, freeChunks_);
+        // Room to give every chunk back, taken as the grid grows: a runner crossing cells
+        // then lets chunks go without the free list growing under it.
+        if (freeChunks_.capacity() < chunks_.size()) freeChunks_.reserve(chunks_.size() * 2);
         chunks_[c].next = head;
         chunks_[c].count = 0;
         g.heads[bucket] = c;
@@ -106,14 +110,14 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
     };
     if (!Finite(p.bounds)) {  // overlaps nothing; kept only to be removed again
         p.inLarge = true;
-        g.large.push_back(i);
+        AddLarge(g, i);
         return;
     }
     glm::ivec3 lo, hi;
     ColliderCells(p.bounds, lo, hi);
     if (CellCount(lo, hi) > kMaxCellsPerProxy) {
         p.inLarge = true;
-        g.large.push_back(i);
+        AddLarge(g, i);
         grow(p.bounds);
         return;
     }
@@ -132,6 +136,13 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
     if (g.entries > g.heads.size() * 4) Rehash(frame, static_cast<uint32_t>(g.heads.size() * 2));
 }
 
+void World::AddLarge(Grid& g, uint32_t i) {
+    const Proxy& p = proxies_[i];
+    g.large.push_back(i);
+    g.largeBoxes.push_back({p.bounds, p.trigger});
+    g.largeSolidsStale = true;
+}
+
 void World::GridRemove(uint32_t frame, uint32_t i) {
     Grid& g = frames_[frame].grid;
     Proxy& p = proxies_[i];
@@ -140,8 +151,12 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
     if (p.inLarge) {
         auto it = std::find(g.large.begin(), g.large.end(), i);
         if (it != g.large.end()) {
+            const std::size_t k = static_cast<std::size_t>(it - g.large.begin());
             *it = g.large.back();
             g.large.pop_back();
+            g.largeSolidsStale = true;
+            g.largeBoxes[k] = g.largeBoxes.back();
+            g.largeBoxes.pop_back();
         }
     } else {
         const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
@@ -167,6 +182,12 @@ void World::GridUpdate(uint32_t i) {
             Grid& g = frames_[p.frame].grid;
             g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
             g.hasBounds = true;
+            const auto it = std::find(g.large.begin(), g.large.end(), i);
+            if (it != g.large.end()) {
+                Grid::LargeBox& lb = g.largeBoxes[static_cast<std::size_t>(it - g.large.begin())];
+                if (lb.trigger != p.trigger) g.largeSolidsStale = true;
+                lb = {p.bounds, p.trigger};
+            }
             return;
         }
     }
@@ -228,15 +249,36 @@ uint32_t World::NextStamp() {
 }
 
 template <class Visit>
-void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit) {
+void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly) {
     Grid& g = frames_[frame].grid;
     if (!g.hasBounds) return;
-    for (std::size_t k = 0; k < g.large.size(); ++k) {
-        const uint32_t i = g.large[k];
+    // Read through locals: the visit writes memory the compiler cannot tell from the lists'.
+    const Grid::LargeBox* const boxes = g.largeBoxes.data();
+    const uint32_t* const large = g.large.data();
+    auto visitLarge = [&](std::size_t k) {
+        const Grid::LargeBox& lb = boxes[k];
+        if (!Overlaps(lb.bounds, box)) return;
+        const uint32_t i = large[k];
         Proxy& p = proxies_[i];
-        if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) continue;
+        assert(lb.bounds.min == p.bounds.min && lb.bounds.max == p.bounds.max && lb.trigger == p.trigger);
+        if (p.stamp == stamp || !p.live) return;
         p.stamp = stamp;
         visit(i);
+    };
+    if (solidsOnly) {
+        if (g.largeSolidsStale) {
+            g.largeSolids.clear();
+            for (uint32_t k = 0; k < g.largeBoxes.size(); ++k) {
+                if (!g.largeBoxes[k].trigger) g.largeSolids.push_back(k);
+            }
+            g.largeSolidsStale = false;
+        }
+        const uint32_t* const solids = g.largeSolids.data();
+        const std::size_t count = g.largeSolids.size();
+        for (std::size_t j = 0; j < count; ++j) visitLarge(solids[j]);
+    } else {
+        const std::size_t count = g.large.size();
+        for (std::size_t k = 0; k < count; ++k) visitLarge(k);
     }
     Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return;
@@ -272,11 +314,11 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
 }
 
 template <class Visit>
-void World::QueryWorld(const Aabb& worldBox, Visit&& visit) {
+void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly) {
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         const Frame& fr = frames_[f];
         if (!fr.live || !fr.active) continue;
-        Query(f, fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld), NextStamp(), visit);
+        Query(f, fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld), NextStamp(), visit, solidsOnly);
     }
 }
 
@@ -327,7 +369,7 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
                 hit.point = origin + dir * dist;
                 hit.normal = normal;
                 hit.collider = p.collider;
-            });
+            }, true);
             if (found && best <= tb) break;
             if (tb >= t1) break;
             ta = tb;
@@ -351,7 +393,7 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
         s.shape = WorldShape(p);
         s.bounds = BoundsOf(s.shape);
         if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
-    });
+    }, true);
     return solids_;
 }
 

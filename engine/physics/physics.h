@@ -49,7 +49,10 @@
 // costs nothing per collider. Without it every pose is kept in world space, which is just
 // as correct. Work per step grows with what moved relative to its frame and with the
 // colliders near the moving bodies, not with the number of colliders; a frame step
-// allocates nothing once the level is built. Colliders that start taking part are placed
+// allocates nothing once the level is built (colliders that first take part later, such
+// as pieces switched on as the runner nears them, may still grow the index). Queries bring
+// the index up to date first, and that costs nothing when no transform changed and no
+// collider joined or left since the last one: many ray casts between two moves are cheap. Colliders that start taking part are placed
 // together by the next step or query (a level built in one frame is indexed in one pass,
 // its grid sized once); those that stop leave every query at once and are let go together,
 // so a scene unload drops the whole index in one go.

@@ -69,7 +69,13 @@ void World::LeaveMoving(uint32_t i) {
     p.movingSlot = kNone;
 }
 
-uint32_t World::AllocProxy() { return TakeSlot(proxies_, freeProxies_); }
+uint32_t World::AllocProxy() {
+    const uint32_t i = TakeSlot(proxies_, freeProxies_);
+    // As for chunks: colliders that leave while running are listed without growing a list.
+    if (freeProxies_.capacity() < proxies_.size()) freeProxies_.reserve(proxies_.size() * 2);
+    if (retired_.capacity() < proxies_.size()) retired_.reserve(proxies_.size() * 2);
+    return i;
+}
 
 uint32_t World::FindFrame(const Transform* t, bool memo) {
     if (frames_.size() == 1) return 0;
@@ -211,6 +217,7 @@ void World::ComputeShape(Proxy& p) {
 
 void World::Register(Collider& c) {
     if (c.proxy_ != kNone) return;
+    synced_ = false;
     const uint32_t i = AllocProxy();
     Proxy& p = proxies_[i];  // fresh: slots are cleared when they are freed
     p.collider = &c;
@@ -358,6 +365,7 @@ void World::Join() {
 
 void World::Unregister(Collider& c, bool endOverlaps) {
     if (c.proxy_ == kNone) return;
+    synced_ = false;
     const uint32_t i = c.proxy_;
     Proxy& p = proxies_[i];
     if (p.joinSlot != kNone) {
@@ -414,6 +422,9 @@ void World::Retire() {
         Grid& g = f.grid;
         std::fill(g.heads.begin(), g.heads.end(), kNone);
         g.large.clear();
+        g.largeBoxes.clear();
+        g.largeSolids.clear();
+        g.largeSolidsStale = false;
         g.entries = g.members = 0;
         g.hasBounds = false;
     }
@@ -627,6 +638,11 @@ void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
 
 void World::Sync() {
     if (syncing_) return;
+    const uint32_t transforms = Transform::anyVersion(), releases = handles::ReleaseCount();
+    if (synced_ && transforms == syncedTransforms_ && releases == syncedReleases_ && pending_.empty() && joining_.empty() &&
+        retired_.empty()) {
+        return;
+    }
     syncing_ = true;
     Retire();
     rebind_.clear();
@@ -673,6 +689,10 @@ void World::Sync() {
         GridUpdate(m);
     }
     syncing_ = false;
+    // Counted from before the sync: anything it set off itself is looked at next time.
+    synced_ = true;
+    syncedTransforms_ = transforms;
+    syncedReleases_ = releases;
 }
 
 }  // namespace engine::physics_detail

@@ -14,7 +14,9 @@
 // walks the trees from their roots and descends only where Transform::subtreeVersion()
 // moved, so unchanged branches cost one comparison; a changed local pose refreshes the
 // node and everything below it, a changed parent re-registers the colliders below it.
-// Movers are few and move every frame: their world pose is simply recomputed.
+// Movers are few and move every frame: their world pose is simply recomputed. A sync
+// with nothing changed anywhere since the last one (Transform::anyVersion, the handles
+// let go, nothing registered or left) returns at once.
 //
 // Broad phase. Each frame hashes its colliders' bounds (in frame space) into cells of
 // kCellSize; colliders spanning too many cells go to a short list tested by every query.
@@ -160,6 +162,17 @@ private:
     struct Grid {
         std::vector<uint32_t> heads;  // per bucket: first chunk
         std::vector<uint32_t> large;
+        // Beside `large`, index for index: what a query tests of each, read in one sweep
+        // instead of one proxy at a time (a level's section triggers are all large).
+        struct LargeBox {
+            Aabb bounds;  // the proxy's
+            bool trigger = false;
+        };
+        std::vector<LargeBox> largeBoxes;
+        // The places in `large` of those that are not triggers, in order: a query for solids
+        // sweeps only them (made again after `large` changes, which a running level never does).
+        std::vector<uint32_t> largeSolids;
+        bool largeSolidsStale = false;
         uint32_t entries = 0;
         uint32_t members = 0;
         Aabb bounds;
@@ -238,11 +251,13 @@ private:
     void Reserve(uint32_t frame, uint32_t entries);
     void Rehash(uint32_t frame, uint32_t buckets);
     uint32_t NextStamp();
+    // solidsOnly: the visit ignores triggers anyway, so large ones are not even visited.
     template <class Visit>
-    void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit);
+    void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly = false);
     // Query in every live, active frame, the world-space box carried into each frame's space.
     template <class Visit>
-    void QueryWorld(const Aabb& worldBox, Visit&& visit);
+    void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
+    void AddLarge(Grid& g, uint32_t proxy);
     Shape WorldShape(const Proxy& p) const;
 
     void EndOverlaps(Handle collider);
@@ -264,6 +279,12 @@ private:
     uint32_t stamp_ = 0;
     std::size_t liveProxies_ = 0;
     bool syncing_ = false;
+    // What the last sync saw: with no transform changed, no handle let go and nothing
+    // waiting, every cached pose still holds and a query skips the sync (the autopilot
+    // casts a hundred rays a frame between two moves).
+    bool synced_ = false;
+    uint32_t syncedTransforms_ = 0;
+    uint32_t syncedReleases_ = 0;
 
     // scratch, kept between calls so that steps do not allocate
     std::vector<uint32_t> rebind_;

@@ -75,12 +75,30 @@ void Autopilot::Release() {
     framesSinceRelease_ = 0;
 }
 
+engine::PhysicsWorld& Autopilot::Physics() const {
+    if (!physics_) physics_ = &engine::PhysicsOf(engine_);
+    return *physics_;
+}
+
+const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
+    if (knownWalls_.empty()) knownWalls_.resize(kKnownWalls);
+    const engine::Handle h = collider.handle();
+    KnownWall& known = knownWalls_[h.index % kKnownWalls];
+    // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
+    if (known.collider == h) {
+        if (const game::Wall* w = known.wall.get()) return w;
+    }
+    game::Wall* w = collider.gameObject().GetComponent<game::Wall>();
+    if (w) known = KnownWall{h, engine::Ref<game::Wall>(w)};
+    return w;
+}
+
 bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
     engine::RaycastHit hit;
     const uint32_t mask = game::layers::Mask(game::layers::kSolid);
-    if (!engine::PhysicsOf(engine_).Raycast(at + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.0f, mask, hit)) return false;
+    if (!Physics().Raycast(at + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.0f, mask, hit)) return false;
     if (wallType) {
-        const game::Wall* w = hit.collider ? hit.collider->gameObject().GetComponent<game::Wall>() : nullptr;
+        const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
         *wallType = w ? w->wallType() : game::kWallNeutral;
     }
     return true;
@@ -90,7 +108,7 @@ bool Autopilot::WallAt(float centreX, float side, float floorY, float z) const {
     engine::RaycastHit hit;
     const uint32_t mask = game::layers::Mask(game::layers::kSolid);
     const glm::vec3 from{centreX + side * 6.0f, floorY + 1.0f, z};
-    return engine::PhysicsOf(engine_).Raycast(from, {side, 0.0f, 0.0f}, 3.0f, mask, hit);
+    return Physics().Raycast(from, {side, 0.0f, 0.0f}, 3.0f, mask, hit);
 }
 
 float Autopilot::TunnelCentreX() const {

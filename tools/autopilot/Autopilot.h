@@ -13,6 +13,13 @@
 
 #include "engine/core/core.h"
 
+namespace engine {
+class PhysicsWorld;
+}
+namespace game {
+class Wall;
+}
+
 namespace tools {
 
 // Where the autopilot's pointer events go (the engine's input, and a recorder).
@@ -59,6 +66,10 @@ private:
     float TunnelCentreX() const;
     // A side wall (side -1 left, +1 right) stands at this point along the tunnel.
     bool WallAt(float centreX, float side, float floorY, float z) const;
+    engine::PhysicsWorld& Physics() const;
+    // The wall piece a floor hit belongs to, if any: looked up once per collider (a hundred
+    // hits a frame land on the same few dozen tiles).
+    const game::Wall* WallOf(engine::Collider& collider) const;
     void Press();
     void DragTo(glm::vec2 to);
     void Hold(float yawDegrees);
@@ -76,6 +87,13 @@ private:
     std::vector<Lane> lanes_;
     bool planned_ = false;
     int framesSincePlan_ = 0;
+    mutable engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once asked for
+    struct KnownWall {
+        engine::Handle collider{};
+        engine::Ref<game::Wall> wall;
+    };
+    static constexpr std::size_t kKnownWalls = 1024;  // direct-mapped by the collider's handle
+    mutable std::vector<KnownWall> knownWalls_;
 };
 
 }  // namespace tools
