@@ -371,11 +371,8 @@ TEST_F(LevelFileTest, TheWindowReloadsThePictureWhenItIsSaved) {
     const auto png = Drawing(6).Png();
     WriteBytes(picture, std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));  // half-saved
     Drawing(6).Save(Path("next.png"));
-    // Saved again once the level shows (the boot takes 2.9 s). The window keeps its own
-    // clock here, and a window out of focus pauses: it gets a display of its own, so the
-    // other tests' windows cannot take the focus from it, and a time limit all the same.
-    const auto r = testing_support::RunCommand("(sleep 4; mv " + Path("next.png") + " " + picture +
-                                               ") & timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' " + PRISM_WINDOW_PATH +
+    // Saved again once the level shows (the boot takes 2.9 s).
+    const auto r = testing_support::RunCommand("(sleep 4; mv " + Path("next.png") + " " + picture + ") & timeout 60 " + PRISM_WINDOW_PATH +
                                                " --data-dir " + Path("data") + " --level-file " + picture + " --seconds 6 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
     const auto error = r.out.find("prismrun: Level image 'my.png' is corrupt (or not completely saved)");

@@ -301,6 +301,22 @@ TEST_F(PhysicsTest, EnterOnTheFirstStepThenStayOnEachFollowingOne) {
     EXPECT_EQ(sorted(), (std::vector<std::string>{"pad enter runner", "runner enter pad"}));
 }
 
+// Contacts come in the order the colliders were made, not in the order of their handles:
+// handles are reused, so that order would hang on what else was made and freed before
+// (an interface element more, a level played before) and a round would play otherwise.
+TEST_F(PhysicsTest, ContactsComeInTheOrderTheCollidersWereMade) {
+    std::vector<GameObject*> fillers;
+    for (int i = 0; i < 6; ++i) fillers.push_back(&Box("filler" + std::to_string(i), glm::vec3(100.0f * (i + 1), 0, 0), glm::vec3(1)));
+    for (GameObject* f : fillers) engine.Destroy(*f);
+    Step();
+    // Made after the fillers went: they take the freed handles, the last freed first.
+    for (const char* name : {"pad1", "pad2", "pad3"}) Box(name, glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 0));
+    mover.gameObject().AddComponent<Contacts>(&log);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"runner enter pad1", "runner enter pad2", "runner enter pad3"}));
+}
+
 TEST_F(PhysicsTest, OnlyPairsWithATriggerAndAMovingBodyAreReported) {
     // A kinematic body (a box trigger and a solid sphere of its own) among static colliders.
     GameObject& rocket = engine.CreateObject("rocket");

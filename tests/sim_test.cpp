@@ -359,8 +359,8 @@ TEST(Sim, PeakMemoryIsTheRunsOwnNotItsParents) {
     EXPECT_EQ(held[kParentBytes / 2], 1);
 }
 
-// A range shared out to processes prints its rows in level order; these first levels play
-// alike from any start, so they are the rows one process prints.
+// A range shared out to processes prints its rows in level order, the rows one process
+// prints: a level plays alike from any start.
 TEST(Sim, JobsPlayARangeInLevelOrder) {
     testing_support::TempDir a, b;
     auto rows = [](const std::string& args) {

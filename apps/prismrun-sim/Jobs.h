@@ -1,7 +1,7 @@
 // --jobs N: a range of levels shared out to N copies of this program, each playing a
 // stretch of it from its own fresh start, their lines printed in level order. A round
-// can depend on the rounds played before it in the same process (the game clock runs
-// on), so a row may differ from the one a single process prints for that level.
+// plays the same whatever was played before it in the process, so the rows are those a
+// single process prints (the physics tells contacts in creation order, not handle order).
 #pragma once
 
 #include "apps/common/ProgramOptions.h"

@@ -141,6 +141,10 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
     }
     glfwMakeContextCurrent(window);
     const bool paced = options.fixedFrameTime <= 0.0f;
+    // Scripted runs (a fixed frame time, or a run that ends by itself after --seconds or
+    // --frames) ignore the focus: several windows on one display, as in the tests, must
+    // not stop each other.
+    const bool pausesOutOfFocus = paced && options.maxSeconds <= 0.0 && options.maxFrames <= 0;
     glfwSwapInterval(paced ? 1 : 0);
 
     WindowState state;
@@ -175,13 +179,11 @@ RunResult Run(engine::Engine& engine, const Options& options, const Hooks& hooks
                 if (options.maxSeconds > 0.0 && gameSeconds + 1e-9 >= options.maxSeconds) break;
                 glfwPollEvents();
                 // Out of focus nothing is heard: the music holds, effects are dropped.
-                if (paced && audioPaused == state.focused) {
+                if (pausesOutOfFocus && audioPaused == state.focused) {
                     audioPaused = !state.focused;
                     engine::audio::SetPaused(audioPaused);
                 }
-                // Scripted runs (a fixed frame time) ignore the focus: several windows on
-                // one display, as in the tests, must not stop each other.
-                if (!state.focused && paced) {
+                if (!state.focused && pausesOutOfFocus) {
                     // Paused: nothing moves and no time passes for the round.
                     glfwWaitEventsTimeout(0.25);
                     continue;

@@ -133,6 +133,8 @@ public:
     Transform& transform() const;
     Engine& engine() const;
     Handle handle() const { return handle_; }
+    // 1, 2, 3, ... in the order the engine made components: unlike a handle, never reused.
+    uint32_t creationOrder() const { return order_; }
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);

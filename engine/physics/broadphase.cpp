@@ -27,10 +27,10 @@ constexpr int64_t kMaxQueryCells = 2048;    // bigger queries scan every bucket
 constexpr uint32_t kChunkItems = 14;
 constexpr int kMaxRayChunks = 4096;
 
-uint64_t Key(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
-bool PairLess(Handle a1, Handle b1, Handle a2, Handle b2) {
-    return Key(a1) != Key(a2) ? Key(a1) < Key(a2) : Key(b1) < Key(b2);
-}
+// Contacts are told in the colliders' creation order, never in handle order: handles are
+// reused, so their order would hang on how many objects anything else (the interface, a
+// level played before) made and freed, and a round would play differently for it.
+bool PairLess(uint32_t a1, uint32_t b1, uint32_t a2, uint32_t b2) { return a1 != a2 ? a1 < a2 : b1 < b2; }
 
 bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
     for (int i = 0; i < 3; ++i) {
@@ -423,15 +423,18 @@ void World::Step() {
             if (!Overlap(ws, WorldShape(pc))) return;
             Pair pair;
             const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
-            const bool mFirst = Key(hm) < Key(hc);
+            const uint32_t om = pm.collider->creationOrder(), oc = pc.collider->creationOrder();
+            const bool mFirst = om < oc;
             pair.a = mFirst ? hm : hc;
             pair.b = mFirst ? hc : hm;
+            pair.oa = mFirst ? om : oc;
+            pair.ob = mFirst ? oc : om;
             pair.ca = mFirst ? pm.collider : pc.collider;
             pair.cb = mFirst ? pc.collider : pm.collider;
             nextPairs_.push_back(pair);
         });
     }
-    auto less = [](const Pair& x, const Pair& y) { return PairLess(x.a, x.b, y.a, y.b); };
+    auto less = [](const Pair& x, const Pair& y) { return PairLess(x.oa, x.ob, y.oa, y.ob); };
     std::sort(nextPairs_.begin(), nextPairs_.end(), less);
     nextPairs_.erase(std::unique(nextPairs_.begin(), nextPairs_.end(),
                                  [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }),

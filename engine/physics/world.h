@@ -201,6 +201,7 @@ private:
     };
     struct Pair {
         Handle a{}, b{};
+        uint32_t oa = 0, ob = 0;  // the colliders' creation order: a before b, and the pairs' order
         Collider* ca = nullptr;
         Collider* cb = nullptr;
         bool enter = false;
