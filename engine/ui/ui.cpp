@@ -93,6 +93,7 @@ void Toggle::SetIsOn(bool on) {
 void Toggle::SetIsOnWithoutNotify(bool on) {
     isOn_ = on;
     if (graphicOn) graphicOn->SetActive(on);
+    if (knob) knob->position.x = on ? knobTravel : -knobTravel;
 }
 
 void Toggle::Click() {
@@ -117,6 +118,10 @@ void Slider::Apply(float v, bool notify) {
     const bool changed = next != value_;
     value_ = next;
     if (fill) fill->SetFillAmount(normalizedValue());
+    if (thumb) {
+        thumb->anchorMin.x = thumb->anchorMax.x = normalizedValue();
+        thumb->pivot.x = 0.5f;
+    }
     if (changed && notify) onValueChanged.Raise(value_);
 }
 
@@ -245,6 +250,8 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
                 item.fillAmount = image->fillAmount();
                 const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
                 item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
+                const Control* control = ControlOf(*image);
+                item.pressed = control && control->pressed();
             } else if (e->kind() == kKindText) {
                 const auto* text = static_cast<const Text*>(e);
                 if (text->text().empty()) continue;
@@ -280,6 +287,7 @@ void EventSystem::OnActivated() { UiService::Add(Service(engine()).eventSystems,
 
 void EventSystem::OnDeactivated() {
     UiService::Remove(Service(engine()).eventSystems, this);
+    if (Control* held = pressedControl_.get()) held->pressed_ = false;
     pressedElement_.Reset();
     pressedControl_.Reset();
     Focus(nullptr);
@@ -345,6 +353,7 @@ void EventSystem::Dispatch(Input& input) {
 
     const glm::vec2 p = input.PointerPosition();
     if (input.RawPointerPressed()) {
+        if (Control* held = pressedControl_.get()) held->pressed_ = false;
         pressedElement_.Reset();
         pressedControl_.Reset();
         if (Element* hit = HitTest(p)) {
@@ -353,6 +362,7 @@ void EventSystem::Dispatch(Input& input) {
             Control* control = ControlOf(*hit);
             if (control && CanAct(*control)) {
                 pressedControl_ = control;
+                control->pressed_ = true;
                 Focus(dynamic_cast<TextField*>(control));
                 control->PointerDown(p, hit->rect());
             } else {
@@ -371,6 +381,7 @@ void EventSystem::Dispatch(Input& input) {
                 Element* over = HitTest(p);
                 if (over && ControlOf(*over) == control) control->Click();
             }
+            if (control) control->pressed_ = false;
             pressedElement_.Reset();
             pressedControl_.Reset();
         }

@@ -31,8 +31,8 @@
 // order: depth first in child order, so a later sibling is drawn over an earlier one.
 // CollectDrawList lays out all active canvases (lowest sortOrder first) and returns one
 // item per visible Image (a rectangle: colour with opacity applied, fill amount, corner
-// radius; a partly filled image draws its full shape clipped at the fill line) and Text
-// (content, pixel font size, alignment, colour). Items point into the elements: they are
+// radius; a partly filled image draws its full shape clipped at the fill line; pressed
+// while its control is held down) and Text (content, pixel font size, alignment, colour). Items point into the elements: they are
 // valid until the next frame step. Nothing else is needed to draw the interface.
 //
 // INPUT
@@ -187,6 +187,8 @@ public:
     bool interactable = true;
     // Played through engine/audio when the control acts; empty: silent.
     std::string pressSound;
+    // Held down by a finger now (from the press to its release): its images draw pressed.
+    bool pressed() const { return pressed_; }
 
 protected:
     friend class EventSystem;
@@ -194,6 +196,10 @@ protected:
     virtual void PointerDrag(glm::vec2 /*position*/, const Rect& /*area*/) {}
     virtual void Click() {}
     void PlayPressSound() const;
+    void OnDeactivated() override { pressed_ = false; }
+
+private:
+    bool pressed_ = false;
 };
 
 class Button : public Control {
@@ -209,6 +215,9 @@ public:
     Event<bool> onValueChanged;
     // Shown while on (a check mark, a knob); optional.
     Ref<GameObject> graphicOn;
+    // Moved to +knobTravel (reference units along x) while on and -knobTravel while off; optional.
+    Ref<Element> knob;
+    float knobTravel = 0.0f;
 
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);
@@ -229,6 +238,8 @@ public:
     Event<float> onValueChanged;
     // Filled up to the value; optional.
     Ref<Image> fill;
+    // Centred on the value's point of the slider's width; optional.
+    Ref<Element> thumb;
 
     float value() const { return value_; }
     float normalizedValue() const;
@@ -337,6 +348,7 @@ struct DrawItem {
     glm::vec4 color{1.0f};          // opacity applied to alpha
     float fillAmount = 1.0f;        // images: share filled from the left
     float cornerRadius = 0.0f;      // images, pixels
+    bool pressed = false;           // images: part of a control held down now (drawn darker)
     const std::string* text = nullptr;  // texts
     float fontSize = 0.0f;          // texts, pixels
     Align alignment = Align::Center;

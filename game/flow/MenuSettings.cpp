@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/platform/keyvalue.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 
@@ -27,6 +28,7 @@ void MenuSettings::OnActivated() {
     // Show what is saved; setting the controls quietly does not save again.
     if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(GameData::vibrationsActive);
     if (soundToggle) soundToggle->SetIsOnWithoutNotify(GameData::soundsActive);
+    if (colourPatternsToggle) colourPatternsToggle->SetIsOnWithoutNotify(ColourPatternsSaved());
     if (musicSlider) musicSlider->SetValueWithoutNotify(static_cast<float>(GameData::musicVolume));
     if (sfxSlider) sfxSlider->SetValueWithoutNotify(static_cast<float>(GameData::sfxVolume));
     RefreshLabels();
@@ -42,6 +44,15 @@ void MenuSettings::SetVibrations(bool on) {
 void MenuSettings::SetSounds(bool on) {
     GameData::soundsActive = on;
     GameData::SaveGameData();
+}
+
+bool MenuSettings::ColourPatternsSaved() { return engine::keyvalue::GetInt(kColourPatternsKey, 0) != 0; }
+
+void MenuSettings::ShowColourPatterns(engine::Engine& engine, bool on) { engine.renderSettings().showPatterns = on; }
+
+void MenuSettings::SetColourPatterns(bool on) {
+    engine::keyvalue::SetInt(kColourPatternsKey, on ? 1 : 0);
+    ShowColourPatterns(engine(), on);
 }
 
 void MenuSettings::SetMusicVolume(float value) {

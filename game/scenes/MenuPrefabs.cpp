@@ -37,7 +37,7 @@ Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char
 GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     GameObject& panel = Panel(e, parent, "MenuSettings");
     Backdrop(e, panel, "Shade", colors::kShade);
-    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1300});
+    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1440});
     card.SetColor(colors::kCard);
     card.cornerRadius = kCardCorner;
     GameObject& c = card.gameObject();
@@ -49,10 +49,12 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
         t.alignment = Align::Left;
         return t;
     };
-    rowLabel("VibrationLabel", "VIBRATION", -240);
-    settings.vibrationToggle = MakeToggle(e, c, "ToggleVibration", kTopRight, {-60, -242});
-    rowLabel("SoundLabel", "SOUND", -400);
-    settings.soundToggle = MakeToggle(e, c, "ToggleSound", kTopRight, {-60, -402});
+    rowLabel("VibrationLabel", "VIBRATION", -220);
+    settings.vibrationToggle = MakeToggle(e, c, "ToggleVibration", kTopRight, {-60, -220});
+    rowLabel("SoundLabel", "SOUND", -360);
+    settings.soundToggle = MakeToggle(e, c, "ToggleSound", kTopRight, {-60, -360});
+    rowLabel("ColourPatternsLabel", "COLOUR PATTERNS", -500);
+    settings.colourPatternsToggle = MakeToggle(e, c, "ToggleColourPatterns", kTopRight, {-60, -500});
 
     auto volumeRow = [&](const char* labelName, const char* text, const char* valueName, const char* sliderName, float y,
                          engine::Ref<Text>& value, engine::Ref<engine::ui::Slider>& slider) {
@@ -62,13 +64,14 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
         value = v;
         slider = MakeSlider(e, c, sliderName, static_cast<float>(MenuSettings::kMinVolume), static_cast<float>(MenuSettings::kMaxVolume), kTop, {0, y - 120}, {780, 64});
     };
-    volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -560, settings.musicValueText, settings.musicSlider);
-    volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -800, settings.sfxValueText, settings.sfxSlider);
+    volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -650, settings.musicValueText, settings.musicSlider);
+    volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -900, settings.sfxValueText, settings.sfxSlider);
     MakeButton(e, c, "ButtonSettingsClose", "DONE", colors::kAccent, kBottom, {0, 60}, {420, 150})
         .onClick.Add(Bind(settings, &MenuSettings::Close));
 
     settings.vibrationToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetVibrations));
     settings.soundToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetSounds));
+    settings.colourPatternsToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetColourPatterns));
     settings.musicSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetMusicVolume));
     settings.sfxSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetSfxVolume));
     panel.SetActive(false);
