@@ -109,9 +109,9 @@ void main() {
         vec2 extent = a.y >= a.x && a.y >= a.z ? vSize.xz : (a.x >= a.z ? vSize.zy : vSize.xy);
         float cell = clamp(min(extent.x, extent.y) * 0.4, 0.3, 1.0);
         float mark = PatternMark(vPattern, u / cell);
-        // Dark marks on light colours, light marks on dark ones: either way they read in grey.
-        float luma = dot(base, vec3(0.2126, 0.7152, 0.0722));
-        base = mix(base, luma > 0.45 ? base * 0.45 : mix(base, vec3(1.0), 0.6), 0.85 * mark);
+        // Always darker marks: lighter ones would pull a dark colour's mean towards a light
+        // one's, and the colours must stay apart in lightness as well as by their marks.
+        base *= 1.0 - 0.55 * mark;
     }
     vec3 toCamera = uCameraPos - vWorld;
     float dist = length(toCamera);
@@ -259,8 +259,7 @@ void main() {
     vec3 c = vColor.rgb;
     if (vPattern.x > 0.5) {
         float mark = PatternMark(vPattern.x, gl_FragCoord.xy / max(vPattern.y, 2.0));
-        float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
-        c = mix(c, luma > 0.45 ? c * 0.45 : mix(c, vec3(1.0), 0.6), 0.85 * mark);
+        c *= 1.0 - 0.55 * mark;
     }
     fragColor = vec4(c, vColor.a * a);
 }

@@ -14,8 +14,8 @@ namespace engine {
 
 // A mark drawn over a surface's colour so that it reads without its hue: by a material
 // (Material::pattern), or by a tint or interface colour through its tone (TintTone), and
-// only while RenderSettings::showPatterns is on. Marks are darker (or, on dark colours,
-// lighter) than the colour, laid on the surface in its own units, so they move with it.
+// only while RenderSettings::showPatterns is on. Marks are darker than the colour, laid on
+// the surface in its own units, so they move with it.
 enum class SurfacePattern : uint8_t { None, DiagonalStripes, Dots, Crosshatch };
 
 // Read by the draw list (engine/render/draw.h), a drawing backend and its interface drawer.

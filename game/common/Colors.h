@@ -33,13 +33,13 @@ struct ColorEntry {
     ColorPattern pattern;
 };
 
-// The tones differ in lightness as well as hue: a deep red, a mid blue and a light green
+// The tones differ in lightness as well as hue: a deep blue, a crimson and a bright green
 // stay at least 25 apart (CIE76, lit and fogged as drawn) under protanopia, deuteranopia
-// and tritanopia, where hue alone would leave red and green 13 apart.
+// and tritanopia, where hue alone left red and green 13 apart (tests/palette_test.cpp).
 inline constexpr ColorEntry kColors[] = {
-    {"blue", {0.0f, 0.0f, 1.0f, 1.0f}, Hex(0x2F6BFF), ColorPattern::Plain},
-    {"red", {1.0f, 0.0f, 0.0f, 1.0f}, Hex(0xD1051A), ColorPattern::DiagonalStripes},
-    {"green", {0.0f, 1.0f, 0.0f, 1.0f}, Hex(0x34F394), ColorPattern::Dots},
+    {"blue", {0.0f, 0.0f, 1.0f, 1.0f}, Hex(0x2F44D2), ColorPattern::Plain},
+    {"red", {1.0f, 0.0f, 0.0f, 1.0f}, Hex(0xC10037), ColorPattern::DiagonalStripes},
+    {"green", {0.0f, 1.0f, 0.0f, 1.0f}, Hex(0x2FFF73), ColorPattern::Dots},
 };
 inline constexpr int kColorCount = static_cast<int>(std::size(kColors));
 
