@@ -319,4 +319,63 @@ TEST_F(UiTest, TogglesFlipAndSlidersFillQuietlyWhenSetWithoutNotify) {
     EXPECT_EQ(notified, 0);
 }
 
+// The controls' own looks: a button is drawn pressed only while a finger holds it, a
+// toggle's knob sits at its on or off end, a slider's thumb and fill follow its curve.
+TEST_F(UiTest, ControlsShowWhatTheFingerDoes) {
+    int clicks = 0;
+    AddButton("Button", {0.5f, 0.5f}, {0, 0}, {200, 200}, clicks);
+    auto pressedNow = [&] {
+        std::vector<DrawItem> items;
+        CollectDrawList(engine, {1080, 1920}, items);
+        for (const DrawItem& i : items) {
+            if (i.element && i.element->gameObject().name() == "Button") return i.pressed;
+        }
+        return false;
+    };
+    EXPECT_FALSE(pressedNow());
+    engine.input().PointerDown({540, 960});
+    Step();
+    EXPECT_TRUE(pressedNow());
+    engine.input().PointerMove({100, 100});  // dragged off: still held, still pressed
+    Step();
+    EXPECT_TRUE(pressedNow());
+    engine.input().PointerUp({100, 100});
+    Step();
+    EXPECT_FALSE(pressedNow());
+    EXPECT_EQ(clicks, 0);
+
+    Image& track = Add<Image>("Toggle", {0.5f, 0.2f}, {0, 0}, {200, 100});
+    Image& knob = Add<Image>("Knob", {0.5f, 0.5f}, {0, 0}, {80, 80}, &track.gameObject());
+    Toggle& toggle = track.gameObject().AddComponent<Toggle>();
+    toggle.knob = knob;
+    toggle.knobTravel = 50.0f;
+    toggle.SetIsOnWithoutNotify(false);
+    EXPECT_EQ(knob.position.x, -50.0f);
+    Step();  // laid out
+    Tap(track.rect().center());
+    EXPECT_TRUE(toggle.isOn());
+    EXPECT_EQ(knob.position.x, 50.0f);
+
+    // A square-law curve: a quarter of the value at half the width.
+    Image& bar = Add<Image>("Slider", {0.5f, 0.8f}, {0, 0}, {800, 60});
+    Image& thumb = Add<Image>("Thumb", {0.0f, 0.5f}, {0, 0}, {90, 90}, &bar.gameObject());
+    Slider& slider = bar.gameObject().AddComponent<Slider>();
+    slider.minValue = 0.0f;
+    slider.maxValue = 100.0f;
+    slider.thumb = thumb;
+    slider.valueAtPosition = [](float t) { return 100.0f * t * t; };
+    slider.positionOfValue = [](float v) { return std::sqrt(v / 100.0f); };
+    Step();
+    const Rect r = bar.rect();
+    engine.input().PointerDown({r.min.x + r.size.x * 0.5f, r.center().y});
+    Step();
+    engine.input().PointerUp({r.min.x + r.size.x * 0.5f, r.center().y});
+    Step();
+    EXPECT_NEAR(slider.value(), 25.0f, 0.01f);
+    EXPECT_NEAR(slider.normalizedValue(), 0.5f, 1e-4f);
+    EXPECT_NEAR(thumb.anchorMin.x, 0.5f, 1e-4f);
+    slider.SetValue(81.0f);
+    EXPECT_NEAR(thumb.anchorMax.x, 0.9f, 1e-4f);
+}
+
 }  // namespace

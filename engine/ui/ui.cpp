@@ -102,6 +102,10 @@ void Toggle::Click() {
 }
 
 float Slider::normalizedValue() const {
+    if (positionOfValue) {
+        const float t = positionOfValue(value_);
+        return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    }
     const float span = maxValue - minValue;
     return span > 0.0f ? (value_ - minValue) / span : 0.0f;
 }
@@ -131,7 +135,7 @@ void Slider::SetValueWithoutNotify(float v) { Apply(v, false); }
 void Slider::PointerDrag(glm::vec2 position, const Rect& area) {
     if (area.size.x <= 0.0f) return;
     const float t = std::clamp((position.x - area.min.x) / area.size.x, 0.0f, 1.0f);
-    SetValue(minValue + t * (maxValue - minValue));
+    SetValue(valueAtPosition ? valueAtPosition(t) : minValue + t * (maxValue - minValue));
 }
 
 void TextField::SetText(std::string_view t) {

@@ -235,6 +235,11 @@ public:
     float minValue = 0.0f;
     float maxValue = 1.0f;
     bool wholeNumbers = false;
+    // The slider's curve: the value at a share of its width (0..1), and the share a value
+    // sits at. Both null: linear. The value stays the unit callers keep (a volume in
+    // decibels, say) while the track shows what a player hears.
+    float (*valueAtPosition)(float position) = nullptr;
+    float (*positionOfValue)(float value) = nullptr;
     Event<float> onValueChanged;
     // Filled up to the value; optional.
     Ref<Image> fill;
@@ -242,6 +247,7 @@ public:
     Ref<Element> thumb;
 
     float value() const { return value_; }
+    // The share of the width the value sits at (through the curve, if any).
     float normalizedValue() const;
     // Clamped to the range and, with wholeNumbers, rounded; handlers run only on a change.
     void SetValue(float v);

@@ -16,10 +16,9 @@ int32_t VolumeStep(float value) {
     return static_cast<int32_t>(std::clamp(std::lround(value), static_cast<long>(MenuSettings::kMinVolume), static_cast<long>(MenuSettings::kMaxVolume)));
 }
 
-// The slider's share of its range, as players read a volume.
+// Where the slider's thumb sits, as players read a volume.
 std::string Percent(int32_t db) {
-    const int v = std::clamp(db, MenuSettings::kMinVolume, MenuSettings::kMaxVolume) - MenuSettings::kMinVolume;
-    return std::to_string(v * 100 / (MenuSettings::kMaxVolume - MenuSettings::kMinVolume)) + "%";
+    return std::to_string(std::lround(100.0f * MenuSettings::PositionOfDecibels(static_cast<float>(db)))) + "%";
 }
 
 }  // namespace
@@ -44,6 +43,16 @@ void MenuSettings::SetVibrations(bool on) {
 void MenuSettings::SetSounds(bool on) {
     GameData::soundsActive = on;
     GameData::SaveGameData();
+}
+
+float MenuSettings::DecibelsAtPosition(float position) {
+    if (!(position > 0.0f)) return static_cast<float>(kMinVolume);
+    return std::clamp(10.0f * std::log2(std::min(position, 1.0f)), static_cast<float>(kMinVolume), static_cast<float>(kMaxVolume));
+}
+
+float MenuSettings::PositionOfDecibels(float decibels) {
+    if (!std::isfinite(decibels) || decibels <= static_cast<float>(kMinVolume)) return 0.0f;
+    return std::exp2(std::min(decibels, static_cast<float>(kMaxVolume)) / 10.0f);
 }
 
 bool MenuSettings::ColourPatternsSaved() { return engine::keyvalue::GetInt(kColourPatternsKey, 0) != 0; }

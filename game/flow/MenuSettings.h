@@ -19,6 +19,12 @@ public:
     // The key-value entry of the "Colour patterns" setting: 1 on; absent or 0 off.
     static constexpr const char* kColourPatternsKey = "colour_patterns";
 
+    // The volume sliders' curve: loudness heard doubles every 10 dB, so a share t of the
+    // track is 10 log2(t) dB (half way -10 dB, a quarter -20 dB), and the left end, or
+    // anything below kMinVolume, is silent. The saved values stay decibels.
+    static float DecibelsAtPosition(float position);
+    static float PositionOfDecibels(float decibels);
+
     // The saved "Colour patterns" setting, and the renderer told to show it or not.
     static bool ColourPatternsSaved();
     static void ShowColourPatterns(engine::Engine& engine, bool on);

@@ -63,6 +63,8 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
         v.alignment = Align::Right;
         value = v;
         slider = MakeSlider(e, c, sliderName, static_cast<float>(MenuSettings::kMinVolume), static_cast<float>(MenuSettings::kMaxVolume), kTop, {0, y - 120}, {780, 64});
+        slider->valueAtPosition = &MenuSettings::DecibelsAtPosition;
+        slider->positionOfValue = &MenuSettings::PositionOfDecibels;
     };
     volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -650, settings.musicValueText, settings.musicSlider);
     volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -900, settings.sfxValueText, settings.sfxSlider);
@@ -82,13 +84,18 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuMain");
     MenuMain& menu = screen.AddComponent<MenuMain>();
 
+    // Texts over the tunnel sit on dark plates: white on the pale sky alone reads at 1.3:1.
     Group& title = MakeGroup(e, screen, "Title");
-    Label(e, title.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -300}, {1000, 200});
-    Label(e, title.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 46, kTop, {0, -510}, {1000, 80});
+    Image& titlePlate = Decor(e, title.gameObject(), "TitlePlate", colors::kPlate, kTop, {0, -380}, {960, 450});
+    titlePlate.cornerRadius = kCardCorner;
+    Label(e, titlePlate.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -40}, {1000, 200});
+    Label(e, titlePlate.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 48, kTop, {0, -250}, {1000, 80});
+    menu.levelText = Label(e, titlePlate.gameObject(), "LevelText", "LEVEL 1", 64, kTop, {0, -340}, {1000, 90});
     MakeButton(e, screen, "ButtonStart", "PLAY", colors::kAccent, kBottom, {0, 420}, {600, 200})
         .onClick.Add(Bind(menu, &MenuMain::PressStart));
     Group& hint = MakeGroup(e, screen, "Hint");
-    Label(e, hint.gameObject(), "HintText", "Drag to steer, release to jump", 44, kBottom, {0, 300}, {1000, 70});
+    Image& hintPlate = Decor(e, hint.gameObject(), "HintPlate", colors::kPlate, kBottom, {0, 270}, {900, 100});
+    Label(e, hintPlate.gameObject(), "HintText", "Drag to steer, release to jump", 48, kCenter, {0, 0}, {900, 100});
     // Top right: clear of the start button and of the developer menu's corners (left side).
     MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140)
         .onClick.Add(Bind(menu, &MenuMain::OpenSettings));
@@ -134,7 +141,7 @@ GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
     MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
     Backdrop(e, screen, "Shade", colors::kShade);
     Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 260}, {1000, 180});
-    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 44, kCenter, {0, 120}, {1000, 70});
+    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 48, kCenter, {0, 120}, {1000, 70});
     MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -200}, {600, 200})
         .onClick.Add(Bind(menu, &MenuGameOver::Restart));
     return screen;
@@ -162,7 +169,7 @@ MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
     GameObject& menuGameplay = BuildMenuGameplay(e, canvas, hud);
     GameObject& menuGameOver = BuildMenuGameOver(e, canvas);
     GameObject& menuGameComplete = BuildMenuGameComplete(e, canvas);
-    Text& debug = Label(e, canvas, "DebugText", "", 44, kCenter, {0, 520}, {1000, 80});
+    Text& debug = Label(e, canvas, "DebugText", "", 48, kCenter, {0, 520}, {1000, 80});
     debug.SetColor({1.0f, 0.9f, 0.3f, 1.0f});
     for (GameObject* screen : {&menuMain, &menuGameplay, &menuGameOver, &menuGameComplete}) screen->SetActive(false);
 
@@ -185,7 +192,7 @@ engine::GameObject& BuildSplash(engine::Engine& e) {
     GameObject& root = e.CreateObject("Splash");
     root.AddComponent<engine::ui::Canvas>();
     Label(e, root, "SplashTitle", "PRISM RUN", 150, kCenter, {0, 120}, {1000, 200});
-    Label(e, root, "SplashLoading", "Loading...", 46, kCenter, {0, -60}, {1000, 80});
+    Label(e, root, "SplashLoading", "Loading...", 48, kCenter, {0, -60}, {1000, 80});
     return root;
 }
 

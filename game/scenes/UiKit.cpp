@@ -52,6 +52,8 @@ engine::ui::Button& MakeButton(engine::Engine& e, engine::GameObject& parent, co
         const float fit = 0.8f * size.x / (0.62f * static_cast<float>(label.size()));
         Text& text = Label(e, face.gameObject(), "Label", std::move(label), std::min(size.y * 0.42f, fit), kCenter, {0, 0}, {0, 0});
         text.Stretch();
+        // White on the orange accent reads at 2:1; dark ink reads at over 7:1.
+        if (color == colors::kAccent) text.SetColor(colors::kInk);
     }
     return button;
 }
