@@ -250,6 +250,24 @@ TEST_F(MenusTest, ColourPatternsAreOffUntilSwitchedOnAndKeptInTheKeyValueStore) 
     EXPECT_FALSE(game::MenuSettings::ColourPatternsSaved());
 }
 
+// Screens fade in over a quarter second of game time, and take presses from the start.
+TEST_F(MenusTest, ScreensFadeInByGameTimeAndTakePressesAtOnce) {
+    auto opacity = [&](const char* screen) { return Find<engine::ui::Group>(screen)->opacity(); };
+    Press("ButtonStart");
+    EXPECT_LT(opacity("MenuGameplay"), 0.1f);
+    for (int i = 0; i < 7; ++i) Step();  // 8 frames: 0.13 s
+    EXPECT_GT(opacity("MenuGameplay"), 0.3f);
+    EXPECT_LT(opacity("MenuGameplay"), 0.8f);
+    for (int i = 0; i < 8; ++i) Step();  // 0.27 s
+    EXPECT_EQ(opacity("MenuGameplay"), 1.0f);
+    menus->DisableGUI();
+    menus->LoadMenuMain();
+    Step();
+    EXPECT_LT(opacity("MenuMain"), 0.2f);
+    Press("ButtonSettings");  // at once, mid-fade
+    EXPECT_TRUE(Showing("ToggleVibration"));
+}
+
 TEST_F(MenusTest, TheStartScreenShowsTheLevelAboutToBePlayed) {
     GameData::level = 6;
     menus->DisableGUI();

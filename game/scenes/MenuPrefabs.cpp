@@ -8,7 +8,9 @@
 #include "game/flow/MenuMain.h"
 #include "game/flow/MenuManager.h"
 #include "game/flow/MenuSettings.h"
+#include "game/common/Tuning.h"
 #include "game/flow/NotificationManager.h"
+#include "game/flow/ScreenFade.h"
 #include "game/scenes/UiKit.h"
 
 namespace game::prefabs {
@@ -20,6 +22,13 @@ using engine::ui::Align;
 using engine::ui::Group;
 using engine::ui::Image;
 using engine::ui::Text;
+
+// The screen fades in each time it is switched on, instead of a hard cut.
+void FadesIn(GameObject& screen) {
+    ScreenFade& fade = screen.AddComponent<ScreenFade>();
+    fade.group = screen.AddComponent<Group>();
+    fade.seconds = tuning::kScreenFadeSeconds;
+}
 
 // A centred bar with a fill child that is the gauge itself.
 Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
@@ -36,6 +45,7 @@ Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char
 
 GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     GameObject& panel = Panel(e, parent, "MenuSettings");
+    FadesIn(panel);
     Backdrop(e, panel, "Shade", colors::kShade);
     Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1440});
     card.SetColor(colors::kCard);
@@ -82,6 +92,7 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
 
 GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuMain");
+    FadesIn(screen);
     MenuMain& menu = screen.AddComponent<MenuMain>();
 
     // Texts over the tunnel sit on dark plates: white on the pale sky alone reads at 1.3:1.
@@ -107,6 +118,7 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
 
 GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGameplay*& out) {
     GameObject& screen = Panel(e, canvas, "MenuGameplay");
+    FadesIn(screen);
     MenuGameplay& hud = screen.AddComponent<MenuGameplay>();
 
     // Top: level now, progress, level next.
@@ -138,6 +150,7 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
 
 GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameOver");
+    FadesIn(screen);
     MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
     Backdrop(e, screen, "Shade", colors::kShade);
     Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 260}, {1000, 180});
@@ -149,6 +162,7 @@ GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
 
 GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameComplete");
+    FadesIn(screen);
     MenuGameComplete& menu = screen.AddComponent<MenuGameComplete>();
     Backdrop(e, screen, "Shade", colors::kShade);
     Label(e, screen, "Title", "LEVEL COMPLETE", 96, kCenter, {0, 360}, {1000, 160});
