@@ -378,4 +378,25 @@ TEST_F(UiTest, ControlsShowWhatTheFingerDoes) {
     EXPECT_NEAR(thumb.anchorMax.x, 0.9f, 1e-4f);
 }
 
+// The safe area: elements that keep to it stay clear of both the reported insets and the
+// canvas's own margin, whichever is larger on each side; the rest still reach the edges.
+TEST_F(UiTest, ElementsKeepClearOfTheSafeAreaAndTheEdgeMargin) {
+    canvas->edgeMargin = 0.05f;
+    Image& corner = Add<Image>("Corner", {1.0f, 1.0f}, {0, 0}, {100, 100});
+    corner.keepsToSafeArea = true;
+    Image& backdrop = Add<Image>("Backdrop", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    backdrop.Stretch();
+    Step();
+    // 5% of 1080 x 1920: 54 from the right, 96 from the top.
+    EXPECT_FLOAT_EQ(corner.rect().max().x, 1080.0f - 54.0f);
+    EXPECT_FLOAT_EQ(corner.rect().max().y, 1920.0f - 96.0f);
+    SetSafeInsets(engine, {0.0f, 30.0f, 20.0f, 140.0f});  // a notch deeper than the margin
+    Step();
+    EXPECT_FLOAT_EQ(corner.rect().max().x, 1080.0f - 54.0f);
+    EXPECT_FLOAT_EQ(corner.rect().max().y, 1920.0f - 140.0f);
+    EXPECT_FLOAT_EQ(backdrop.rect().size.y, 1920.0f);
+    SetSafeInsets(engine, {std::nanf(""), -5.0f, 0.0f, 0.0f});  // nonsense counts as none
+    EXPECT_EQ(SafeInsets(engine), glm::vec4(0.0f));
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ public:
 
     std::vector<Ref<Canvas>> canvases;
     std::vector<Ref<EventSystem>> eventSystems;
+    glm::vec4 safeInsets{0.0f};
 
     static void Add(auto& list, auto* item) { list.emplace_back(item); }
     static void Remove(auto& list, auto* item) {
@@ -174,6 +175,13 @@ void Canvas::Layout(glm::vec2 screen) {
     if (!isActiveAndEnabled()) return;
     float scale = ScaleFor(screen);
     Rect full{{0.0f, 0.0f}, screen};
+    {
+        const glm::vec4 insets = glm::max(Service(engine()).safeInsets, glm::vec4(0.0f));
+        const glm::vec2 margin = screen * std::clamp(edgeMargin, 0.0f, 0.25f);
+        const glm::vec2 lo = glm::max(glm::vec2(insets.x, insets.y), margin);
+        const glm::vec2 hi = glm::max(glm::vec2(insets.z, insets.w), margin);
+        safe_ = Rect{lo, glm::max(screen - lo - hi, glm::vec2(0.0f))};
+    }
     if (worldSpace) {
         // Where the canvas appears through the main camera; nothing when out of sight.
         const RenderRegistry* registry = engine().FindService<RenderRegistry>();
@@ -208,8 +216,13 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
         }
         if (g) opacity *= g->opacity();
         if (e && e->enabled()) {
-            const glm::vec2 a0 = parent.min + parent.size * e->anchorMin;
-            const glm::vec2 a1 = parent.min + parent.size * e->anchorMax;
+            Rect p = parent;
+            if (e->keepsToSafeArea && !worldSpace) {
+                const glm::vec2 lo = glm::max(parent.min, safe_.min), hi = glm::min(parent.max(), safe_.max());
+                p = Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
+            }
+            const glm::vec2 a0 = p.min + p.size * e->anchorMin;
+            const glm::vec2 a1 = p.min + p.size * e->anchorMax;
             const glm::vec2 size = glm::max(a1 - a0 + e->size * scale, glm::vec2(0.0f));
             const glm::vec2 pivotPoint = a0 + (a1 - a0) * e->pivot + e->position * scale;
             e->rect_ = Rect{pivotPoint - e->pivot * size, size};
@@ -223,6 +236,16 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
 
 void Canvas::OnActivated() { UiService::Add(Service(engine()).canvases, this); }
 void Canvas::OnDeactivated() { UiService::Remove(Service(engine()).canvases, this); }
+
+void SetSafeInsets(Engine& engine, glm::vec4 leftBottomRightTop) {
+    // Anything but a finite, non-negative inset counts as none.
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(leftBottomRightTop[i]) || leftBottomRightTop[i] < 0.0f) leftBottomRightTop[i] = 0.0f;
+    }
+    Service(engine).safeInsets = leftBottomRightTop;
+}
+
+glm::vec4 SafeInsets(Engine& engine) { return Service(engine).safeInsets; }
 
 void ActiveCanvases(Engine& engine, std::vector<Canvas*>& out) {
     out.clear();

@@ -19,6 +19,14 @@
 // Pixels have the origin bottom-left and y up, like engine::Input. An element outside any
 // canvas is plain data: it is neither laid out, listed for drawing nor hit-tested.
 //
+// SAFE AREA
+// A phone's notch, rounded corners and home bar cover the screen's edges. The backend
+// reports them (SetSafeInsets, pixels) and a canvas adds its own edgeMargin (a share of
+// the screen's width on the left and right, of its height at the top and bottom); the
+// larger of the two on each side is kept clear. An element with keepsToSafeArea is laid
+// out in its parent's rectangle cut to that safe rectangle; the rest (backdrops) still
+// reach the edges.
+//
 // WORLD-SPACE CANVASES
 // A canvas with worldSpace set hangs in the scene: its tree is laid out around the point
 // where the canvas object's world position appears through the main camera (engine/render's
@@ -104,6 +112,7 @@ public:
     glm::vec2 position{0.0f};
     glm::vec2 size{100.0f};
     bool receivesPresses = false;
+    bool keepsToSafeArea = false;  // see SAFE AREA above
 
     // Anchors and pivot at one point of the parent (0,0 bottom-left .. 1,1 top-right).
     void AnchorAt(glm::vec2 point) { anchorMin = anchorMax = pivot = point; }
@@ -297,6 +306,7 @@ public:
     int sortOrder = 0;  // higher canvases are drawn over and hit before lower ones
     bool worldSpace = false;
     float worldScaleDistance = 20.0f;
+    float edgeMargin = 0.0f;  // share of the screen kept clear on every side (see SAFE AREA)
 
     float ScaleFor(glm::vec2 screen) const;
     // Lays out every active element below the canvas for a screen of this many pixels.
@@ -311,6 +321,7 @@ protected:
 private:
     void LayoutBranch(Transform& t, const Rect& parent, float opacity, float scale);
     std::vector<Element*> elements_;
+    Rect safe_;  // of the last layout
 };
 
 // The dispatcher (see INPUT above).
@@ -360,6 +371,10 @@ struct DrawItem {
     Align alignment = Align::Center;
     const Element* element = nullptr;
 };
+
+// What covers the screen's edges, in pixels: x left, y bottom, z right, w top (see SAFE AREA).
+void SetSafeInsets(Engine& engine, glm::vec4 leftBottomRightTop);
+glm::vec4 SafeInsets(Engine& engine);
 
 // Lays out every active canvas for the screen and lists what to draw, bottom to top.
 void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& out);

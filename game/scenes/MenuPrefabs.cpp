@@ -102,14 +102,18 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
     Label(e, titlePlate.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -40}, {1000, 200});
     Label(e, titlePlate.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 48, kTop, {0, -250}, {1000, 80});
     menu.levelText = Label(e, titlePlate.gameObject(), "LevelText", "LEVEL 1", 64, kTop, {0, -340}, {1000, 90});
-    MakeButton(e, screen, "ButtonStart", "PLAY", colors::kAccent, kBottom, {0, 420}, {600, 200})
-        .onClick.Add(Bind(menu, &MenuMain::PressStart));
+    title.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
+    engine::ui::Button& play = MakeButton(e, screen, "ButtonStart", "PLAY", colors::kAccent, kBottom, {0, 420}, {600, 200});
+    play.onClick.Add(Bind(menu, &MenuMain::PressStart));
+    play.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
     Group& hint = MakeGroup(e, screen, "Hint");
-    Image& hintPlate = Decor(e, hint.gameObject(), "HintPlate", colors::kPlate, kBottom, {0, 270}, {900, 100});
+    hint.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
+    Image& hintPlate = Decor(e, hint.gameObject(), "HintPlate", colors::kPlate, kBottom, {0, 250}, {900, 100});
     Label(e, hintPlate.gameObject(), "HintText", "Drag to steer, release to jump", 48, kCenter, {0, 0}, {900, 100});
     // Top right: clear of the start button and of the developer menu's corners (left side).
-    MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140)
-        .onClick.Add(Bind(menu, &MenuMain::OpenSettings));
+    engine::ui::Button& gear = MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140);
+    gear.onClick.Add(Bind(menu, &MenuMain::OpenSettings));
+    gear.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
 
     menu.guiItemsToHideWithCheats = {title, hint};
     menu.settingsPanel = BuildSettings(e, screen);
@@ -142,6 +146,7 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 170}, {720, 60});
     hud.fuel->SetFillAmount(0.0f);
 
+    for (Group* g : {&top, &score, &fuelBar}) g->gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
     hud.fuelColors = {hud.fuel, engine::Ref<Image>(current)};
     hud.guiItemsToHideWithCheats = {top, score, fuelBar};
     out = &hud;
@@ -177,7 +182,8 @@ GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
 
 MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
     GameObject& canvas = e.CreateObject("Canvas", &root.transform());
-    canvas.AddComponent<engine::ui::Canvas>();
+    // Nothing that matters within the outer 5% of the screen (notches, rounded corners).
+    canvas.AddComponent<engine::ui::Canvas>().edgeMargin = 0.05f;
     MenuGameplay* hud = nullptr;
     GameObject& menuMain = BuildMenuMain(e, canvas);
     GameObject& menuGameplay = BuildMenuGameplay(e, canvas, hud);
