@@ -355,6 +355,17 @@ TEST_F(UiTest, ControlsShowWhatTheFingerDoes) {
     Tap(track.rect().center());
     EXPECT_TRUE(toggle.isOn());
     EXPECT_EQ(knob.position.x, 50.0f);
+    // A sliding knob moves across over its time, by frame time.
+    toggle.knobSeconds = 0.2f;
+    toggle.gameObject().SetActive(false);
+    toggle.gameObject().SetActive(true);
+    Tap(track.rect().center());
+    Step();
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_GT(knob.position.x, -50.0f);
+    EXPECT_LT(knob.position.x, 50.0f);
+    for (int i = 0; i < 12; ++i) Step();
+    EXPECT_EQ(knob.position.x, -50.0f);
 
     // A square-law curve: a quarter of the value at half the width.
     Image& bar = Add<Image>("Slider", {0.5f, 0.8f}, {0, 0}, {800, 60});

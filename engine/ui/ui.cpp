@@ -17,6 +17,9 @@ public:
     explicit UiService(Engine& engine) : engine_(engine) {}
 
     void BeforeFrame() override {
+        for (const Ref<Toggle>& t : toggles) {
+            if (Toggle* toggle = t.get()) toggle->SlideKnob(engine_.clock().unscaledDeltaTime());
+        }
         for (const Ref<EventSystem>& e : eventSystems) {
             if (EventSystem* system = e.get()) {
                 system->Dispatch(engine_.input());
@@ -27,6 +30,7 @@ public:
 
     std::vector<Ref<Canvas>> canvases;
     std::vector<Ref<EventSystem>> eventSystems;
+    std::vector<Ref<Toggle>> toggles;  // those with a sliding knob
     glm::vec4 safeInsets{0.0f};
 
     static void Add(auto& list, auto* item) { list.emplace_back(item); }
@@ -39,6 +43,7 @@ private:
 };
 
 UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
+
 
 // The control that handles a press on this element: its own object's, or the nearest ancestor's.
 Control* ControlOf(const Element& element) {
@@ -99,7 +104,28 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 
 void Toggle::Click() {
     PlayPressSound();
+    const float from = knob ? knob->position.x : 0.0f;
     SetIsOn(!isOn_);
+    // The knob slides from where it was instead of jumping.
+    if (knob && knobSeconds > 0.0f) knob->position.x = from;
+}
+
+void Toggle::SlideKnob(float dt) {
+    Element* k = knob.get();
+    if (!k) return;
+    const float target = isOn_ ? knobTravel : -knobTravel;
+    const float step = knobSeconds > 0.0f ? 2.0f * std::abs(knobTravel) * dt / knobSeconds : 1e9f;
+    k->position.x = k->position.x < target ? std::min(target, k->position.x + step) : std::max(target, k->position.x - step);
+}
+
+void Toggle::OnActivated() {
+    if (knob && knobSeconds > 0.0f) UiService::Add(Service(engine()).toggles, this);
+}
+
+void Toggle::OnDeactivated() {
+    UiService::Remove(Service(engine()).toggles, this);
+    Control::OnDeactivated();
+    if (knob) knob->position.x = isOn_ ? knobTravel : -knobTravel;  // shown settled next time
 }
 
 float Slider::normalizedValue() const {

@@ -225,8 +225,11 @@ public:
     // Shown while on (a check mark, a knob); optional.
     Ref<GameObject> graphicOn;
     // Moved to +knobTravel (reference units along x) while on and -knobTravel while off; optional.
+    // A flip slides it there over knobSeconds of frame time (0: at once); setting the
+    // value quietly (showing a saved setting) puts it there at once.
     Ref<Element> knob;
     float knobTravel = 0.0f;
+    float knobSeconds = 0.0f;
 
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);
@@ -234,6 +237,12 @@ public:
 
 protected:
     void Click() override;
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+public:
+    // Engine only: one frame of the knob's slide.
+    void SlideKnob(float dt);
 
 private:
     bool isOn_ = false;

@@ -74,6 +74,7 @@ engine::ui::Toggle& MakeToggle(engine::Engine& e, engine::GameObject& parent, co
     toggle.graphicOn = on.gameObject();
     toggle.knob = knobImage;
     toggle.knobTravel = (size.x - size.y) * 0.5f;
+    toggle.knobSeconds = 0.2f;
     toggle.SetIsOnWithoutNotify(false);
     return toggle;
 }
