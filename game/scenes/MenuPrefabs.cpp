@@ -132,10 +132,12 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     hud.levelProgress->SetFillAmount(0.0f);
     Image& current = Decor(e, t, "CurrentLevelBadge", MenuGameplay::ColorOf(0), kTop, {-370, -135}, {110, 110});
     hud.currentLevel = Label(e, current.gameObject(), "CurrentLevel", "1", 60, kCenter, {0, 0}, {110, 110});
-    Image& next = Decor(e, t, "NextLevelBadge", colors::kTrack, kTop, {370, -135}, {110, 110});
+    Image& next = Decor(e, t, "NextLevelBadge", colors::kPlate, kTop, {370, -135}, {110, 110});
     hud.nextLevel = Label(e, next.gameObject(), "NextLevel", "2", 60, kCenter, {0, 0}, {110, 110});
 
     Group& score = MakeGroup(e, screen, "ScoreBar");
+    // On a plate: the sky behind it is too pale for white alone.
+    Decor(e, score.gameObject(), "ScorePlate", colors::kPlate, kTop, {0, -250}, {300, 130});
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
 
     // Bottom: the fuel gauge in the runner's colour.
