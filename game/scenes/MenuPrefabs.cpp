@@ -97,7 +97,7 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
 
     // Texts over the tunnel sit on dark plates: white on the pale sky alone reads at 1.3:1.
     Group& title = MakeGroup(e, screen, "Title");
-    Image& titlePlate = Decor(e, title.gameObject(), "TitlePlate", colors::kPlate, kTop, {0, -380}, {960, 450});
+    Image& titlePlate = Decor(e, title.gameObject(), "TitlePlate", colors::kPlate, kTop, {0, -200}, {960, 450});
     titlePlate.cornerRadius = kCardCorner;
     Label(e, titlePlate.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -40}, {1000, 200});
     Label(e, titlePlate.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 48, kTop, {0, -250}, {1000, 80});
@@ -111,7 +111,7 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
     Image& hintPlate = Decor(e, hint.gameObject(), "HintPlate", colors::kPlate, kBottom, {0, 250}, {900, 100});
     Label(e, hintPlate.gameObject(), "HintText", "Drag to steer, release to jump", 48, kCenter, {0, 0}, {900, 100});
     // Top right: clear of the start button and of the developer menu's corners (left side).
-    engine::ui::Button& gear = MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140);
+    engine::ui::Button& gear = MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-30, -30}, 140);
     gear.onClick.Add(Bind(menu, &MenuMain::OpenSettings));
     gear.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
 
