@@ -137,7 +137,7 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
 
     Group& score = MakeGroup(e, screen, "ScoreBar");
     // On a plate: the sky behind it is too pale for white alone.
-    Decor(e, score.gameObject(), "ScorePlate", colors::kPlate, kTop, {0, -250}, {300, 130});
+    Decor(e, score.gameObject(), "ScorePlate", colors::kPlate, kTop, {0, -250}, {360, 130});
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
 
     // Bottom: the fuel gauge in the runner's colour.
