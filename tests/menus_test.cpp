@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/platform/keyvalue.h"
 #include "engine/platform/platform.h"
 #include "game/GameApp.h"
 #include "game/flow/GameData.h"
@@ -199,7 +200,7 @@ TEST_F(MenusTest, SettingsPanelOpensFromTheGearAndSavesAtOnce) {
     EXPECT_EQ(Find<engine::ui::Text>("MusicValue")->text(), "100%");  // a new game is at full volume
     Slide("SliderMusic", -12);
     Slide("SliderSfx", -30);
-    EXPECT_EQ(Find<engine::ui::Text>("MusicValue")->text(), "70%");
+    EXPECT_EQ(Find<engine::ui::Text>("MusicValue")->text(), "44%");  // -12 dB: the thumb sits where loudness puts it
     GameData::NewGameData();
     GameData::LoadGameData();  // what is on disk
     EXPECT_FALSE(GameData::vibrationsActive);
@@ -209,6 +210,69 @@ TEST_F(MenusTest, SettingsPanelOpensFromTheGearAndSavesAtOnce) {
     Press("ButtonSettingsClose");
     EXPECT_TRUE(OnTop("ButtonStart"));
     EXPECT_FALSE(gc->gameStarted());
+}
+
+// The volume sliders sound even to the ear: loudness doubles every 10 dB, the left end is
+// silent, and what is saved stays decibels.
+TEST(VolumeSlider, PositionsMapToDecibelsByLoudness) {
+    using game::MenuSettings;
+    struct Case {
+        float position;
+        float decibels;
+    };
+    for (const Case c : {Case{1.0f, 0.0f}, Case{0.5f, -10.0f}, Case{0.25f, -20.0f}, Case{0.125f, -30.0f}, Case{0.0f, -40.0f},
+                         Case{0.01f, -40.0f}, Case{2.0f, 0.0f}, Case{-1.0f, -40.0f}}) {
+        EXPECT_NEAR(MenuSettings::DecibelsAtPosition(c.position), c.decibels, 1e-3f) << c.position;
+    }
+    for (float db : {0.0f, -3.0f, -10.0f, -27.0f}) EXPECT_NEAR(MenuSettings::DecibelsAtPosition(MenuSettings::PositionOfDecibels(db)), db, 1e-3f);
+    EXPECT_EQ(MenuSettings::PositionOfDecibels(-40.0f), 0.0f);  // silent shows empty
+    EXPECT_EQ(MenuSettings::PositionOfDecibels(std::nanf("")), 0.0f);
+}
+
+TEST_F(MenusTest, ColourPatternsAreOffUntilSwitchedOnAndKeptInTheKeyValueStore) {
+    EXPECT_FALSE(engine::keyvalue::HasKey(game::MenuSettings::kColourPatternsKey));
+    EXPECT_FALSE(engine.renderSettings().showPatterns);
+    Press("ButtonSettings");
+    ASSERT_TRUE(Showing("ToggleColourPatterns"));
+    EXPECT_FALSE(Find<engine::ui::Toggle>("ToggleColourPatterns")->isOn());
+    GameData::SaveGameData();
+    std::vector<unsigned char> before, after;
+    engine::platform::ReadFile(GameData::saveFilePath, before);
+    Press("ToggleColourPatterns");
+    EXPECT_TRUE(engine.renderSettings().showPatterns);
+    EXPECT_EQ(engine::keyvalue::GetInt(game::MenuSettings::kColourPatternsKey, 0), 1);
+    engine::platform::ReadFile(GameData::saveFilePath, after);
+    EXPECT_EQ(after, before);  // the save record is untouched
+    engine::keyvalue::Reset();  // as in a new process: read back from the file
+    EXPECT_TRUE(game::MenuSettings::ColourPatternsSaved());
+    Press("ToggleColourPatterns");
+    EXPECT_FALSE(engine.renderSettings().showPatterns);
+    EXPECT_FALSE(game::MenuSettings::ColourPatternsSaved());
+}
+
+// Screens fade in over a quarter second of game time, and take presses from the start.
+TEST_F(MenusTest, ScreensFadeInByGameTimeAndTakePressesAtOnce) {
+    auto opacity = [&](const char* screen) { return Find<engine::ui::Group>(screen)->opacity(); };
+    Press("ButtonStart");
+    EXPECT_LT(opacity("MenuGameplay"), 0.1f);
+    for (int i = 0; i < 7; ++i) Step();  // 8 frames: 0.13 s
+    EXPECT_GT(opacity("MenuGameplay"), 0.3f);
+    EXPECT_LT(opacity("MenuGameplay"), 0.8f);
+    for (int i = 0; i < 8; ++i) Step();  // 0.27 s
+    EXPECT_EQ(opacity("MenuGameplay"), 1.0f);
+    menus->DisableGUI();
+    menus->LoadMenuMain();
+    Step();
+    EXPECT_LT(opacity("MenuMain"), 0.2f);
+    Press("ButtonSettings");  // at once, mid-fade
+    EXPECT_TRUE(Showing("ToggleVibration"));
+}
+
+TEST_F(MenusTest, TheStartScreenShowsTheLevelAboutToBePlayed) {
+    GameData::level = 6;
+    menus->DisableGUI();
+    menus->LoadMenuMain();
+    EXPECT_EQ(Find<engine::ui::Text>("LevelText")->text(), "LEVEL 7");
 }
 
 TEST(SettingsAcrossRuns, SurviveARestartOfTheProgram) {

@@ -319,4 +319,95 @@ TEST_F(UiTest, TogglesFlipAndSlidersFillQuietlyWhenSetWithoutNotify) {
     EXPECT_EQ(notified, 0);
 }
 
+// The controls' own looks: a button is drawn pressed only while a finger holds it, a
+// toggle's knob sits at its on or off end, a slider's thumb and fill follow its curve.
+TEST_F(UiTest, ControlsShowWhatTheFingerDoes) {
+    int clicks = 0;
+    AddButton("Button", {0.5f, 0.5f}, {0, 0}, {200, 200}, clicks);
+    auto pressedNow = [&] {
+        std::vector<DrawItem> items;
+        CollectDrawList(engine, {1080, 1920}, items);
+        for (const DrawItem& i : items) {
+            if (i.element && i.element->gameObject().name() == "Button") return i.pressed;
+        }
+        return false;
+    };
+    EXPECT_FALSE(pressedNow());
+    engine.input().PointerDown({540, 960});
+    Step();
+    EXPECT_TRUE(pressedNow());
+    engine.input().PointerMove({100, 100});  // dragged off: still held, still pressed
+    Step();
+    EXPECT_TRUE(pressedNow());
+    engine.input().PointerUp({100, 100});
+    Step();
+    EXPECT_FALSE(pressedNow());
+    EXPECT_EQ(clicks, 0);
+
+    Image& track = Add<Image>("Toggle", {0.5f, 0.2f}, {0, 0}, {200, 100});
+    Image& knob = Add<Image>("Knob", {0.5f, 0.5f}, {0, 0}, {80, 80}, &track.gameObject());
+    Toggle& toggle = track.gameObject().AddComponent<Toggle>();
+    toggle.knob = knob;
+    toggle.knobTravel = 50.0f;
+    toggle.SetIsOnWithoutNotify(false);
+    EXPECT_EQ(knob.position.x, -50.0f);
+    Step();  // laid out
+    Tap(track.rect().center());
+    EXPECT_TRUE(toggle.isOn());
+    EXPECT_EQ(knob.position.x, 50.0f);
+    // A sliding knob moves across over its time, by frame time.
+    toggle.knobSeconds = 0.2f;
+    toggle.gameObject().SetActive(false);
+    toggle.gameObject().SetActive(true);
+    Tap(track.rect().center());
+    Step();
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_GT(knob.position.x, -50.0f);
+    EXPECT_LT(knob.position.x, 50.0f);
+    for (int i = 0; i < 12; ++i) Step();
+    EXPECT_EQ(knob.position.x, -50.0f);
+
+    // A square-law curve: a quarter of the value at half the width.
+    Image& bar = Add<Image>("Slider", {0.5f, 0.8f}, {0, 0}, {800, 60});
+    Image& thumb = Add<Image>("Thumb", {0.0f, 0.5f}, {0, 0}, {90, 90}, &bar.gameObject());
+    Slider& slider = bar.gameObject().AddComponent<Slider>();
+    slider.minValue = 0.0f;
+    slider.maxValue = 100.0f;
+    slider.thumb = thumb;
+    slider.valueAtPosition = [](float t) { return 100.0f * t * t; };
+    slider.positionOfValue = [](float v) { return std::sqrt(v / 100.0f); };
+    Step();
+    const Rect r = bar.rect();
+    engine.input().PointerDown({r.min.x + r.size.x * 0.5f, r.center().y});
+    Step();
+    engine.input().PointerUp({r.min.x + r.size.x * 0.5f, r.center().y});
+    Step();
+    EXPECT_NEAR(slider.value(), 25.0f, 0.01f);
+    EXPECT_NEAR(slider.normalizedValue(), 0.5f, 1e-4f);
+    EXPECT_NEAR(thumb.anchorMin.x, 0.5f, 1e-4f);
+    slider.SetValue(81.0f);
+    EXPECT_NEAR(thumb.anchorMax.x, 0.9f, 1e-4f);
+}
+
+// The safe area: elements that keep to it stay clear of both the reported insets and the
+// canvas's own margin, whichever is larger on each side; the rest still reach the edges.
+TEST_F(UiTest, ElementsKeepClearOfTheSafeAreaAndTheEdgeMargin) {
+    canvas->edgeMargin = 0.05f;
+    Image& corner = Add<Image>("Corner", {1.0f, 1.0f}, {0, 0}, {100, 100});
+    corner.keepsToSafeArea = true;
+    Image& backdrop = Add<Image>("Backdrop", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    backdrop.Stretch();
+    Step();
+    // 5% of 1080 x 1920: 54 from the right, 96 from the top.
+    EXPECT_FLOAT_EQ(corner.rect().max().x, 1080.0f - 54.0f);
+    EXPECT_FLOAT_EQ(corner.rect().max().y, 1920.0f - 96.0f);
+    SetSafeInsets(engine, {0.0f, 30.0f, 20.0f, 140.0f});  // a notch deeper than the margin
+    Step();
+    EXPECT_FLOAT_EQ(corner.rect().max().x, 1080.0f - 54.0f);
+    EXPECT_FLOAT_EQ(corner.rect().max().y, 1920.0f - 140.0f);
+    EXPECT_FLOAT_EQ(backdrop.rect().size.y, 1920.0f);
+    SetSafeInsets(engine, {std::nanf(""), -5.0f, 0.0f, 0.0f});  // nonsense counts as none
+    EXPECT_EQ(SafeInsets(engine), glm::vec4(0.0f));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "colour_vision.h"
 #include "engine/image/image.h"
 #include "game_fixture.h"
 #include "sim_runner.h"
@@ -163,6 +164,78 @@ TEST_F(Window, AnImageLevelShowsItsWallColours) {
     EXPECT_GT(Share(img, Red), 0.015);
     EXPECT_GT(Share(img, Green), 0.015);
     EXPECT_GT(Share(img, Blue), 0.015);
+}
+
+// One wall colour's region of a capture as a player with a deficiency sees it: the mean
+// colour, and its fine texture as the mean lightness step between neighbouring pixels
+// (marks raise it; the fog's slow gradient does not).
+struct Region {
+    int x0, y0, x1, y1;  // y from the bottom
+};
+struct Seen {
+    glm::vec3 meanLab{0.0f};
+    float texture = 0.0f;
+};
+Seen SeeRegion(const engine::image::Image& img, Region r, const testing_support::vision::Deficiency& d) {
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    std::vector<float> lightness;
+    glm::vec3 mean(0.0f);
+    for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; ++x) {
+            const glm::vec3 p(img.Pixel(x, y));
+            lightness.push_back(testing_support::vision::SeenLab(p, d).x);
+            mean += p;
+        }
+    }
+    Seen s;
+    s.meanLab = testing_support::vision::SeenLab(mean / static_cast<float>(w * h), d);
+    float steps = 0.0f;
+    for (int y = 0; y + 1 < h; ++y) {
+        for (int x = 0; x + 1 < w; ++x) {
+            const float l = lightness[static_cast<std::size_t>(y * w + x)];
+            steps += std::abs(lightness[static_cast<std::size_t>(y * w + x + 1)] - l) + std::abs(lightness[static_cast<std::size_t>((y + 1) * w + x)] - l);
+        }
+    }
+    s.texture = steps / (2.0f * static_cast<float>((w - 1) * (h - 1)));
+    return s;
+}
+
+TEST_F(Window, TheWallColoursStayApartForEveryEyeWithAndWithoutPatterns) {
+    // Image level 3 in play: a blue floor, red side walls and a green ceiling in one frame.
+    // The second run switches the "Colour patterns" setting on in the settings panel first.
+    const std::string plain = dir.path() + "/plain.png", patterned = dir.path() + "/patterned.png";
+    // At the default window size: the marks are as many pixels wide as on a small phone.
+    const std::string level = "--level-mode image --level 3 --seconds 6 ";
+    auto r = RunWindow(Scripted() + level + "--press-start --capture 5.5:" + plain);
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunWindow(Scripted() + level + "--press ButtonSettings --press ToggleColourPatterns --press ButtonSettingsClose --press ButtonStart --capture 5.5:" + patterned);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto off = Load(plain), on = Load(patterned);
+    // Clear of the runner, the gap and the display.
+    const Region regions[] = {{340, 160, 520, 280}, {10, 500, 100, 660}, {180, 900, 360, 950}};
+    const char* names[] = {"blue floor", "red wall", "green ceiling"};
+    for (const auto& d : testing_support::vision::Deficiencies()) {
+        Seen o[3], p[3];
+        for (int i = 0; i < 3; ++i) o[i] = SeeRegion(off, regions[i], d), p[i] = SeeRegion(on, regions[i], d);
+        for (int i = 0; i < 3; ++i) {
+            std::printf("%-12s %-13s texture %.2f plain, %.2f patterned\n", d.name, names[i], o[i].texture, p[i].texture);
+            for (int j = i + 1; j < 3; ++j) {
+                const float dOff = testing_support::vision::DeltaE(o[i].meanLab, o[j].meanLab);
+                const float dOn = testing_support::vision::DeltaE(p[i].meanLab, p[j].meanLab);
+                std::printf("%-12s %s / %s: Delta E %.1f plain, %.1f patterned\n", d.name, names[i], names[j], dOff, dOn);
+                EXPECT_GE(dOff, 25.0f) << d.name << " " << names[i] << " / " << names[j];
+                EXPECT_GE(dOn, 25.0f) << d.name << " " << names[i] << " / " << names[j] << " with patterns";
+            }
+        }
+        // Blue is plain; red's stripes and green's dots give their walls a texture that
+        // plain walls (tile borders, fog) do not have.
+        EXPECT_LT(p[0].texture, 1.0f) << d.name;
+        for (int i : {1, 2}) {
+            EXPECT_GT(p[i].texture, 1.0f) << d.name << " " << names[i];
+            EXPECT_GT(p[i].texture, 3.0f * o[i].texture) << d.name << " " << names[i];
+            EXPECT_GT(p[i].texture, 3.0f * p[0].texture) << d.name << " " << names[i];
+        }
+    }
 }
 
 TEST_F(Window, TheScreenshotKeyRendersTheCameraAtTwiceTheWindowSize) {

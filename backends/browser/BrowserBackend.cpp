@@ -46,6 +46,22 @@ EM_JS(void, prism_canvas_rect, (const char* selector, double* out), {
     HEAPF64[(out >> 3) + 3] = r.height;
 });
 
+// How far the page's safe area reaches into the canvas on each side, in CSS pixels: left,
+// bottom, right, top (0 where the canvas stands clear of that edge).
+EM_JS(void, prism_safe_insets, (const char* selector, double* out), {
+    var box = document.getElementById('safe-area');
+    var canvas = document.querySelector(UTF8ToString(selector));
+    var v = [0, 0, 0, 0];
+    if (box && canvas) {
+        var s = getComputedStyle(box);
+        var r = canvas.getBoundingClientRect();
+        var w = window.innerWidth, h = window.innerHeight;
+        v = [parseFloat(s.paddingLeft) - r.left, parseFloat(s.paddingBottom) - (h - r.bottom),
+             parseFloat(s.paddingRight) - (w - r.right), parseFloat(s.paddingTop) - r.top];
+    }
+    for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = v[i] > 0 ? v[i] : 0;
+});
+
 EM_JS(void, prism_vibrate, (const int* ms, int count), {
     if (typeof navigator.vibrate !== 'function') return;
     if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
@@ -222,6 +238,11 @@ void ResizeCanvas() {
         s.width = w;
         s.height = h;
     }
+    // The safe area in the canvas's pixels (it changes with the phone's orientation).
+    double insets[4];
+    prism_safe_insets(s.options.canvas.c_str(), insets);
+    const float k = static_cast<float>(std::max(ratio, 0.1));
+    engine::ui::SetSafeInsets(*s.engine, glm::vec4(insets[0], insets[1], insets[2], insets[3]) * k);
 }
 
 void Frame() {

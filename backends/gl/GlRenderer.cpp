@@ -61,9 +61,12 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
 
 GLint U(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+// The mesh shader's surface pattern input (iPattern).
+constexpr GLuint kPatternAttribute = 8;
+
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
-// Instance attributes 2..7 of the mesh shader, starting at `first` instance in the buffer.
+// Instance attributes 2..8 of the mesh shader, starting at `first` instance in the buffer.
 void PointInstances(std::size_t first) {
     const GLsizei stride = sizeof(engine::MeshInstance);
     const std::size_t base = first * sizeof(engine::MeshInstance);
@@ -72,6 +75,7 @@ void PointInstances(std::size_t first) {
     }
     glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + offsetof(engine::MeshInstance, color)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + offsetof(engine::MeshInstance, params)));
+    glVertexAttribPointer(kPatternAttribute, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + offsetof(engine::MeshInstance, pattern)));
 }
 
 void FlipRows(std::vector<uint8_t>& rgba, int w, int h) {
@@ -136,6 +140,8 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
+        glEnableVertexAttribArray(kPatternAttribute);
+        glVertexAttribDivisor(kPatternAttribute, 1);
         PointInstances(0);
     }
     glGenVertexArrays(1, &emptyVao_);
@@ -172,6 +178,10 @@ bool GlRenderer::Init(const std::string& fontPath, std::string& error) {
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, shape)));
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, radius)));
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, pattern)));
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, blur)));
     glBindVertexArray(0);
 
     std::string fontError;

@@ -1,5 +1,6 @@
 #include "backends/gl/InterfaceDrawer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace backends::gl {
@@ -10,16 +11,28 @@ void DrawInterface(engine::Engine& engine, UiBatch& ui, std::vector<engine::ui::
     const engine::RenderSettings& look = engine.renderSettings();
     for (const engine::ui::DrawItem& item : items) {
         const engine::ui::Rect& r = item.rect;
-        const glm::vec4 color = look.ShadeColor(item.color);
+        glm::vec4 color = look.ShadeColor(item.color);
         if (item.kind == engine::ui::DrawItem::Kind::Image) {
-            // Solid rounded shapes (buttons, badges, bars) sit on a soft shadow, so they
-            // lift off a wall of their own colour.
+            // Solid rounded shapes (buttons, badges, bars, panels) sit on a soft shadow, so
+            // they lift off a wall of their own colour: a little below, blurred, never a slab.
+            const float shorter = std::min(r.size.x, r.size.y);
             if (item.cornerRadius > 0.0f && color.a > 0.9f && item.fillAmount > 0.0f) {
-                const float o = std::max(2.0f, r.size.y * 0.06f);
-                ui.FilledRect(r.min.x, r.min.y - o, r.size.x, r.size.y, item.fillAmount, {0.05f, 0.07f, 0.2f, 0.22f * color.a},
-                              item.cornerRadius);
+                const float o = std::clamp(shorter * 0.05f, 2.0f, 10.0f);
+                ui.SoftShadow(r.min.x, r.min.y - o, r.size.x * item.fillAmount, r.size.y, {0.03f, 0.04f, 0.14f, 0.35f * color.a},
+                              item.cornerRadius, std::clamp(shorter * 0.06f, 2.0f, 18.0f));
             }
-            ui.FilledRect(r.min.x, r.min.y, r.size.x, r.size.y, item.fillAmount, color, item.cornerRadius);
+            engine::ui::Rect shown = r;
+            if (item.pressed) {
+                // Held down: a shade darker and pushed in a little.
+                color = glm::vec4(glm::vec3(color) * 0.8f, color.a);
+                const glm::vec2 inset = r.size * 0.03f;
+                shown = engine::ui::Rect{r.min + inset, r.size - 2.0f * inset};
+            }
+            // An image in a runner's colour (the fuel fill, the level circle) carries that
+            // colour's pattern while patterns are shown, like the walls.
+            const int pattern = static_cast<int>(look.PatternOf(item.color));
+            const float cell = std::max(8.0f, shorter * 0.4f);
+            ui.PatternedRect(shown.min.x, shown.min.y, shown.size.x, shown.size.y, item.fillAmount, color, item.cornerRadius, pattern, cell);
         } else if (item.text && !item.text->empty()) {
             const float y = r.min.y + r.size.y * 0.5f;
             switch (item.alignment) {

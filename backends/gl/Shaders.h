@@ -15,6 +15,7 @@ layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
+layout(location = 8) in vec4 iPattern;  // x the surface pattern (0 none)
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
@@ -22,6 +23,8 @@ out vec3 vLocal;
 out vec3 vSize;
 out vec4 vColor;
 out vec4 vParams;
+out float vPattern;
+out vec3 vLocalNormal;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
@@ -33,6 +36,8 @@ void main() {
     vSize = sqrt(s2);
     vColor = iColor;
     vParams = iParams;
+    vPattern = iPattern.x;
+    vLocalNormal = aNormal;
     gl_Position = uViewProj * world;
 }
 )";
@@ -44,6 +49,8 @@ in vec3 vLocal;
 in vec3 vSize;
 in vec4 vColor;
 in vec4 vParams;
+in float vPattern;
+in vec3 vLocalNormal;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -53,6 +60,25 @@ uniform vec3 uFog;      // start, end, on (0 or 1)
 uniform vec3 uCameraPos;
 uniform float uTime;
 layout(location = 0) out vec4 fragColor;
+// Surface patterns: 1 diagonal stripes, 2 dots, 3 crosshatch. The share of a pattern cell
+// that is marked, antialiased by the coordinate's screen rate and evened out to its mean
+// where the cells get too small to see, so far walls never shimmer.
+float Line(float s, float halfWidth) {
+    float w = max(fwidth(s), 1e-4);
+    float d = abs(fract(s + 0.5) - 0.5);
+    float m = 1.0 - smoothstep(halfWidth - w, halfWidth + w, d);
+    return mix(m, 2.0 * halfWidth, clamp(w * 2.5 - 0.5, 0.0, 1.0));
+}
+float PatternMark(float kind, vec2 u) {
+    if (kind < 1.5) return Line(u.x + u.y, 0.22);
+    if (kind < 2.5) {
+        vec2 c = fract(u) - 0.5;
+        float w = max(fwidth(u.x), 1e-4);
+        float m = 1.0 - smoothstep(0.3 - w, 0.3 + w, length(c));
+        return mix(m, 0.28, clamp(w * 2.5 - 0.5, 0.0, 1.0));
+    }
+    return max(Line(u.x + u.y, 0.09), Line(u.x - u.y, 0.09));
+}
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -73,6 +99,19 @@ void main() {
         float aa = max(fwidth(edge), 1e-4);
         float border = (1.0 - smoothstep(0.09 - aa, 0.09 + aa, edge)) * (1.0 - clamp(aa * 4.0, 0.0, 0.6));
         base *= 1.0 - 0.3 * border;
+    }
+    if (vPattern > 0.5) {
+        // Laid on the face in the object's own units (so it turns with the tunnel), one
+        // cell a unit on walls, smaller on small things such as the runner and the posts.
+        vec3 a = abs(vLocalNormal);
+        vec3 p = vLocal * vSize;
+        vec2 u = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
+        vec2 extent = a.y >= a.x && a.y >= a.z ? vSize.xz : (a.x >= a.z ? vSize.zy : vSize.xy);
+        float cell = clamp(min(extent.x, extent.y) * 0.4, 0.3, 1.0);
+        float mark = PatternMark(vPattern, u / cell);
+        // Always darker marks: lighter ones would pull a dark colour's mean towards a light
+        // one's, and the colours must stay apart in lightness as well as by their marks.
+        base *= 1.0 - 0.55 * mark;
     }
     vec3 toCamera = uCameraPos - vWorld;
     float dist = length(toCamera);
@@ -167,13 +206,19 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;   // position in the rectangle from its centre, half size
 layout(location = 4) in float aRadius;
+layout(location = 5) in vec2 aPattern;  // the surface pattern (0 none) and its cell in pixels
+layout(location = 6) in float aBlur;    // pixels over which a rounded edge fades (soft shadows)
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vShape;
 out float vRadius;
+out vec2 vPattern;
+out float vBlur;
 void main() {
     vUv = aUv;
+    vPattern = aPattern;
+    vBlur = aBlur;
     vColor = aColor;
     vShape = aShape;
     vRadius = aRadius;
@@ -186,16 +231,37 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vShape;
 in float vRadius;
+in vec2 vPattern;
+in float vBlur;
 uniform sampler2D uAtlas;
 layout(location = 0) out vec4 fragColor;
+// The same marks as on the walls (1 stripes, 2 dots, 3 crosshatch), in screen pixels.
+float Line(float s, float halfWidth) {
+    float w = max(fwidth(s), 1e-4);
+    float d = abs(fract(s + 0.5) - 0.5);
+    return 1.0 - smoothstep(halfWidth - w, halfWidth + w, d);
+}
+float PatternMark(float kind, vec2 u) {
+    if (kind < 1.5) return Line(u.x + u.y, 0.22);
+    if (kind < 2.5) {
+        float w = max(fwidth(u.x), 1e-4);
+        return 1.0 - smoothstep(0.3 - w, 0.3 + w, length(fract(u) - 0.5));
+    }
+    return max(Line(u.x + u.y, 0.09), Line(u.x - u.y, 0.09));
+}
 void main() {
     float a = texture(uAtlas, vUv).r;
     if (vRadius > 0.0) {
         vec2 q = abs(vShape.xy) - (vShape.zw - vRadius);
         float sd = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vRadius;
-        a *= clamp(0.5 - sd, 0.0, 1.0);
+        a *= vBlur > 0.0 ? clamp(0.5 - sd / (2.0 * vBlur), 0.0, 1.0) : clamp(0.5 - sd, 0.0, 1.0);
     }
-    fragColor = vec4(vColor.rgb, vColor.a * a);
+    vec3 c = vColor.rgb;
+    if (vPattern.x > 0.5) {
+        float mark = PatternMark(vPattern.x, gl_FragCoord.xy / max(vPattern.y, 2.0));
+        c *= 1.0 - 0.55 * mark;
+    }
+    fragColor = vec4(c, vColor.a * a);
 }
 )";
 

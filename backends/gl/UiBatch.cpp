@@ -78,11 +78,12 @@ float Font::Measure(std::string_view text, float pixelHeight) const {
     return w;
 }
 
-void UiBatch::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color, glm::vec4 s0, glm::vec4 s1, float radius) {
-    const UiVertex a{{p0.x, p0.y}, {uv0.x, uv1.y}, color, {s0.x, s0.y, s0.z, s0.w}, radius};
-    const UiVertex b{{p1.x, p0.y}, {uv1.x, uv1.y}, color, {s1.x, s0.y, s0.z, s0.w}, radius};
-    const UiVertex c{{p1.x, p1.y}, {uv1.x, uv0.y}, color, {s1.x, s1.y, s0.z, s0.w}, radius};
-    const UiVertex d{{p0.x, p1.y}, {uv0.x, uv0.y}, color, {s0.x, s1.y, s0.z, s0.w}, radius};
+void UiBatch::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color, glm::vec4 s0, glm::vec4 s1, float radius,
+                   glm::vec2 pattern, float blur) {
+    const UiVertex a{{p0.x, p0.y}, {uv0.x, uv1.y}, color, {s0.x, s0.y, s0.z, s0.w}, radius, pattern, blur};
+    const UiVertex b{{p1.x, p0.y}, {uv1.x, uv1.y}, color, {s1.x, s0.y, s0.z, s0.w}, radius, pattern, blur};
+    const UiVertex c{{p1.x, p1.y}, {uv1.x, uv0.y}, color, {s1.x, s1.y, s0.z, s0.w}, radius, pattern, blur};
+    const UiVertex d{{p0.x, p1.y}, {uv0.x, uv0.y}, color, {s0.x, s1.y, s0.z, s0.w}, radius, pattern, blur};
     vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
 }
 
@@ -91,6 +92,10 @@ void UiBatch::Rect(float x, float y, float w, float h, glm::vec4 color, float ra
 }
 
 void UiBatch::FilledRect(float x, float y, float w, float h, float fill, glm::vec4 color, float radius) {
+    PatternedRect(x, y, w, h, fill, color, radius, 0, 0.0f);
+}
+
+void UiBatch::PatternedRect(float x, float y, float w, float h, float fill, glm::vec4 color, float radius, int pattern, float cell) {
     if (w <= 0.0f || h <= 0.0f || color.a <= 0.0f) return;
     fill = std::clamp(fill, 0.0f, 1.0f);
     if (fill <= 0.0f) return;
@@ -102,7 +107,19 @@ void UiBatch::FilledRect(float x, float y, float w, float h, float fill, glm::ve
     const glm::vec2 uv = font_.whiteUv();
     const glm::vec4 s0(-half.x, -half.y, half.x, half.y);
     const glm::vec4 s1(right - x - half.x, half.y, half.x, half.y);
-    Quad({x, y}, {right, y + h}, uv, uv, color, s0, s1, radius);
+    Quad({x, y}, {right, y + h}, uv, uv, color, s0, s1, radius, {static_cast<float>(pattern), cell});
+}
+
+void UiBatch::SoftShadow(float x, float y, float w, float h, glm::vec4 color, float radius, float blur) {
+    if (w <= 0.0f || h <= 0.0f || color.a <= 0.0f) return;
+    blur = std::max(blur, 1.0f);
+    // Any radius above 0 takes the shader's rounded path, which does the fading.
+    radius = std::clamp(radius, 0.01f, std::min(w, h) * 0.5f);
+    const glm::vec2 half(w * 0.5f, h * 0.5f);
+    const glm::vec2 uv = font_.whiteUv();
+    const glm::vec4 s0(-half.x - blur, -half.y - blur, half.x, half.y);
+    const glm::vec4 s1(half.x + blur, half.y + blur, half.x, half.y);
+    Quad({x - blur, y - blur}, {x + w + blur, y + h + blur}, uv, uv, color, s0, s1, radius, glm::vec2(0.0f), blur);
 }
 
 void UiBatch::Glyphs(std::string_view text, float x, float y, float pixelHeight, glm::vec4 color) {

@@ -18,6 +18,8 @@ struct UiVertex {
     glm::vec4 color;
     glm::vec4 shape;  // position from the rectangle's centre, half size
     float radius;
+    glm::vec2 pattern{0.0f};  // the surface pattern (0 none) and its cell in pixels
+    float blur = 0.0f;        // pixels over which a rounded shape's edge fades (soft shadows)
 };
 
 // The font, rasterised once into a one-channel atlas with a white patch for shapes.
@@ -58,6 +60,11 @@ public:
     void Rect(float x, float y, float w, float h, glm::vec4 color, float radius = 0.0f);
     // A rectangle showing only its left `fill` share (a gauge), rounded like the whole.
     void FilledRect(float x, float y, float w, float h, float fill, glm::vec4 color, float radius);
+    // The same, marked with a surface pattern (engine::SurfacePattern as a number, 0 none)
+    // of cells `cell` pixels wide.
+    void PatternedRect(float x, float y, float w, float h, float fill, glm::vec4 color, float radius, int pattern, float cell);
+    // A soft shadow of the rectangle: its edge fades out over `blur` pixels each way.
+    void SoftShadow(float x, float y, float w, float h, glm::vec4 color, float radius, float blur);
     // One line of text whose vertical middle is at y, aligned on x. A soft shadow below
     // keeps it readable over any wall.
     void Text(std::string_view text, float x, float y, float pixelHeight, glm::vec4 color, Align align = Align::Centre,
@@ -68,7 +75,7 @@ public:
 private:
     void Glyphs(std::string_view text, float x, float y, float pixelHeight, glm::vec4 color);
     void Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color, glm::vec4 shape0, glm::vec4 shape1,
-              float radius);
+              float radius, glm::vec2 pattern = glm::vec2(0.0f), float blur = 0.0f);
     const Font& font_;
     std::vector<UiVertex> vertices_;
 };

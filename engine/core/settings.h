@@ -3,6 +3,7 @@
 // held by the Engine (renderSettings(), fog(), audio()); nothing here draws or plays.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include <glm/vec4.hpp>
 
 namespace engine {
+
+// A mark drawn over a surface's colour so that it reads without its hue: by a material
+// (Material::pattern), or by a tint or interface colour through its tone (TintTone), and
+// only while RenderSettings::showPatterns is on. Marks are darker than the colour, laid on
+// the surface in its own units, so they move with it.
+enum class SurfacePattern : uint8_t { None, DiagonalStripes, Dots, Crosshatch };
 
 // Read by the draw list (engine/render/draw.h), a drawing backend and its interface drawer.
 struct RenderSettings {
@@ -28,6 +35,7 @@ struct RenderSettings {
     struct TintTone {
         glm::vec4 from;
         glm::vec4 to;
+        SurfacePattern pattern = SurfacePattern::None;  // drawn with it while showPatterns is on
     };
     std::vector<TintTone> tintTones;
     // The material property a game tints renderers with: its colour replaces the
@@ -35,6 +43,13 @@ struct RenderSettings {
     // Empty: no property tints.
     std::string tintColorProperty;
     glm::vec4 ShadeColor(glm::vec4 c) const;
+    // Surface patterns shown (materials', tints' and interface colours'); off by default.
+    bool showPatterns = false;
+    // The pattern a tint or interface colour is drawn with now: its tone's while patterns
+    // are shown, else none.
+    SurfacePattern PatternOf(glm::vec4 c) const;
+    // A material's pattern as drawn now.
+    SurfacePattern Shown(SurfacePattern p) const { return showPatterns ? p : SurfacePattern::None; }
 };
 
 // Read by the draw list (culling at `end`) and a drawing backend (fog and sky horizon).

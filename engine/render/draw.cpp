@@ -94,15 +94,18 @@ void DrawList::Clear() {
 namespace {
 
 // A material slot as drawn: the material, then the renderer's override on top.
-void ResolveLook(const Renderer& r, const RenderSettings& settings, glm::vec4& color, float& emission, bool& tinted) {
+void ResolveLook(const Renderer& r, const RenderSettings& settings, glm::vec4& color, float& emission, bool& tinted,
+                 SurfacePattern& pattern) {
     const MaterialRef& m = r.material(0);
     color = m ? m->color : glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
     emission = m ? m->emission : 0.0f;
+    pattern = m ? settings.Shown(m->pattern) : SurfacePattern::None;
     tinted = false;
     if (const MaterialPropertyBlock* block = r.propertyBlock(0)) {
         glm::vec4 c;
         if (!settings.tintColorProperty.empty() && block->GetColor(settings.tintColorProperty, c)) {
             color = glm::vec4(glm::vec3(settings.ShadeColor(c)), color.a);
+            pattern = settings.PatternOf(c);
             tinted = true;
         } else if (block->GetColor("_Color", c)) {
             color = c;
@@ -176,8 +179,10 @@ void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float a
         inst.model = model;
         float emission = 0.0f;
         bool tinted = false;
-        ResolveLook(*r, engine.renderSettings(), inst.color, emission, tinted);
+        SurfacePattern pattern = SurfacePattern::None;
+        ResolveLook(*r, engine.renderSettings(), inst.color, emission, tinted, pattern);
         inst.params = {emission, r->shape == MeshShape::Box ? 1.0f : 0.0f, tinted ? 1.0f : 0.0f, r->tilePitch};
+        inst.pattern = {static_cast<float>(pattern), 0.0f, 0.0f, 0.0f};
         const std::size_t s = static_cast<std::size_t>(r->shape);
         (inst.color.a < 0.999f ? out.transparent[s] : out.opaque[s]).push_back(inst);
     }

@@ -34,6 +34,8 @@ struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
     glm::vec4 params{0.0f};
+    // x the SurfacePattern drawn on it (0 none); y, z, w unused.
+    glm::vec4 pattern{0.0f};
 };
 
 struct ParticleInstance {

@@ -17,6 +17,15 @@ MaterialRef MakeMaterial(std::string name, glm::vec4 color, float emission) {
     return m;
 }
 
+MaterialRef MakePatternedMaterial(std::string name, glm::vec4 color, SurfacePattern pattern, float emission) {
+    auto m = std::make_shared<Material>();
+    m->name = std::move(name);
+    m->color = color;
+    m->emission = emission;
+    m->pattern = pattern;
+    return m;
+}
+
 // ---------------------------------------------------------------- property blocks
 
 MaterialPropertyBlock::Entry* MaterialPropertyBlock::Find(std::string_view name) {

@@ -17,6 +17,10 @@
 // marks the renderer as tinted (drawn with a rim light). Left empty, nothing is tinted.
 // Besides it the draw list reads "_Color" (a plain colour override) and "Emission".
 //
+// PATTERNS
+// While RenderSettings::showPatterns is on, a renderer is drawn with its material's
+// pattern, or, when tinted, with the pattern of its tint's tone (RenderSettings::TintTone).
+//
 // CAMERA
 // Camera is a component; the backend draws from the first active one it finds (the game
 // has one). Field of view is vertical, in degrees.
@@ -57,9 +61,11 @@ struct Material {
     std::string name;
     glm::vec4 color{1.0f};
     float emission = 0.0f;
+    SurfacePattern pattern = SurfacePattern::None;  // drawn while RenderSettings::showPatterns
 };
 using MaterialRef = std::shared_ptr<const Material>;
 MaterialRef MakeMaterial(std::string name, glm::vec4 color, float emission = 0.0f);
+MaterialRef MakePatternedMaterial(std::string name, glm::vec4 color, SurfacePattern pattern, float emission = 0.0f);
 
 // Per-slot overrides of material properties, by property name.
 class MaterialPropertyBlock {

@@ -17,6 +17,9 @@ public:
     explicit UiService(Engine& engine) : engine_(engine) {}
 
     void BeforeFrame() override {
+        for (const Ref<Toggle>& t : toggles) {
+            if (Toggle* toggle = t.get()) toggle->SlideKnob(engine_.clock().unscaledDeltaTime());
+        }
         for (const Ref<EventSystem>& e : eventSystems) {
             if (EventSystem* system = e.get()) {
                 system->Dispatch(engine_.input());
@@ -27,6 +30,8 @@ public:
 
     std::vector<Ref<Canvas>> canvases;
     std::vector<Ref<EventSystem>> eventSystems;
+    std::vector<Ref<Toggle>> toggles;  // those with a sliding knob
+    glm::vec4 safeInsets{0.0f};
 
     static void Add(auto& list, auto* item) { list.emplace_back(item); }
     static void Remove(auto& list, auto* item) {
@@ -38,6 +43,7 @@ private:
 };
 
 UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
+
 
 // The control that handles a press on this element: its own object's, or the nearest ancestor's.
 Control* ControlOf(const Element& element) {
@@ -93,14 +99,40 @@ void Toggle::SetIsOn(bool on) {
 void Toggle::SetIsOnWithoutNotify(bool on) {
     isOn_ = on;
     if (graphicOn) graphicOn->SetActive(on);
+    if (knob) knob->position.x = on ? knobTravel : -knobTravel;
 }
 
 void Toggle::Click() {
     PlayPressSound();
+    const float from = knob ? knob->position.x : 0.0f;
     SetIsOn(!isOn_);
+    // The knob slides from where it was instead of jumping.
+    if (knob && knobSeconds > 0.0f) knob->position.x = from;
+}
+
+void Toggle::SlideKnob(float dt) {
+    Element* k = knob.get();
+    if (!k) return;
+    const float target = isOn_ ? knobTravel : -knobTravel;
+    const float step = knobSeconds > 0.0f ? 2.0f * std::abs(knobTravel) * dt / knobSeconds : 1e9f;
+    k->position.x = k->position.x < target ? std::min(target, k->position.x + step) : std::max(target, k->position.x - step);
+}
+
+void Toggle::OnActivated() {
+    if (knob && knobSeconds > 0.0f) UiService::Add(Service(engine()).toggles, this);
+}
+
+void Toggle::OnDeactivated() {
+    UiService::Remove(Service(engine()).toggles, this);
+    Control::OnDeactivated();
+    if (knob) knob->position.x = isOn_ ? knobTravel : -knobTravel;  // shown settled next time
 }
 
 float Slider::normalizedValue() const {
+    if (positionOfValue) {
+        const float t = positionOfValue(value_);
+        return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    }
     const float span = maxValue - minValue;
     return span > 0.0f ? (value_ - minValue) / span : 0.0f;
 }
@@ -117,6 +149,10 @@ void Slider::Apply(float v, bool notify) {
     const bool changed = next != value_;
     value_ = next;
     if (fill) fill->SetFillAmount(normalizedValue());
+    if (thumb) {
+        thumb->anchorMin.x = thumb->anchorMax.x = normalizedValue();
+        thumb->pivot.x = 0.5f;
+    }
     if (changed && notify) onValueChanged.Raise(value_);
 }
 
@@ -126,7 +162,7 @@ void Slider::SetValueWithoutNotify(float v) { Apply(v, false); }
 void Slider::PointerDrag(glm::vec2 position, const Rect& area) {
     if (area.size.x <= 0.0f) return;
     const float t = std::clamp((position.x - area.min.x) / area.size.x, 0.0f, 1.0f);
-    SetValue(minValue + t * (maxValue - minValue));
+    SetValue(valueAtPosition ? valueAtPosition(t) : minValue + t * (maxValue - minValue));
 }
 
 void TextField::SetText(std::string_view t) {
@@ -165,6 +201,13 @@ void Canvas::Layout(glm::vec2 screen) {
     if (!isActiveAndEnabled()) return;
     float scale = ScaleFor(screen);
     Rect full{{0.0f, 0.0f}, screen};
+    {
+        const glm::vec4 insets = glm::max(Service(engine()).safeInsets, glm::vec4(0.0f));
+        const glm::vec2 margin = screen * std::clamp(edgeMargin, 0.0f, 0.25f);
+        const glm::vec2 lo = glm::max(glm::vec2(insets.x, insets.y), margin);
+        const glm::vec2 hi = glm::max(glm::vec2(insets.z, insets.w), margin);
+        safe_ = Rect{lo, glm::max(screen - lo - hi, glm::vec2(0.0f))};
+    }
     if (worldSpace) {
         // Where the canvas appears through the main camera; nothing when out of sight.
         const RenderRegistry* registry = engine().FindService<RenderRegistry>();
@@ -199,8 +242,13 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
         }
         if (g) opacity *= g->opacity();
         if (e && e->enabled()) {
-            const glm::vec2 a0 = parent.min + parent.size * e->anchorMin;
-            const glm::vec2 a1 = parent.min + parent.size * e->anchorMax;
+            Rect p = parent;
+            if (e->keepsToSafeArea && !worldSpace) {
+                const glm::vec2 lo = glm::max(parent.min, safe_.min), hi = glm::min(parent.max(), safe_.max());
+                p = Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
+            }
+            const glm::vec2 a0 = p.min + p.size * e->anchorMin;
+            const glm::vec2 a1 = p.min + p.size * e->anchorMax;
             const glm::vec2 size = glm::max(a1 - a0 + e->size * scale, glm::vec2(0.0f));
             const glm::vec2 pivotPoint = a0 + (a1 - a0) * e->pivot + e->position * scale;
             e->rect_ = Rect{pivotPoint - e->pivot * size, size};
@@ -214,6 +262,16 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
 
 void Canvas::OnActivated() { UiService::Add(Service(engine()).canvases, this); }
 void Canvas::OnDeactivated() { UiService::Remove(Service(engine()).canvases, this); }
+
+void SetSafeInsets(Engine& engine, glm::vec4 leftBottomRightTop) {
+    // Anything but a finite, non-negative inset counts as none.
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(leftBottomRightTop[i]) || leftBottomRightTop[i] < 0.0f) leftBottomRightTop[i] = 0.0f;
+    }
+    Service(engine).safeInsets = leftBottomRightTop;
+}
+
+glm::vec4 SafeInsets(Engine& engine) { return Service(engine).safeInsets; }
 
 void ActiveCanvases(Engine& engine, std::vector<Canvas*>& out) {
     out.clear();
@@ -245,6 +303,8 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
                 item.fillAmount = image->fillAmount();
                 const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
                 item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
+                const Control* control = ControlOf(*image);
+                item.pressed = control && control->pressed();
             } else if (e->kind() == kKindText) {
                 const auto* text = static_cast<const Text*>(e);
                 if (text->text().empty()) continue;
@@ -280,6 +340,7 @@ void EventSystem::OnActivated() { UiService::Add(Service(engine()).eventSystems,
 
 void EventSystem::OnDeactivated() {
     UiService::Remove(Service(engine()).eventSystems, this);
+    if (Control* held = pressedControl_.get()) held->pressed_ = false;
     pressedElement_.Reset();
     pressedControl_.Reset();
     Focus(nullptr);
@@ -345,6 +406,7 @@ void EventSystem::Dispatch(Input& input) {
 
     const glm::vec2 p = input.PointerPosition();
     if (input.RawPointerPressed()) {
+        if (Control* held = pressedControl_.get()) held->pressed_ = false;
         pressedElement_.Reset();
         pressedControl_.Reset();
         if (Element* hit = HitTest(p)) {
@@ -353,6 +415,7 @@ void EventSystem::Dispatch(Input& input) {
             Control* control = ControlOf(*hit);
             if (control && CanAct(*control)) {
                 pressedControl_ = control;
+                control->pressed_ = true;
                 Focus(dynamic_cast<TextField*>(control));
                 control->PointerDown(p, hit->rect());
             } else {
@@ -371,6 +434,7 @@ void EventSystem::Dispatch(Input& input) {
                 Element* over = HitTest(p);
                 if (over && ControlOf(*over) == control) control->Click();
             }
+            if (control) control->pressed_ = false;
             pressedElement_.Reset();
             pressedControl_.Reset();
         }

@@ -19,6 +19,14 @@
 // Pixels have the origin bottom-left and y up, like engine::Input. An element outside any
 // canvas is plain data: it is neither laid out, listed for drawing nor hit-tested.
 //
+// SAFE AREA
+// A phone's notch, rounded corners and home bar cover the screen's edges. The backend
+// reports them (SetSafeInsets, pixels) and a canvas adds its own edgeMargin (a share of
+// the screen's width on the left and right, of its height at the top and bottom); the
+// larger of the two on each side is kept clear. An element with keepsToSafeArea is laid
+// out in its parent's rectangle cut to that safe rectangle; the rest (backdrops) still
+// reach the edges.
+//
 // WORLD-SPACE CANVASES
 // A canvas with worldSpace set hangs in the scene: its tree is laid out around the point
 // where the canvas object's world position appears through the main camera (engine/render's
@@ -31,8 +39,8 @@
 // order: depth first in child order, so a later sibling is drawn over an earlier one.
 // CollectDrawList lays out all active canvases (lowest sortOrder first) and returns one
 // item per visible Image (a rectangle: colour with opacity applied, fill amount, corner
-// radius; a partly filled image draws its full shape clipped at the fill line) and Text
-// (content, pixel font size, alignment, colour). Items point into the elements: they are
+// radius; a partly filled image draws its full shape clipped at the fill line; pressed
+// while its control is held down) and Text (content, pixel font size, alignment, colour). Items point into the elements: they are
 // valid until the next frame step. Nothing else is needed to draw the interface.
 //
 // INPUT
@@ -104,6 +112,7 @@ public:
     glm::vec2 position{0.0f};
     glm::vec2 size{100.0f};
     bool receivesPresses = false;
+    bool keepsToSafeArea = false;  // see SAFE AREA above
 
     // Anchors and pivot at one point of the parent (0,0 bottom-left .. 1,1 top-right).
     void AnchorAt(glm::vec2 point) { anchorMin = anchorMax = pivot = point; }
@@ -187,6 +196,8 @@ public:
     bool interactable = true;
     // Played through engine/audio when the control acts; empty: silent.
     std::string pressSound;
+    // Held down by a finger now (from the press to its release): its images draw pressed.
+    bool pressed() const { return pressed_; }
 
 protected:
     friend class EventSystem;
@@ -194,6 +205,10 @@ protected:
     virtual void PointerDrag(glm::vec2 /*position*/, const Rect& /*area*/) {}
     virtual void Click() {}
     void PlayPressSound() const;
+    void OnDeactivated() override { pressed_ = false; }
+
+private:
+    bool pressed_ = false;
 };
 
 class Button : public Control {
@@ -209,6 +224,12 @@ public:
     Event<bool> onValueChanged;
     // Shown while on (a check mark, a knob); optional.
     Ref<GameObject> graphicOn;
+    // Moved to +knobTravel (reference units along x) while on and -knobTravel while off; optional.
+    // A flip slides it there over knobSeconds of frame time (0: at once); setting the
+    // value quietly (showing a saved setting) puts it there at once.
+    Ref<Element> knob;
+    float knobTravel = 0.0f;
+    float knobSeconds = 0.0f;
 
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);
@@ -216,6 +237,12 @@ public:
 
 protected:
     void Click() override;
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+public:
+    // Engine only: one frame of the knob's slide.
+    void SlideKnob(float dt);
 
 private:
     bool isOn_ = false;
@@ -226,11 +253,19 @@ public:
     float minValue = 0.0f;
     float maxValue = 1.0f;
     bool wholeNumbers = false;
+    // The slider's curve: the value at a share of its width (0..1), and the share a value
+    // sits at. Both null: linear. The value stays the unit callers keep (a volume in
+    // decibels, say) while the track shows what a player hears.
+    float (*valueAtPosition)(float position) = nullptr;
+    float (*positionOfValue)(float value) = nullptr;
     Event<float> onValueChanged;
     // Filled up to the value; optional.
     Ref<Image> fill;
+    // Centred on the value's point of the slider's width; optional.
+    Ref<Element> thumb;
 
     float value() const { return value_; }
+    // The share of the width the value sits at (through the curve, if any).
     float normalizedValue() const;
     // Clamped to the range and, with wholeNumbers, rounded; handlers run only on a change.
     void SetValue(float v);
@@ -280,6 +315,7 @@ public:
     int sortOrder = 0;  // higher canvases are drawn over and hit before lower ones
     bool worldSpace = false;
     float worldScaleDistance = 20.0f;
+    float edgeMargin = 0.0f;  // share of the screen kept clear on every side (see SAFE AREA)
 
     float ScaleFor(glm::vec2 screen) const;
     // Lays out every active element below the canvas for a screen of this many pixels.
@@ -294,6 +330,7 @@ protected:
 private:
     void LayoutBranch(Transform& t, const Rect& parent, float opacity, float scale);
     std::vector<Element*> elements_;
+    Rect safe_;  // of the last layout
 };
 
 // The dispatcher (see INPUT above).
@@ -337,11 +374,16 @@ struct DrawItem {
     glm::vec4 color{1.0f};          // opacity applied to alpha
     float fillAmount = 1.0f;        // images: share filled from the left
     float cornerRadius = 0.0f;      // images, pixels
+    bool pressed = false;           // images: part of a control held down now (drawn darker)
     const std::string* text = nullptr;  // texts
     float fontSize = 0.0f;          // texts, pixels
     Align alignment = Align::Center;
     const Element* element = nullptr;
 };
+
+// What covers the screen's edges, in pixels: x left, y bottom, z right, w top (see SAFE AREA).
+void SetSafeInsets(Engine& engine, glm::vec4 leftBottomRightTop);
+glm::vec4 SafeInsets(Engine& engine);
 
 // Lays out every active canvas for the screen and lists what to draw, bottom to top.
 void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& out);

@@ -22,7 +22,8 @@ inline constexpr glm::vec4 Hex(unsigned rgb, float alpha = 1.0f) {
             static_cast<float>(rgb & 0xFF) / 255.0f, alpha};
 }
 
-// Nothing draws these yet: they wait for the colour-aid setting.
+// Marks that tell the colours apart without their hue (the "Colour patterns" setting):
+// each reads in grey and at a glance 25 units down the tunnel.
 enum class ColorPattern { Plain, DiagonalStripes, Dots, Crosshatch };
 
 struct ColorEntry {
@@ -32,10 +33,13 @@ struct ColorEntry {
     ColorPattern pattern;
 };
 
+// The tones differ in lightness as well as hue: a deep blue, a crimson and a bright green
+// stay at least 25 apart (CIE76, lit and fogged as drawn) under protanopia, deuteranopia
+// and tritanopia, where hue alone left red and green 13 apart (tests/palette_test.cpp).
 inline constexpr ColorEntry kColors[] = {
-    {"blue", {0.0f, 0.0f, 1.0f, 1.0f}, Hex(0x2F6BFF), ColorPattern::Plain},
-    {"red", {1.0f, 0.0f, 0.0f, 1.0f}, Hex(0xFF3B4E), ColorPattern::DiagonalStripes},
-    {"green", {0.0f, 1.0f, 0.0f, 1.0f}, Hex(0x22D46A), ColorPattern::Dots},
+    {"blue", {0.0f, 0.0f, 1.0f, 1.0f}, Hex(0x2F44D2), ColorPattern::Plain},
+    {"red", {1.0f, 0.0f, 0.0f, 1.0f}, Hex(0xC10037), ColorPattern::DiagonalStripes},
+    {"green", {0.0f, 1.0f, 0.0f, 1.0f}, Hex(0x2FFF73), ColorPattern::Dots},
 };
 inline constexpr int kColorCount = static_cast<int>(std::size(kColors));
 

@@ -66,4 +66,8 @@ inline constexpr int32_t kFuelShownMax = 80;               // two tanks: the mos
 inline constexpr float kFuelGainIntervalSeconds = 0.25f;   // own colour: +1 fuel and score at most this often
 inline constexpr float kFuelDrainIntervalSeconds = 0.75f;  // another colour: -1 fuel at most this often
 
+// ---------------------------------------------------------------- the screens
+
+inline constexpr float kScreenFadeSeconds = 0.25f;  // a screen or panel fades in over this much game time
+
 }  // namespace game::tuning

@@ -77,6 +77,12 @@ void MenuGameplay::SetColor() {
     for (const auto& image : fuelColors) {
         if (image) image->SetColor(color);
     }
+    // The level number on its circle: white on the deep tones, dark on a light one (green).
+    if (currentLevel && IsColor(gc->characterColor())) {
+        const glm::vec4 tone = kColors[gc->characterColor()].tone;
+        const float luma = 0.2126f * tone.r + 0.7152f * tone.g + 0.0722f * tone.b;
+        currentLevel->SetColor(luma > 0.6f ? glm::vec4(0.1f, 0.08f, 0.2f, 1.0f) : glm::vec4(1.0f));
+    }
 }
 
 }  // namespace game

@@ -1,12 +1,16 @@
 #include "game/flow/MenuMain.h"
 
+#include <string>
+
 #include "game/flow/GameController.h"
+#include "game/flow/GameData.h"
 #include "game/flow/MenuGameplay.h"
 
 namespace game {
 
 void MenuMain::OnActivated() {
     ApplyHiddenWithCheats(guiItemsToHideWithCheats);
+    if (levelText) levelText->SetText("LEVEL " + std::to_string(GameData::level + 1));
     // The screen always opens on itself, never on a panel left open last round.
     if (settingsPanel) settingsPanel->SetActive(false);
 }

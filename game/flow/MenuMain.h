@@ -1,4 +1,5 @@
-// The start screen: its button starts the round; a gear opens the settings.
+// The start screen: its button starts the round; a gear opens the settings; it shows the
+// level about to be played.
 #pragma once
 
 #include <vector>
@@ -12,6 +13,7 @@ class MenuMain : public engine::Component {
 public:
     std::vector<engine::Ref<engine::ui::Group>> guiItemsToHideWithCheats;
     engine::Ref<engine::GameObject> settingsPanel;
+    engine::Ref<engine::ui::Text> levelText;  // "LEVEL n", counted from 1 like the in-round display
 
     void PressStart();
     void OpenSettings();

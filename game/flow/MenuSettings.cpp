@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/platform/keyvalue.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 
@@ -15,10 +16,9 @@ int32_t VolumeStep(float value) {
     return static_cast<int32_t>(std::clamp(std::lround(value), static_cast<long>(MenuSettings::kMinVolume), static_cast<long>(MenuSettings::kMaxVolume)));
 }
 
-// The slider's share of its range, as players read a volume.
+// Where the slider's thumb sits, as players read a volume.
 std::string Percent(int32_t db) {
-    const int v = std::clamp(db, MenuSettings::kMinVolume, MenuSettings::kMaxVolume) - MenuSettings::kMinVolume;
-    return std::to_string(v * 100 / (MenuSettings::kMaxVolume - MenuSettings::kMinVolume)) + "%";
+    return std::to_string(std::lround(100.0f * MenuSettings::PositionOfDecibels(static_cast<float>(db)))) + "%";
 }
 
 }  // namespace
@@ -27,6 +27,7 @@ void MenuSettings::OnActivated() {
     // Show what is saved; setting the controls quietly does not save again.
     if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(GameData::vibrationsActive);
     if (soundToggle) soundToggle->SetIsOnWithoutNotify(GameData::soundsActive);
+    if (colourPatternsToggle) colourPatternsToggle->SetIsOnWithoutNotify(ColourPatternsSaved());
     if (musicSlider) musicSlider->SetValueWithoutNotify(static_cast<float>(GameData::musicVolume));
     if (sfxSlider) sfxSlider->SetValueWithoutNotify(static_cast<float>(GameData::sfxVolume));
     RefreshLabels();
@@ -42,6 +43,25 @@ void MenuSettings::SetVibrations(bool on) {
 void MenuSettings::SetSounds(bool on) {
     GameData::soundsActive = on;
     GameData::SaveGameData();
+}
+
+float MenuSettings::DecibelsAtPosition(float position) {
+    if (!(position > 0.0f)) return static_cast<float>(kMinVolume);
+    return std::clamp(10.0f * std::log2(std::min(position, 1.0f)), static_cast<float>(kMinVolume), static_cast<float>(kMaxVolume));
+}
+
+float MenuSettings::PositionOfDecibels(float decibels) {
+    if (!std::isfinite(decibels) || decibels <= static_cast<float>(kMinVolume)) return 0.0f;
+    return std::exp2(std::min(decibels, static_cast<float>(kMaxVolume)) / 10.0f);
+}
+
+bool MenuSettings::ColourPatternsSaved() { return engine::keyvalue::GetInt(kColourPatternsKey, 0) != 0; }
+
+void MenuSettings::ShowColourPatterns(engine::Engine& engine, bool on) { engine.renderSettings().showPatterns = on; }
+
+void MenuSettings::SetColourPatterns(bool on) {
+    engine::keyvalue::SetInt(kColourPatternsKey, on ? 1 : 0);
+    ShowColourPatterns(engine(), on);
 }
 
 void MenuSettings::SetMusicVolume(float value) {

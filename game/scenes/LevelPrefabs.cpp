@@ -31,9 +31,9 @@ const Wall::MaterialSet& WallMaterials() {
     static const Wall::MaterialSet::Looks kept = [] {
         Wall::MaterialSet::Looks made;
         for (std::size_t c = 0; c < static_cast<std::size_t>(kColorCount); ++c) {
-            made[c] = engine::MakeMaterial("Wall " + TitleName(kColors[c].name), kColors[c].tone);
+            made[c] = engine::MakePatternedMaterial("Wall " + TitleName(kColors[c].name), kColors[c].tone, looks::Surface(kColors[c].pattern));
         }
-        made[kWallNeutral] = engine::MakeMaterial("Wall " + TitleName(kNeutral.name), kNeutral.tone);
+        made[kWallNeutral] = engine::MakePatternedMaterial("Wall " + TitleName(kNeutral.name), kNeutral.tone, looks::Surface(kNeutral.pattern));
         return made;
     }();
     static const Wall::MaterialSet m(kept);
@@ -43,7 +43,9 @@ const Wall::MaterialSet& WallMaterials() {
 const std::vector<engine::MaterialRef>& PadMaterials() {
     static const std::vector<engine::MaterialRef> m = [] {
         std::vector<engine::MaterialRef> made;
-        for (const ColorEntry& c : kColors) made.push_back(engine::MakeMaterial("Pad " + TitleName(c.name), looks::Glow(c.tone), 0.6f));
+        for (const ColorEntry& c : kColors) {
+            made.push_back(engine::MakePatternedMaterial("Pad " + TitleName(c.name), looks::Glow(c.tone), looks::Surface(c.pattern), 0.6f));
+        }
         return made;
     }();
     return m;

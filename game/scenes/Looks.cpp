@@ -8,7 +8,7 @@ void Apply(engine::Engine& engine) {
     engine.fog().color = kSkyHorizon;
     r.tintColorProperty = kTintColorProperty;
     r.tintTones.clear();
-    for (const ColorEntry& c : kColors) r.tintTones.push_back({c.code, c.tone});
+    for (const ColorEntry& c : kColors) r.tintTones.push_back({c.code, c.tone, Surface(c.pattern)});
 }
 
 }  // namespace game::looks

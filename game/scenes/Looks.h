@@ -6,12 +6,24 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/settings.h"
 #include "game/common/Colors.h"
 
 namespace game::looks {
 
 inline constexpr glm::vec4 kSkyHorizon = Hex(0x8FD0FF);
 inline constexpr glm::vec4 kSkyTop = Hex(0x5A7BFF);
+
+// How the renderer draws a colour table pattern (shown while the "Colour patterns" setting is on).
+inline constexpr engine::SurfacePattern Surface(ColorPattern p) {
+    switch (p) {
+        case ColorPattern::Plain: return engine::SurfacePattern::None;
+        case ColorPattern::DiagonalStripes: return engine::SurfacePattern::DiagonalStripes;
+        case ColorPattern::Dots: return engine::SurfacePattern::Dots;
+        case ColorPattern::Crosshatch: return engine::SurfacePattern::Crosshatch;
+    }
+    return engine::SurfacePattern::None;
+}
 
 // A see-through glowing version of a colour (pads).
 inline constexpr glm::vec4 Glow(glm::vec4 c) { return {c.r * 0.85f + 0.15f, c.g * 0.85f + 0.15f, c.b * 0.85f + 0.15f, 0.62f}; }

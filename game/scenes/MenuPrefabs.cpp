@@ -8,7 +8,9 @@
 #include "game/flow/MenuMain.h"
 #include "game/flow/MenuManager.h"
 #include "game/flow/MenuSettings.h"
+#include "game/common/Tuning.h"
 #include "game/flow/NotificationManager.h"
+#include "game/flow/ScreenFade.h"
 #include "game/scenes/UiKit.h"
 
 namespace game::prefabs {
@@ -20,6 +22,13 @@ using engine::ui::Align;
 using engine::ui::Group;
 using engine::ui::Image;
 using engine::ui::Text;
+
+// The screen fades in each time it is switched on, instead of a hard cut.
+void FadesIn(GameObject& screen) {
+    ScreenFade& fade = screen.AddComponent<ScreenFade>();
+    fade.group = screen.AddComponent<Group>();
+    fade.seconds = tuning::kScreenFadeSeconds;
+}
 
 // A centred bar with a fill child that is the gauge itself.
 Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
@@ -36,8 +45,9 @@ Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char
 
 GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     GameObject& panel = Panel(e, parent, "MenuSettings");
+    FadesIn(panel);
     Backdrop(e, panel, "Shade", colors::kShade);
-    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1300});
+    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1440});
     card.SetColor(colors::kCard);
     card.cornerRadius = kCardCorner;
     GameObject& c = card.gameObject();
@@ -49,10 +59,12 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
         t.alignment = Align::Left;
         return t;
     };
-    rowLabel("VibrationLabel", "VIBRATION", -240);
-    settings.vibrationToggle = MakeToggle(e, c, "ToggleVibration", kTopRight, {-60, -242});
-    rowLabel("SoundLabel", "SOUND", -400);
-    settings.soundToggle = MakeToggle(e, c, "ToggleSound", kTopRight, {-60, -402});
+    rowLabel("VibrationLabel", "VIBRATION", -220);
+    settings.vibrationToggle = MakeToggle(e, c, "ToggleVibration", kTopRight, {-60, -220});
+    rowLabel("SoundLabel", "SOUND", -360);
+    settings.soundToggle = MakeToggle(e, c, "ToggleSound", kTopRight, {-60, -360});
+    rowLabel("ColourPatternsLabel", "COLOUR PATTERNS", -500);
+    settings.colourPatternsToggle = MakeToggle(e, c, "ToggleColourPatterns", kTopRight, {-60, -500});
 
     auto volumeRow = [&](const char* labelName, const char* text, const char* valueName, const char* sliderName, float y,
                          engine::Ref<Text>& value, engine::Ref<engine::ui::Slider>& slider) {
@@ -61,14 +73,17 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
         v.alignment = Align::Right;
         value = v;
         slider = MakeSlider(e, c, sliderName, static_cast<float>(MenuSettings::kMinVolume), static_cast<float>(MenuSettings::kMaxVolume), kTop, {0, y - 120}, {780, 64});
+        slider->valueAtPosition = &MenuSettings::DecibelsAtPosition;
+        slider->positionOfValue = &MenuSettings::PositionOfDecibels;
     };
-    volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -560, settings.musicValueText, settings.musicSlider);
-    volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -800, settings.sfxValueText, settings.sfxSlider);
+    volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -650, settings.musicValueText, settings.musicSlider);
+    volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -900, settings.sfxValueText, settings.sfxSlider);
     MakeButton(e, c, "ButtonSettingsClose", "DONE", colors::kAccent, kBottom, {0, 60}, {420, 150})
         .onClick.Add(Bind(settings, &MenuSettings::Close));
 
     settings.vibrationToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetVibrations));
     settings.soundToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetSounds));
+    settings.colourPatternsToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetColourPatterns));
     settings.musicSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetMusicVolume));
     settings.sfxSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetSfxVolume));
     panel.SetActive(false);
@@ -77,18 +92,28 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
 
 GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuMain");
+    FadesIn(screen);
     MenuMain& menu = screen.AddComponent<MenuMain>();
 
+    // Texts over the tunnel sit on dark plates: white on the pale sky alone reads at 1.3:1.
     Group& title = MakeGroup(e, screen, "Title");
-    Label(e, title.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -300}, {1000, 200});
-    Label(e, title.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 46, kTop, {0, -510}, {1000, 80});
-    MakeButton(e, screen, "ButtonStart", "PLAY", colors::kAccent, kBottom, {0, 420}, {600, 200})
-        .onClick.Add(Bind(menu, &MenuMain::PressStart));
+    Image& titlePlate = Decor(e, title.gameObject(), "TitlePlate", colors::kPlate, kTop, {0, -200}, {960, 450});
+    titlePlate.cornerRadius = kCardCorner;
+    Label(e, titlePlate.gameObject(), "TitleText", "PRISM RUN", 150, kTop, {0, -40}, {1000, 200});
+    Label(e, titlePlate.gameObject(), "Tagline", "Match your colour. Mind the gaps.", 48, kTop, {0, -250}, {1000, 80});
+    menu.levelText = Label(e, titlePlate.gameObject(), "LevelText", "LEVEL 1", 64, kTop, {0, -340}, {1000, 90});
+    title.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
+    engine::ui::Button& play = MakeButton(e, screen, "ButtonStart", "PLAY", colors::kAccent, kBottom, {0, 420}, {600, 200});
+    play.onClick.Add(Bind(menu, &MenuMain::PressStart));
+    play.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
     Group& hint = MakeGroup(e, screen, "Hint");
-    Label(e, hint.gameObject(), "HintText", "Drag to steer, release to jump", 44, kBottom, {0, 300}, {1000, 70});
+    hint.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
+    Image& hintPlate = Decor(e, hint.gameObject(), "HintPlate", colors::kPlate, kBottom, {0, 250}, {900, 100});
+    Label(e, hintPlate.gameObject(), "HintText", "Drag to steer, release to jump", 48, kCenter, {0, 0}, {900, 100});
     // Top right: clear of the start button and of the developer menu's corners (left side).
-    MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-70, -70}, 140)
-        .onClick.Add(Bind(menu, &MenuMain::OpenSettings));
+    engine::ui::Button& gear = MakeGearButton(e, screen, "ButtonSettings", colors::kButton, kTopRight, {-30, -30}, 140);
+    gear.onClick.Add(Bind(menu, &MenuMain::OpenSettings));
+    gear.gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
 
     menu.guiItemsToHideWithCheats = {title, hint};
     menu.settingsPanel = BuildSettings(e, screen);
@@ -97,6 +122,7 @@ GameObject& BuildMenuMain(engine::Engine& e, GameObject& canvas) {
 
 GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGameplay*& out) {
     GameObject& screen = Panel(e, canvas, "MenuGameplay");
+    FadesIn(screen);
     MenuGameplay& hud = screen.AddComponent<MenuGameplay>();
 
     // Top: level now, progress, level next.
@@ -106,10 +132,12 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     hud.levelProgress->SetFillAmount(0.0f);
     Image& current = Decor(e, t, "CurrentLevelBadge", MenuGameplay::ColorOf(0), kTop, {-370, -135}, {110, 110});
     hud.currentLevel = Label(e, current.gameObject(), "CurrentLevel", "1", 60, kCenter, {0, 0}, {110, 110});
-    Image& next = Decor(e, t, "NextLevelBadge", colors::kTrack, kTop, {370, -135}, {110, 110});
+    Image& next = Decor(e, t, "NextLevelBadge", colors::kPlate, kTop, {370, -135}, {110, 110});
     hud.nextLevel = Label(e, next.gameObject(), "NextLevel", "2", 60, kCenter, {0, 0}, {110, 110});
 
     Group& score = MakeGroup(e, screen, "ScoreBar");
+    // On a plate: the sky behind it is too pale for white alone.
+    Decor(e, score.gameObject(), "ScorePlate", colors::kPlate, kTop, {0, -250}, {360, 130});
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
 
     // Bottom: the fuel gauge in the runner's colour.
@@ -120,6 +148,7 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 170}, {720, 60});
     hud.fuel->SetFillAmount(0.0f);
 
+    for (Group* g : {&top, &score, &fuelBar}) g->gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
     hud.fuelColors = {hud.fuel, engine::Ref<Image>(current)};
     hud.guiItemsToHideWithCheats = {top, score, fuelBar};
     out = &hud;
@@ -128,10 +157,11 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
 
 GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameOver");
+    FadesIn(screen);
     MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
     Backdrop(e, screen, "Shade", colors::kShade);
     Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 260}, {1000, 180});
-    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 44, kCenter, {0, 120}, {1000, 70});
+    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 48, kCenter, {0, 120}, {1000, 70});
     MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -200}, {600, 200})
         .onClick.Add(Bind(menu, &MenuGameOver::Restart));
     return screen;
@@ -139,6 +169,7 @@ GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
 
 GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameComplete");
+    FadesIn(screen);
     MenuGameComplete& menu = screen.AddComponent<MenuGameComplete>();
     Backdrop(e, screen, "Shade", colors::kShade);
     Label(e, screen, "Title", "LEVEL COMPLETE", 96, kCenter, {0, 360}, {1000, 160});
@@ -153,13 +184,14 @@ GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
 
 MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
     GameObject& canvas = e.CreateObject("Canvas", &root.transform());
-    canvas.AddComponent<engine::ui::Canvas>();
+    // Nothing that matters within the outer 5% of the screen (notches, rounded corners).
+    canvas.AddComponent<engine::ui::Canvas>().edgeMargin = 0.05f;
     MenuGameplay* hud = nullptr;
     GameObject& menuMain = BuildMenuMain(e, canvas);
     GameObject& menuGameplay = BuildMenuGameplay(e, canvas, hud);
     GameObject& menuGameOver = BuildMenuGameOver(e, canvas);
     GameObject& menuGameComplete = BuildMenuGameComplete(e, canvas);
-    Text& debug = Label(e, canvas, "DebugText", "", 44, kCenter, {0, 520}, {1000, 80});
+    Text& debug = Label(e, canvas, "DebugText", "", 48, kCenter, {0, 520}, {1000, 80});
     debug.SetColor({1.0f, 0.9f, 0.3f, 1.0f});
     for (GameObject* screen : {&menuMain, &menuGameplay, &menuGameOver, &menuGameComplete}) screen->SetActive(false);
 
@@ -182,7 +214,7 @@ engine::GameObject& BuildSplash(engine::Engine& e) {
     GameObject& root = e.CreateObject("Splash");
     root.AddComponent<engine::ui::Canvas>();
     Label(e, root, "SplashTitle", "PRISM RUN", 150, kCenter, {0, 120}, {1000, 200});
-    Label(e, root, "SplashLoading", "Loading...", 46, kCenter, {0, -60}, {1000, 80});
+    Label(e, root, "SplashLoading", "Loading...", 48, kCenter, {0, -60}, {1000, 80});
     return root;
 }
 

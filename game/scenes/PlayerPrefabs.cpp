@@ -14,6 +14,7 @@
 #include "game/player/PlayerController.h"
 #include "game/presentation/CameraController.h"
 #include "game/scenes/Layers.h"
+#include "game/scenes/Looks.h"
 #include "game/scenes/MeshKit.h"
 
 namespace game::prefabs {
@@ -44,7 +45,9 @@ const engine::MaterialRef& DarkMaterial() {
 const engine::MaterialRef& PartMaterial(int color) {
     static const std::array<engine::MaterialRef, kColorCount> m = [] {
         std::array<engine::MaterialRef, kColorCount> made;
-        for (std::size_t c = 0; c < made.size(); ++c) made[c] = engine::MakeMaterial("Character " + TitleName(kColors[c].name), kColors[c].tone);
+        for (std::size_t c = 0; c < made.size(); ++c) {
+            made[c] = engine::MakePatternedMaterial("Character " + TitleName(kColors[c].name), kColors[c].tone, looks::Surface(kColors[c].pattern));
+        }
         return made;
     }();
     return m[static_cast<std::size_t>(color)];

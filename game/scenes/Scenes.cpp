@@ -5,6 +5,7 @@
 #include "engine/ui/ui.h"
 #include "game/common/Rotations.h"
 #include "game/flow/Init.h"
+#include "game/flow/MenuSettings.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelData.h"
 #include "game/level/LevelFile.h"
@@ -69,6 +70,7 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
     prefabs::BuildTweenManager(e);
     prefabs::BuildGameController(e);
     e.fog().end = 120.0f;
+    MenuSettings::ShowColourPatterns(e, MenuSettings::ColourPatternsSaved());
 
     engine::GameObject& levelRoot = e.CreateObject("Level");
     engine::GameObject& pivot = e.CreateObject("RotateController", &levelRoot.transform());

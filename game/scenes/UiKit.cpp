@@ -52,23 +52,30 @@ engine::ui::Button& MakeButton(engine::Engine& e, engine::GameObject& parent, co
         const float fit = 0.8f * size.x / (0.62f * static_cast<float>(label.size()));
         Text& text = Label(e, face.gameObject(), "Label", std::move(label), std::min(size.y * 0.42f, fit), kCenter, {0, 0}, {0, 0});
         text.Stretch();
+        // White on the orange accent reads at 2:1; dark ink reads at over 7:1.
+        if (color == colors::kAccent) text.SetColor(colors::kInk);
     }
     return button;
 }
 
 engine::ui::Toggle& MakeToggle(engine::Engine& e, engine::GameObject& parent, const char* name, glm::vec2 anchor,
                                glm::vec2 position) {
-    const glm::vec2 size{200.0f, 96.0f};
+    // A switch: a pill that turns green when on, and a white knob at its off or on end.
+    const glm::vec2 size{200.0f, 100.0f};
+    const float knob = 80.0f;
     Image& track = Place<Image>(e, parent, name, anchor, position, size);
-    track.SetColor(colors::kTrack);
+    track.SetColor(colors::kOff);
     track.cornerRadius = kPill;
-    Label(e, track.gameObject(), "Off", "OFF", 40.0f, kCenter, {0, 0}, size);
     engine::ui::Image& on = Decor(e, track.gameObject(), "On", colors::kOn, kCenter, {0, 0}, {0, 0});
     on.Stretch();
-    Label(e, on.gameObject(), "Label", "ON", 40.0f, kCenter, {0, 0}, size);
+    engine::ui::Image& knobImage = Decor(e, track.gameObject(), "Knob", colors::kKnob, kCenter, {0, 0}, {knob, knob});
     engine::ui::Toggle& toggle = track.gameObject().AddComponent<engine::ui::Toggle>();
     toggle.pressSound = kButtonSound;
     toggle.graphicOn = on.gameObject();
+    toggle.knob = knobImage;
+    toggle.knobTravel = (size.x - size.y) * 0.5f;
+    toggle.knobSeconds = 0.2f;
+    toggle.SetIsOnWithoutNotify(false);
     return toggle;
 }
 
@@ -79,11 +86,15 @@ engine::ui::Slider& MakeSlider(engine::Engine& e, engine::GameObject& parent, co
     track.cornerRadius = kPill;
     engine::ui::Image& fill = Decor(e, track.gameObject(), "Fill", colors::kButton, kCenter, {0, 0}, {0, 0});
     fill.Stretch();
+    // A round thumb on the value's point, larger than the track: what a finger grabs.
+    const float thumbSize = size.y * 1.5f;
+    engine::ui::Image& thumb = Decor(e, track.gameObject(), "Thumb", colors::kKnob, {0.0f, 0.5f}, {0, 0}, {thumbSize, thumbSize});
     engine::ui::Slider& slider = track.gameObject().AddComponent<engine::ui::Slider>();
     slider.minValue = minValue;
     slider.maxValue = maxValue;
     slider.wholeNumbers = true;
     slider.fill = fill;
+    slider.thumb = thumb;
     slider.SetValueWithoutNotify(minValue);
     return slider;
 }

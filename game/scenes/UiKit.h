@@ -15,13 +15,17 @@ namespace game::uikit {
 
 namespace colors {
 inline constexpr glm::vec4 kText{1.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr glm::vec4 kShade{0.05f, 0.06f, 0.16f, 0.55f};   // backdrops behind panels
-inline constexpr glm::vec4 kCard{0.12f, 0.13f, 0.28f, 0.92f};    // panels
+inline constexpr glm::vec4 kShade{0.05f, 0.06f, 0.16f, 0.62f};   // backdrops behind panels
+inline constexpr glm::vec4 kCard{0.12f, 0.13f, 0.28f, 1.0f};     // panels: opaque, nothing shows through
+inline constexpr glm::vec4 kPlate{0.06f, 0.07f, 0.2f, 0.72f};     // behind texts over the tunnel
 inline constexpr glm::vec4 kTrack{1.0f, 1.0f, 1.0f, 0.25f};      // empty bars and tracks
 inline constexpr glm::vec4 kGaugeFrame{0.06f, 0.08f, 0.2f, 0.45f}; // the dark rim around a bar
 inline constexpr glm::vec4 kAccent{1.0f, 0.62f, 0.11f, 1.0f};    // the main button of a screen
 inline constexpr glm::vec4 kButton{0.18f, 0.42f, 1.0f, 1.0f};    // other buttons (#2F6BFF)
-inline constexpr glm::vec4 kOn{0.13f, 0.83f, 0.42f, 1.0f};       // a toggle that is on (#22D46A)
+inline constexpr glm::vec4 kOn{0.1f, 0.62f, 0.32f, 1.0f};        // a toggle that is on (#1A9E52)
+inline constexpr glm::vec4 kOff{0.3f, 0.32f, 0.5f, 1.0f};        // a toggle that is off
+inline constexpr glm::vec4 kKnob{1.0f, 1.0f, 1.0f, 1.0f};        // a toggle's knob, a slider's thumb
+inline constexpr glm::vec4 kInk{0.1f, 0.08f, 0.2f, 1.0f};         // text on light faces (the accent)
 inline constexpr glm::vec4 kInvisible{1.0f, 1.0f, 1.0f, 0.0f};
 }  // namespace colors
 

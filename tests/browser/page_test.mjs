@@ -158,6 +158,19 @@ try {
   check(button && button.n > 2000 && button.y > img.height * 0.55, 'start screen: the orange start button in the lower half');
   check(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display === 'none'), 'the loading line is gone');
 
+  // A phone's home bar: headless chromium reports no safe-area insets, so the page's own
+  // addition stands in for one. The start button rises clear of it (the 5% margin, 32 px
+  // here, was all it kept before), and comes back when the inset goes.
+  const setInset = (px) => page.evaluate((v) => document.documentElement.style.setProperty('--prism-safe-bottom', v), px);
+  await setInset('120px');
+  await page.waitForTimeout(300);
+  const raised = orangeCentre(await picture(page, 'start-safe-area'));
+  check(raised && button.y - raised.y > 70, `the start button keeps clear of a 120 px safe area (moved ${raised ? (button.y - raised.y).toFixed(0) : '?'} px)`);
+  await setInset('0px');
+  await page.waitForTimeout(300);
+  const back = orangeCentre(await picture(page, 'start-again'));
+  check(back && Math.abs(back.y - button.y) < 3, 'and returns when the safe area goes');
+
   // 2. A touch on the button starts the round; the autopilot plays it.
   await page.touchscreen.tap(button.x, button.y);
   await waitScreen(page, ['MenuGameplay'], 5000);
