@@ -13,6 +13,7 @@
 #include "apps/common/LevelMap.h"
 #include "apps/common/ProgramOptions.h"
 #include "engine/image/image.h"
+#include "game/common/Colors.h"
 #include "game/level/LevelCheck.h"
 #include "game/level/LevelData.h"
 #include "game/level/LevelFile.h"
@@ -191,9 +192,14 @@ TEST(LevelMap, AFortySectionLevelFitsTenEightyPixelsWithTilesOfThreeEachWay) {
     EXPECT_LE(map.height(), host::kMapHeight);
     // The red tile fills a 3 x 3 block whose bottom-left pixel is the map's lowest tile row.
     const int bottom = map.height() - 1 - 12;  // the bottom margin
+    // Red as the map draws it: the colour table's tone.
+    const glm::vec4 tone = game::kColors[1].tone;
+    auto isRed = [&](const std::array<uint8_t, 4>& p) {
+        return std::abs(p[0] - tone.r * 255.0f) < 8.0f && std::abs(p[1] - tone.g * 255.0f) < 8.0f && std::abs(p[2] - tone.b * 255.0f) < 8.0f;
+    };
     int redRows = 0, redColumns = 0;
-    for (int y = bottom - 5; y <= bottom + 1; ++y) redRows += map.PixelBytes(12 + 1, map.height() - 1 - y)[0] > 200 ? 1 : 0;
-    for (int x = 10; x <= 18; ++x) redColumns += map.PixelBytes(x, 12 + 1)[0] > 200 && map.PixelBytes(x, 13)[2] < 150 ? 1 : 0;
+    for (int y = bottom - 5; y <= bottom + 1; ++y) redRows += isRed(map.PixelBytes(12 + 1, map.height() - 1 - y)) ? 1 : 0;
+    for (int x = 10; x <= 18; ++x) redColumns += isRed(map.PixelBytes(x, 12 + 1)) ? 1 : 0;
     EXPECT_GE(redRows, 3);
     EXPECT_GE(redColumns, 3);
 }
