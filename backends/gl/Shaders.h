@@ -84,6 +84,10 @@ void main() {
     if (vParams.z > 0.5) {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
         lit += vec3(0.9, 0.95, 1.0) * rim * 0.55;
+        // A near-black outline where the surface turns away: the runner's colour parts keep
+        // a dark edge against a floor of their own colour and against a pale one alike.
+        float outline = 1.0 - smoothstep(0.2, 0.38, abs(dot(n, v)));
+        lit = mix(lit, vec3(0.02, 0.025, 0.06), outline);
     }
     // Glowing things (pads, rings, windows) breathe gently.
     float glow = clamp(vParams.x, 0.0, 1.0) * (0.8 + 0.2 * sin(uTime * 4.0 + vWorld.z * 0.3));

@@ -66,4 +66,11 @@ inline constexpr int32_t kFuelShownMax = 80;               // two tanks: the mos
 inline constexpr float kFuelGainIntervalSeconds = 0.25f;   // own colour: +1 fuel and score at most this often
 inline constexpr float kFuelDrainIntervalSeconds = 0.75f;  // another colour: -1 fuel at most this often
 
+// ---------------------------------------------------------------- feedback (looks only, never the simulation)
+
+// Camera shake lengths; the saved screenShake setting (0 to 10) scales how far it moves.
+inline constexpr float kShakeFallSeconds = 0.35f;
+inline constexpr float kShakeHardLandingSeconds = 0.15f;
+inline constexpr float kHardLandingFallSpeed = -12.0f;  // units per second: a landing faster than a jump's
+
 }  // namespace game::tuning

@@ -97,6 +97,7 @@ void PlayerController::OnStartGame() {
 void PlayerController::DelayActive() {
     Cancel("DelayActive");
     active = true;
+    pressListening_ = false;
     StartPlayerUpdate();
 }
 
@@ -173,6 +174,10 @@ void PlayerController::FlyToSpaceship(float dt) {
     Turn(dt);
 }
 
+void PlayerController::Shake(float seconds) {
+    if (CameraController* cam = CameraController::instance.get()) cam->UpdateScreenShake(seconds);
+}
+
 void PlayerController::Turn(float dt) { transform().SetRotation(NlerpTowards(transform().rotation(), rotationDirection, rotationSpeed * dt)); }
 
 void PlayerController::UpdateTimers(float dt) {
@@ -217,7 +222,10 @@ void PlayerController::RunningUpdate(float dt) {
     if (transform().position().y >= 0.0f) WallProbes();
 
     const engine::Input& input = engine().input();
-    if (input.PointerPressed()) mousePosDown = input.PointerPosition();
+    // A finger already down when the runner starts listening steers from where it is now,
+    // not from a press position never recorded.
+    if (input.PointerPressed() || (!pressListening_ && input.PointerHeld())) mousePosDown = input.PointerPosition();
+    pressListening_ = true;
     if (input.PointerHeld()) {
         const float yaw = std::clamp((mousePosDown.x - input.PointerPosition().x) * dragSpeed * dragDirection, -tuning::kRunnerMaxYawDegrees,
                                      tuning::kRunnerMaxYawDegrees);
@@ -257,6 +265,7 @@ void PlayerController::RunningUpdate(float dt) {
         rotationSpeed = rotationSpeedJump;
         gc->VibratePop();
         engine::audio::Play("land");
+        if (ySpeed <= tuning::kHardLandingFallSpeed) Shake(tuning::kShakeHardLandingSeconds);
         if (jumpAgainTimer > 0.0f) Jump();
     } else if (!inAir && !grounded) {
         inAir = true;
@@ -266,7 +275,10 @@ void PlayerController::RunningUpdate(float dt) {
     if (engine::Animator* a = animComp.get()) a->SetFloat(gravityHash, ySpeed);
 
     if (transform().position().y < -1.0f) {
-        if (!gc->gameOver()) engine::audio::Play("fall");
+        if (!gc->gameOver()) {
+            engine::audio::Play("fall");
+            Shake(tuning::kShakeFallSeconds);
+        }
         gc->CallGameOver(2.5f);
         if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraTarget(nullptr);
     }

@@ -84,6 +84,7 @@ private:
     void PrepareColorOverride();
     void Jump();
     void Turn(float dt);
+    void Shake(float seconds);
     void DelayActive();
     void CheckAnimationAfterRotation();
     void StartPlayerUpdate();
@@ -99,6 +100,7 @@ private:
     int CheatCharacter() const;
 
     int playerUpdate_ = 0;  // the dust-cloud sequence
+    bool pressListening_ = false;  // false until the first running frame has read the pointer
 };
 
 }  // namespace game

@@ -23,12 +23,12 @@ using engine::ui::Text;
 
 // A centred bar with a fill child that is the gauge itself.
 Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
-             glm::vec2 position, glm::vec2 size) {
+             glm::vec2 position, glm::vec2 size, glm::vec4 trackColor = colors::kTrack) {
     // A dark frame around the track, so a bar in the runner's colour still reads over a
     // wall of that colour.
     const std::string frame = std::string(name) + "Frame";
     Decor(e, parent, frame.c_str(), colors::kGaugeFrame, anchor, position, size + glm::vec2(14.0f));
-    Image& track = Decor(e, parent, name, colors::kTrack, anchor, position, size);
+    Image& track = Decor(e, parent, name, trackColor, anchor, position, size);
     Image& fill = Decor(e, track.gameObject(), fillName, fillColor, kCenter, {0, 0}, {0, 0});
     fill.Stretch();
     return fill;
@@ -37,7 +37,7 @@ Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char
 GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     GameObject& panel = Panel(e, parent, "MenuSettings");
     Backdrop(e, panel, "Shade", colors::kShade);
-    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1300});
+    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1500});
     card.SetColor(colors::kCard);
     card.cornerRadius = kCardCorner;
     GameObject& c = card.gameObject();
@@ -64,6 +64,12 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     };
     volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -560, settings.musicValueText, settings.musicSlider);
     volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -800, settings.sfxValueText, settings.sfxSlider);
+    // Screen shake from 0 (off, for players who get motion sick) to 10.
+    rowLabel("ShakeLabel", "SCREEN SHAKE", -1040);
+    Text& shakeValue = Label(e, c, "ShakeValue", "10", 54, kTopRight, {-60, -1040}, {300, 100});
+    shakeValue.alignment = Align::Right;
+    settings.screenShakeValueText = shakeValue;
+    settings.screenShakeSlider = MakeSlider(e, c, "SliderShake", 0.0f, static_cast<float>(MenuSettings::kMaxScreenShake), kTop, {0, -1160}, {780, 64});
     MakeButton(e, c, "ButtonSettingsClose", "DONE", colors::kAccent, kBottom, {0, 60}, {420, 150})
         .onClick.Add(Bind(settings, &MenuSettings::Close));
 
@@ -71,6 +77,7 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     settings.soundToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetSounds));
     settings.musicSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetMusicVolume));
     settings.sfxSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetSfxVolume));
+    settings.screenShakeSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetScreenShake));
     panel.SetActive(false);
     return panel;
 }
@@ -112,12 +119,16 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     Group& score = MakeGroup(e, screen, "ScoreBar");
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
 
-    // Bottom: the fuel gauge in the runner's colour.
+    // Bottom: the fuel gauge in the runner's colour, on a dark plate of its own with a
+    // near-black track, so a full bar and its label read over a floor of the same colour,
+    // a pale floor and the flight's sky alike.
     Group& fuelBar = MakeGroup(e, screen, "FuelBar");
     GameObject& f = fuelBar.gameObject();
-    Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 240}, {720, 60});
+    Image& plate = Decor(e, f, "FuelPlate", colors::kHudPlate, kBottom, {0, 122}, {800, 180});
+    plate.cornerRadius = 40.0f;
+    Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 234}, {720, 60});
     fuelLabel.alignment = Align::Left;
-    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 170}, {720, 60});
+    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 160}, {720, 60}, colors::kFuelTrack);
     hud.fuel->SetFillAmount(0.0f);
 
     hud.fuelColors = {hud.fuel, engine::Ref<Image>(current)};
@@ -130,9 +141,14 @@ GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameOver");
     MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
     Backdrop(e, screen, "Shade", colors::kShade);
-    Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 260}, {1000, 180});
-    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 44, kCenter, {0, 120}, {1000, 70});
-    MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -200}, {600, 200})
+    menu.levelText = Label(e, screen, "Level", "LEVEL 1", 60, kCenter, {0, 480}, {1000, 90});
+    Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 340}, {1000, 180});
+    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 44, kCenter, {0, 210}, {1000, 70});
+    Label(e, screen, "ScoreLabel", "SCORE", 50, kCenter, {0, 100}, {600, 70});
+    menu.scoreText = Label(e, screen, "Score", "0", 110, kCenter, {0, 0}, {900, 130});
+    menu.progressBar = Gauge(e, screen, "ProgressTrack", "Progress", colors::kText, kCenter, {0, -120}, {560, 40});
+    menu.progressText = Label(e, screen, "ProgressText", "0% OF THE TUNNEL", 44, kCenter, {0, -190}, {1000, 70});
+    MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -380}, {600, 200})
         .onClick.Add(Bind(menu, &MenuGameOver::Restart));
     return screen;
 }
@@ -158,6 +174,7 @@ MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
     GameObject& menuMain = BuildMenuMain(e, canvas);
     GameObject& menuGameplay = BuildMenuGameplay(e, canvas, hud);
     GameObject& menuGameOver = BuildMenuGameOver(e, canvas);
+    if (MenuGameOver* over = menuGameOver.GetComponent<MenuGameOver>(); over && hud) over->hudProgress = hud->levelProgress;
     GameObject& menuGameComplete = BuildMenuGameComplete(e, canvas);
     Text& debug = Label(e, canvas, "DebugText", "", 44, kCenter, {0, 520}, {1000, 80});
     debug.SetColor({1.0f, 0.9f, 0.3f, 1.0f});

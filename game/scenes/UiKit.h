@@ -23,6 +23,8 @@ inline constexpr glm::vec4 kAccent{1.0f, 0.62f, 0.11f, 1.0f};    // the main but
 inline constexpr glm::vec4 kButton{0.18f, 0.42f, 1.0f, 1.0f};    // other buttons (#2F6BFF)
 inline constexpr glm::vec4 kOn{0.13f, 0.83f, 0.42f, 1.0f};       // a toggle that is on (#22D46A)
 inline constexpr glm::vec4 kInvisible{1.0f, 1.0f, 1.0f, 0.0f};
+inline constexpr glm::vec4 kHudPlate{0.05f, 0.06f, 0.16f, 0.9f};  // behind the fuel bar: its label reads on any floor
+inline constexpr glm::vec4 kFuelTrack{0.1f, 0.1f, 0.12f, 1.0f};   // near black, under every fill colour by 3:1 or more
 }  // namespace colors
 
 inline constexpr float kPill = 1000.0f;  // a corner radius that rounds any button fully
