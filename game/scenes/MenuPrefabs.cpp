@@ -141,13 +141,13 @@ GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
     GameObject& screen = Panel(e, canvas, "MenuGameOver");
     MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
     Backdrop(e, screen, "Shade", colors::kShade);
-    menu.levelText = Label(e, screen, "Level", "LEVEL 1", 60, kCenter, {0, 480}, {1000, 90});
+    menu.levelText = Label(e, screen, "GameOverLevel", "LEVEL 1", 60, kCenter, {0, 480}, {1000, 90});
     Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 340}, {1000, 180});
     Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 44, kCenter, {0, 210}, {1000, 70});
-    Label(e, screen, "ScoreLabel", "SCORE", 50, kCenter, {0, 100}, {600, 70});
-    menu.scoreText = Label(e, screen, "Score", "0", 110, kCenter, {0, 0}, {900, 130});
-    menu.progressBar = Gauge(e, screen, "ProgressTrack", "Progress", colors::kText, kCenter, {0, -120}, {560, 40});
-    menu.progressText = Label(e, screen, "ProgressText", "0% OF THE TUNNEL", 44, kCenter, {0, -190}, {1000, 70});
+    Label(e, screen, "GameOverScoreLabel", "SCORE", 50, kCenter, {0, 100}, {600, 70});
+    menu.scoreText = Label(e, screen, "GameOverScore", "0", 110, kCenter, {0, 0}, {900, 130});
+    menu.progressBar = Gauge(e, screen, "GameOverProgressTrack", "GameOverProgress", colors::kText, kCenter, {0, -120}, {560, 40});
+    menu.progressText = Label(e, screen, "GameOverProgressText", "0% OF THE TUNNEL", 44, kCenter, {0, -190}, {1000, 70});
     MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -380}, {600, 200})
         .onClick.Add(Bind(menu, &MenuGameOver::Restart));
     return screen;
