@@ -5,7 +5,8 @@
 namespace backends::gl::shaders {
 
 // Instanced meshes: one draw per shape and pass. Instance attributes carry the world
-// matrix, the colour and x emission, y box border, z rim light, w the border's tile pitch.
+// matrix, the colour and x emission, y box border, z rim light (1) plus outline (2), w the
+// border's tile pitch.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -72,7 +73,9 @@ void main() {
         // the lines instead of breaking them into dashes.
         float aa = max(fwidth(edge), 1e-4);
         float border = (1.0 - smoothstep(0.09 - aa, 0.09 + aa, edge)) * (1.0 - clamp(aa * 4.0, 0.0, 0.6));
-        base *= 1.0 - 0.3 * border;
+        // An outlined box (a character's part) gets a near-black frame instead: its faces
+        // meet the floor behind with a dark edge even when seen square on.
+        base *= 1.0 - (vParams.z > 1.5 ? 0.9 : 0.3) * border;
     }
     vec3 toCamera = uCameraPos - vWorld;
     float dist = length(toCamera);
@@ -81,12 +84,14 @@ void main() {
     float diffuse = clamp(dot(n, -uLightDir) * 0.5 + 0.5, 0.0, 1.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 lit = base * (ambient * 0.75 + uLightColor * diffuse * 0.45);
-    if (vParams.z > 0.5) {
+    if (mod(vParams.z, 2.0) > 0.5) {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
         lit += vec3(0.9, 0.95, 1.0) * rim * 0.55;
-        // A near-black outline where the surface turns away: the runner's colour parts keep
-        // a dark edge against a floor of their own colour and against a pale one alike.
-        float outline = 1.0 - smoothstep(0.2, 0.38, abs(dot(n, v)));
+    }
+    if (vParams.z > 1.5) {
+        // Outline: near black where the surface turns away, so the silhouette keeps a dark
+        // edge against a floor of its own colour and against a pale one alike.
+        float outline = 1.0 - smoothstep(0.36, 0.5, abs(dot(n, v)));
         lit = mix(lit, vec3(0.02, 0.025, 0.06), outline);
     }
     // Glowing things (pads, rings, windows) breathe gently.

@@ -141,6 +141,9 @@ public:
     // A box's drawn border: 0 along its edges only; otherwise also every this many units
     // across its local x and z, so one box can read as a grid of tiles.
     float tilePitch = 0.0f;
+    // A near-black edge where the surface turns away from the camera, so a character's
+    // silhouette reads against anything behind it, a wall of its own colour included.
+    bool outline = false;
 };
 
 class RenderTexture;
