@@ -256,6 +256,32 @@ TEST_F(Window, TheRunnerAndItsFuelBarReadOnEveryFloor) {
     }
 }
 
+TEST_F(Window, AGapReadsFromTwoSecondsAhead) {
+    // The second level image: at 4.6 s a gap across the floor lies about 25 units (2 s of
+    // running) ahead, above the runner's head in the run framing (rows 380 to 440 from the
+    // top at 540 x 960). Down three columns, a dark band there stands 3:1 or more against
+    // the floor just before and just after it.
+    const std::string shot = dir.path() + "/gap.png";
+    const auto r = RunWindow(Scripted() + "--bot --level-mode image --level 1 --seconds 4.7 --capture 4.6:" + shot);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto img = Load(shot);
+    for (int x : {200, 270, 340}) {
+        SCOPED_TRACE(x);
+        double best = 0.0;
+        for (int y = img.height() - 440; y < img.height() - 380; ++y) {
+            if (Luminance(img.PixelBytes(x, y)) >= 0.05) continue;
+            int top = y;
+            while (top < img.height() && Luminance(img.PixelBytes(x, top)) < 0.05) ++top;
+            if (top - y >= 6) {
+                const auto dark = img.PixelBytes(x, (y + top) / 2);
+                best = std::max(best, std::min(Contrast(dark, img.PixelBytes(x, y - 3)), Contrast(dark, img.PixelBytes(x, top + 3))));
+            }
+            y = top;
+        }
+        EXPECT_GE(best, 3.0);
+    }
+}
+
 TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     // The autopilot plays the first image level through the bonus flight.
     const std::string shot = dir.path() + "/complete.png", flight = dir.path() + "/flight";

@@ -177,7 +177,8 @@ void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float a
         float emission = 0.0f;
         bool tinted = false;
         ResolveLook(*r, engine.renderSettings(), inst.color, emission, tinted);
-        inst.params = {emission, r->shape == MeshShape::Box ? 1.0f : 0.0f, (tinted ? 1.0f : 0.0f) + (r->outline ? 2.0f : 0.0f), r->tilePitch};
+        inst.params = {emission, r->shape == MeshShape::Box ? 1.0f : 0.0f, (tinted ? 1.0f : 0.0f) + (r->outline ? 2.0f : 0.0f) + (r->ignoresFog ? 4.0f : 0.0f),
+                       r->tilePitch};
         const std::size_t s = static_cast<std::size_t>(r->shape);
         (inst.color.a < 0.999f ? out.transparent[s] : out.opaque[s]).push_back(inst);
     }

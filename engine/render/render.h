@@ -144,6 +144,8 @@ public:
     // A near-black edge where the surface turns away from the camera, so a character's
     // silhouette reads against anything behind it, a wall of its own colour included.
     bool outline = false;
+    // Drawn with a quarter of the fog: a dark void stays dark far down the tunnel.
+    bool ignoresFog = false;
 };
 
 class RenderTexture;

@@ -12,6 +12,8 @@ namespace game::looks {
 
 inline constexpr glm::vec4 kSkyHorizon = Hex(0x8FD0FF);
 inline constexpr glm::vec4 kSkyTop = Hex(0x5A7BFF);
+// Below the tunnel: what a gap shows, dark against every floor colour.
+inline constexpr glm::vec4 kVoid = Hex(0x0E1026);
 
 // A see-through glowing version of a colour (pads).
 inline constexpr glm::vec4 Glow(glm::vec4 c) { return {c.r * 0.85f + 0.15f, c.g * 0.85f + 0.15f, c.b * 0.85f + 0.15f, 0.62f}; }
