@@ -424,6 +424,30 @@ TEST_F(StageTest, AFallShakesTheCamera) {
     EXPECT_EQ(cam.screenShakeTimer(), 0.0f);
 }
 
+TEST_F(StageTest, AJumpStretchesTheModelAndTheLandingSquashesIt) {
+    Plate(-10.0f, 200.0f, 0);
+    Spawn();
+    StartRunning();
+    const engine::Transform& model = runner->characters[0]->transform();
+    Run(0.3);
+    EXPECT_EQ(model.localScale(), glm::vec3(1.0f));
+    pointer.Tap();
+    EXPECT_GT(model.localScale().y, 1.2f);  // take-off
+    Run(0.5);
+    ASSERT_TRUE(runner->inAir);
+    EXPECT_GT(model.localScale().y, 1.0f);  // the air pose
+    float lowest = 2.0f;
+    for (int i = 0; i < 60; ++i) {
+        engine.Step(kDt);
+        lowest = std::min(lowest, model.localScale().y);
+    }
+    EXPECT_FALSE(runner->inAir);
+    EXPECT_LT(lowest, 0.75f);  // the landing
+    EXPECT_EQ(model.localScale(), glm::vec3(1.0f));  // and back
+    // The pose is the model's only: the runner itself keeps its size.
+    EXPECT_EQ(runnerObject->transform().localScale(), glm::vec3(1.0f));
+}
+
 TEST_F(StageTest, AFingerHeldFromTheFirstTenthSteersFromWhereItIs) {
     Plate(-10.0f, 200.0f, 0);
     Spawn();
