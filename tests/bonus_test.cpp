@@ -196,6 +196,20 @@ TEST_F(FlightTest, SteeringFollowsTheFingerWithinItsLimits) {
     EXPECT_EQ(rocket->rotationDirection, kNone);
 }
 
+TEST_F(FlightTest, AFingerHeldThroughTheBoardingSteersFromWhereItIs) {
+    engine.input().PointerDown({540, 960});
+    engine.Step(kDt);  // pressed before the rocket listens
+    Board(400);
+    Run(1.0);  // held still
+    EXPECT_EQ(rocket->rotationDirection, kNone);
+    EXPECT_NEAR(ship->transform().localPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(ship->transform().localPosition().y, 0.0f, 1e-3f);
+    engine.input().PointerMove({640, 960});
+    engine.Step(kDt);
+    const glm::vec3 f = rocket->rotationDirection * glm::vec3(0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(glm::degrees(std::atan2(f.x, f.z)), 20.0f, 1e-3f);
+}
+
 TEST_F(FlightTest, APlanetEndsTheFlightWithItsMultiplier) {
     engine::GameObject& p = engine.Instantiate(game::prefabs::Planet(), {0.0f, 1.5f, 60.0f}, kNone);
     game::PlanetController& planet = *p.GetComponent<game::PlanetController>();

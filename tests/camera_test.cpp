@@ -73,6 +73,20 @@ TEST_F(CameraTest, GlidesAtItsRateAndJumpsOnALongFrame) {
     EXPECT_NEAR(glm::distance(Pos(), rig->goalPosition()), 0.0f, 1e-4f);
 }
 
+TEST_F(CameraTest, TheScenesFirstFollowStepStandsOnTheFramingThenItGlides) {
+    // A start screen opens on the runner seen from its framing, not from where the rig was built.
+    rig->UpdateCameraType(Type::game, target);
+    engine.Step(kDt);
+    const glm::vec3 off = Pos() - target->transform().position();
+    EXPECT_NEAR(glm::distance(off, glm::vec3(0.0f, 5.1303f, -14.0954f)), 0.0f, 1e-3f);
+    // Later switches glide as before.
+    rig->UpdateCameraType(Type::bonusSpaceship, target);
+    const glm::vec3 before = Pos();
+    engine.Step(kDt);
+    const glm::vec3 expected = before + (rig->goalPosition() - before) * (8.0f * kDt);
+    EXPECT_NEAR(glm::distance(Pos(), expected), 0.0f, 1e-3f);
+}
+
 TEST_F(CameraTest, StartScreenFramingAndAimingWithATarget) {
     for (int i = 0; i < 600; ++i) engine.Step(kDt);
     EXPECT_NEAR(glm::distance(Pos(), glm::vec3(0.0f, 6.0f, -10.0f)), 0.0f, 1e-3f);

@@ -71,6 +71,26 @@ TEST_F(MenusTest, WonRoundShowsTheMultipliedScoreThenContinues) {
     EXPECT_EQ(menus->guiGameplayComp->nextLevel->text(), "3");
 }
 
+TEST_F(MenusTest, TheGameOverScreenShowsLevelScoreAndProgressAndTheNextRoundAFreshBar) {
+    GameData::level = 4;
+    Press("ButtonStart");
+    gc->UpdateScore(37);
+    gc->SetLevelProgress(0.426f);
+    gc->CallGameOver(2.5f);
+    Run(2.6);
+    ASSERT_EQ(menus->ActiveScreen(), "MenuGameOver");
+    EXPECT_EQ(Find<engine::ui::Text>("GameOverLevel")->text(), "LEVEL 5");
+    EXPECT_EQ(Find<engine::ui::Text>("GameOverScore")->text(), "37");
+    EXPECT_EQ(Find<engine::ui::Text>("GameOverProgressText")->text(), "42% OF THE TUNNEL");
+    EXPECT_FLOAT_EQ(Find<engine::ui::Image>("GameOverProgress")->fillAmount(), 0.426f);
+    Press("ButtonRestart");
+    Step();
+    Press("ButtonStart");
+    // The lost round's fuel is gone from the bar on the new round's first frame.
+    EXPECT_EQ(gc->characterScore(), 0);
+    EXPECT_EQ(menus->guiGameplayComp->fuel->fillAmount(), 0.0f);
+}
+
 TEST_F(MenusTest, InRoundDisplayValues) {
     game::MenuGameplay& hud = *menus->guiGameplayComp;
     gc->DecreaseFuel(20);
@@ -207,6 +227,16 @@ TEST_F(MenusTest, SettingsPanelOpensFromTheGearAndSavesAtOnce) {
     EXPECT_FALSE(GameData::soundsActive);
     EXPECT_EQ(GameData::musicVolume, -12);
     EXPECT_EQ(GameData::sfxVolume, -30);
+    EXPECT_EQ(Find<engine::ui::Text>("ShakeValue")->text(), "10");
+    const struct {
+        float slid;
+        int saved;
+    } shakes[] = {{0.0f, 0}, {6.6f, 7}, {25.0f, 10}};
+    for (const auto& s : shakes) {
+        Slide("SliderShake", s.slid);
+        EXPECT_EQ(GameData::screenShake, s.saved) << s.slid;
+        EXPECT_EQ(Find<engine::ui::Text>("ShakeValue")->text(), std::to_string(s.saved));
+    }
     Press("ButtonSettingsClose");
     EXPECT_TRUE(OnTop("ButtonStart"));
     EXPECT_FALSE(gc->gameStarted());

@@ -454,6 +454,59 @@ TEST_F(StageTest, LosingAndTeardown) {
     engine.Step(kDt);
 }
 
+TEST_F(StageTest, AFallShakesTheCamera) {
+    GameData::screenShake = 10;
+    Plate(-10.0f, 5.0f, 0);
+    Spawn();
+    StartRunning();
+    for (int i = 0; i < 300 && !gc->gameOver(); ++i) engine.Step(kDt);
+    ASSERT_TRUE(gc->gameOver());
+    game::CameraController& cam = *game::CameraController::instance;
+    EXPECT_GT(cam.screenShakeTimer(), 0.0f);
+    // Without a target the camera would only glide back along the tunnel; the shake jolts it sideways.
+    const float x = cam.transform().position().x;
+    engine.Step(kDt);
+    EXPECT_GT(std::abs(cam.transform().position().x - x), 1e-3f);
+    Run(1.0);
+    EXPECT_EQ(cam.screenShakeTimer(), 0.0f);
+}
+
+TEST_F(StageTest, AJumpStretchesTheModelAndTheLandingSquashesIt) {
+    Plate(-10.0f, 200.0f, 0);
+    Spawn();
+    StartRunning();
+    const engine::Transform& model = runner->characters[0]->transform();
+    Run(0.3);
+    EXPECT_EQ(model.localScale(), glm::vec3(1.0f));
+    pointer.Tap();
+    EXPECT_GT(model.localScale().y, 1.2f);  // take-off
+    Run(0.5);
+    ASSERT_TRUE(runner->inAir);
+    EXPECT_GT(model.localScale().y, 1.0f);  // the air pose
+    float lowest = 2.0f;
+    for (int i = 0; i < 60; ++i) {
+        engine.Step(kDt);
+        lowest = std::min(lowest, model.localScale().y);
+    }
+    EXPECT_FALSE(runner->inAir);
+    EXPECT_LT(lowest, 0.75f);  // the landing
+    EXPECT_EQ(model.localScale(), glm::vec3(1.0f));  // and back
+    // The pose is the model's only: the runner itself keeps its size.
+    EXPECT_EQ(runnerObject->transform().localScale(), glm::vec3(1.0f));
+}
+
+TEST_F(StageTest, AFingerHeldFromTheFirstTenthSteersFromWhereItIs) {
+    Plate(-10.0f, 200.0f, 0);
+    Spawn();
+    gc->StartGame();
+    pointer.Press(400.0f);  // before the runner listens, then held still
+    for (int i = 0; i < 30; ++i) pointer.HoldAt(400.0f);
+    ASSERT_TRUE(runner->active);
+    EXPECT_NEAR(YawOf(runner->rotationDirection), 0.0f, 1e-4f);
+    pointer.HoldAt(450.0f);  // the drag counts from there
+    EXPECT_NEAR(YawOf(runner->rotationDirection), 10.0f, 1e-3f);
+}
+
 // ---------------------------------------------------------------- in the level scene
 
 class LevelRunTest : public testing_support::GameTest {

@@ -3,8 +3,11 @@
 // display these skip, except the check that the program says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <string>
 
@@ -46,9 +49,98 @@ bool Green(int r, int g, int b) { return g > 120 && g > r + 50 && g > b + 30; }
 bool Orange(int r, int g, int b) { return r > 220 && g > 120 && g < 200 && b < 90; }  // the screens' main button
 // The exhaust's sparks, from yellow-orange to red; not the rings' pale yellow.
 bool Spark(int r, int g, int b) { return r > 200 && b < 120 && r > g + 40; }
-// The fuel bar's empty track over a blue floor: a pale grey-blue inside the bar's dark rim,
-// unlike the floor and the fill (both the runner's blue) and the rim itself.
-bool Track(int r, int, int b) { return r > 70 && r < 210 && b > 160 && b < 225; }
+// The fuel bar's empty track: a near-black grey on the bar's own dark plate, unlike the
+// plate and its rim (both dark blue), the fill and any floor.
+bool Track(int r, int g, int b) { return r > 12 && r < 45 && std::abs(r - g) < 8 && b >= r && b - r < 14; }
+
+// Contrast as the accessibility guidelines define it: relative luminances of the
+// linearised sRGB channels, (lighter + 0.05) / (darker + 0.05).
+double Luminance(const std::array<uint8_t, 4>& p) {
+    auto lin = [](uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(p[0]) + 0.7152 * lin(p[1]) + 0.0722 * lin(p[2]);
+}
+double Contrast(const std::array<uint8_t, 4>& a, const std::array<uint8_t, 4>& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The runner's silhouette edge against the floor beside it, in the run framing at 540 x 960
+// (the runner stands at the middle, its body between 380 and 470 px from the bottom). On
+// each row, from the floor 80 px out towards the runner: the first pixel that no longer
+// passes for floor (tile grout does, at about 1.7:1) starts the silhouette, and the
+// darkest of its first three pixels is the edge. Returns the share of edges at 3:1 or more.
+double RunnerEdgeShare(const engine::image::Image& img, double* worst = nullptr) {
+    int edges = 0, strong = 0;
+    double low = 1e9;
+    for (int y = 380; y < 470; y += 2) {
+        for (int side : {-1, 1}) {
+            const int x0 = img.width() / 2 + side * 80;
+            const auto floor = img.PixelBytes(x0, y);
+            for (int k = 0; k < 75; ++k) {
+                const int x = x0 - side * k;
+                if (Contrast(img.PixelBytes(x, y), floor) < 1.9) continue;
+                double darkest = Luminance(img.PixelBytes(x, y));
+                std::array<uint8_t, 4> edge = img.PixelBytes(x, y);
+                for (int j = 1; j < 3; ++j) {
+                    const auto p = img.PixelBytes(x - side * j, y);
+                    if (Luminance(p) < darkest) darkest = Luminance(p), edge = p;
+                }
+                const double c = Contrast(edge, floor);
+                low = std::min(low, c);
+                ++edges;
+                strong += c >= 3.0 ? 1 : 0;
+                break;
+            }
+        }
+    }
+    if (worst) *worst = low;
+    return edges >= 40 ? static_cast<double>(strong) / edges : 0.0;  // 40 of 90 rows: the runner is there
+}
+
+// The fuel bar's figures: its fill against the empty track, and its label against the
+// plate behind it (the brightest pixel of the label's corner against its most common one).
+struct FuelBarFigures {
+    double fillOnTrack = 0.0;
+    double labelOnPlate = 0.0;
+};
+FuelBarFigures MeasureFuelBar(const engine::image::Image& img) {
+    FuelBarFigures f;
+    const double s = img.width() / 540.0;
+    int row = -1, best = 0;
+    for (int y = 0; y < img.height() / 5; ++y) {
+        int count = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            const auto p = img.PixelBytes(x, y);
+            count += Track(p[0], p[1], p[2]) ? 1 : 0;
+        }
+        if (count > best) best = count, row = y;
+    }
+    if (row < 0) return f;
+    int trackStart = -1;
+    for (int x = 0; x < img.width() && trackStart < 0; ++x) {
+        const auto p = img.PixelBytes(x, row);
+        if (Track(p[0], p[1], p[2])) trackStart = x;
+    }
+    const int barLeft = static_cast<int>(90 * s);
+    if (trackStart > barLeft + 6) f.fillOnTrack = Contrast(img.PixelBytes(trackStart - 3, row), img.PixelBytes(trackStart + 3, row));
+    // The label sits above the bar's left end.
+    double brightest = 0.0;
+    std::array<uint8_t, 4> text{};
+    std::map<std::array<uint8_t, 4>, int> counts;
+    for (int y = row + static_cast<int>(28 * s); y < row + static_cast<int>(52 * s); ++y) {
+        for (int x = barLeft; x < barLeft + static_cast<int>(50 * s); ++x) {
+            const auto p = img.PixelBytes(x, y);
+            if (Luminance(p) > brightest) brightest = Luminance(p), text = p;
+            ++counts[p];
+        }
+    }
+    const auto plate = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    if (plate != counts.end()) f.labelOnPlate = Contrast(text, plate->first);
+    return f;
+}
 
 // Where the fuel bar's fill ends: the first track pixel along the bar's middle row, which
 // is the row of the bottom fifth with the most track pixels.
@@ -137,6 +229,60 @@ TEST_F(Window, TheFuelBarFillsDuringTheRun) {
     EXPECT_GT(after, before + 20) << "the fill ends at x " << before << ", then " << after;
 }
 
+TEST_F(Window, TheRunnerAndItsFuelBarReadOnEveryFloor) {
+    // The autopilot's rounds of generated levels 1 and 2 put the runner, still blue, on a
+    // floor of its own blue, a pale neutral one, a green and a red one at these moments.
+    struct Moment {
+        const char* floor;
+        int level;
+        const char* at;
+    };
+    const Moment moments[] = {{"blue", 1, "4"}, {"neutral", 1, "10"}, {"green", 1, "14"}, {"red", 2, "14"}};
+    for (int level : {1, 2}) {
+        std::string captures;
+        for (const Moment& m : moments) {
+            if (m.level == level) captures += std::string(" --capture ") + m.at + ":" + dir.path() + "/" + m.floor + ".png";
+        }
+        const auto r = RunWindow(Scripted() + "--bot --level " + std::to_string(level) + " --seconds 14.3" + captures);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.floor);
+        const auto img = Load(dir.path() + "/" + m.floor + ".png");
+        double worst = 0.0;
+        EXPECT_GE(RunnerEdgeShare(img, &worst), 0.95) << "the weakest edge is " << worst << ":1";
+        const FuelBarFigures bar = MeasureFuelBar(img);
+        EXPECT_GE(bar.fillOnTrack, 3.0);
+        EXPECT_GE(bar.labelOnPlate, 4.5);
+    }
+}
+
+TEST_F(Window, AGapReadsFromTwoSecondsAhead) {
+    // The second level image: at 4.6 s a gap across the floor lies about 25 units (2 s of
+    // running) ahead, above the runner's head in the run framing (rows 380 to 440 from the
+    // top at 540 x 960). Down three columns, a dark band there stands 3:1 or more against
+    // the floor just before and just after it.
+    const std::string shot = dir.path() + "/gap.png";
+    const auto r = RunWindow(Scripted() + "--bot --level-mode image --level 1 --seconds 4.7 --capture 4.6:" + shot);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto img = Load(shot);
+    for (int x : {200, 270, 340}) {
+        SCOPED_TRACE(x);
+        double best = 0.0;
+        for (int y = img.height() - 440; y < img.height() - 380; ++y) {
+            if (Luminance(img.PixelBytes(x, y)) >= 0.05) continue;
+            int top = y;
+            while (top < img.height() && Luminance(img.PixelBytes(x, top)) < 0.05) ++top;
+            if (top - y >= 6) {
+                const auto dark = img.PixelBytes(x, (y + top) / 2);
+                best = std::max(best, std::min(Contrast(dark, img.PixelBytes(x, y - 3)), Contrast(dark, img.PixelBytes(x, top + 3))));
+            }
+            y = top;
+        }
+        EXPECT_GE(best, 3.0);
+    }
+}
+
 TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     // The autopilot plays the first image level through the bonus flight.
     const std::string shot = dir.path() + "/complete.png", flight = dir.path() + "/flight";
@@ -151,6 +297,10 @@ TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     double sparks = 0.0;
     for (const char* n : {"1", "2", "3"}) sparks += Share(Load(flight + n + ".png"), Spark);
     EXPECT_GT(sparks, 0.0015);
+    // The fuel bar reads in the sky of the flight too.
+    const FuelBarFigures bar = MeasureFuelBar(Load(flight + "1.png"));
+    EXPECT_GE(bar.fillOnTrack, 3.0);
+    EXPECT_GE(bar.labelOnPlate, 4.5);
     const auto img = Load(shot);
     EXPECT_GT(Share(img, Orange), 0.03);  // its continue button
 }

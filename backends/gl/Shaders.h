@@ -5,7 +5,8 @@
 namespace backends::gl::shaders {
 
 // Instanced meshes: one draw per shape and pass. Instance attributes carry the world
-// matrix, the colour and x emission, y box border, z rim light, w the border's tile pitch.
+// matrix, the colour and x emission, y box border, z rim light (1) plus outline (2) plus
+// little fog (4), w the border's tile pitch.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -83,6 +84,9 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = vColor.rgb;
+    float flags = vParams.z;  // 1 rim light, 2 outline, 4 little fog
+    bool outlined = mod(flags, 4.0) > 1.5;
+    float fogScale = flags > 3.5 ? 0.25 : 1.0;
     if (vParams.y > 0.5) {
         // A thin darker border on every box face: tiles read as tiles, gaps get a lip.
         vec3 d = (0.5 - abs(vLocal)) * vSize;
@@ -98,7 +102,19 @@ void main() {
         // the lines instead of breaking them into dashes.
         float aa = max(fwidth(edge), 1e-4);
         float border = (1.0 - smoothstep(0.09 - aa, 0.09 + aa, edge)) * (1.0 - clamp(aa * 4.0, 0.0, 0.6));
-        base *= 1.0 - 0.3 * border;
+        // An outlined box (a character's part) gets a near-black frame instead: its faces
+        // meet the floor behind with a dark edge even when seen square on.
+        base *= 1.0 - (outlined ? 0.9 : 0.3) * border;
+        // A wall piece's side faces (across its thinnest axis) show only where no piece
+        // lies next to it: at a gap or an open edge. Drawn dark, with half the fog, they
+        // are the lip that marks a gap from far down the tunnel.
+        vec3 a = abs(vLocal);
+        int face = a.x > a.y ? (a.x > a.z ? 0 : 2) : (a.y > a.z ? 1 : 2);
+        int thin = vSize.x < vSize.y ? (vSize.x < vSize.z ? 0 : 2) : (vSize.y < vSize.z ? 1 : 2);
+        if (!outlined && face != thin && vColor.a > 0.99 && vParams.x <= 0.0) {
+            base *= 0.18;
+            fogScale = 0.5;
+        }
     }
     if (vPattern > 0.5) {
         // Laid on the face in the object's own units (so it turns with the tunnel), one
@@ -120,14 +136,20 @@ void main() {
     float diffuse = clamp(dot(n, -uLightDir) * 0.5 + 0.5, 0.0, 1.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 lit = base * (ambient * 0.75 + uLightColor * diffuse * 0.45);
-    if (vParams.z > 0.5) {
+    if (mod(flags, 2.0) > 0.5) {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.5);
         lit += vec3(0.9, 0.95, 1.0) * rim * 0.55;
+    }
+    if (outlined) {
+        // Outline: near black where the surface turns away, so the silhouette keeps a dark
+        // edge against a floor of its own colour and against a pale one alike.
+        float outline = 1.0 - smoothstep(0.36, 0.5, abs(dot(n, v)));
+        lit = mix(lit, vec3(0.02, 0.025, 0.06), outline);
     }
     // Glowing things (pads, rings, windows) breathe gently.
     float glow = clamp(vParams.x, 0.0, 1.0) * (0.8 + 0.2 * sin(uTime * 4.0 + vWorld.z * 0.3));
     lit = mix(lit, base * 1.25 + 0.1, glow);
-    float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * fogScale;
     lit = mix(lit, uFogColor, f * f * (3.0 - 2.0 * f));
     fragColor = vec4(lit, vColor.a);
 }

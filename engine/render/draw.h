@@ -28,8 +28,8 @@ namespace engine {
 inline constexpr std::size_t kMeshShapeCount = 7;
 
 // One drawn copy of a shape: its world matrix (size and offset folded in), its colour and
-// x emission, y 1 for a box with a drawn border, z rim light (tinted characters), w the
-// border's tile pitch across the box's x and z (0: its edges only).
+// x emission, y 1 for a box with a drawn border, z 1 for a rim light (tinted characters)
+// plus 2 for an outline plus 4 for a quarter of the fog only, w the border's tile pitch across the box's x and z (0: its edges only).
 struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};

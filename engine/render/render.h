@@ -147,6 +147,11 @@ public:
     // A box's drawn border: 0 along its edges only; otherwise also every this many units
     // across its local x and z, so one box can read as a grid of tiles.
     float tilePitch = 0.0f;
+    // A near-black edge where the surface turns away from the camera, so a character's
+    // silhouette reads against anything behind it, a wall of its own colour included.
+    bool outline = false;
+    // Drawn with a quarter of the fog: a dark void stays dark far down the tunnel.
+    bool ignoresFog = false;
 };
 
 class RenderTexture;

@@ -70,4 +70,13 @@ inline constexpr float kFuelDrainIntervalSeconds = 0.75f;  // another colour: -1
 
 inline constexpr float kScreenFadeSeconds = 0.25f;  // a screen or panel fades in over this much game time
 
+// ---------------------------------------------------------------- feedback (looks only, never the simulation)
+
+// Camera shake lengths; the saved screenShake setting (0 to 10) scales how far it moves.
+inline constexpr float kShakeFallSeconds = 0.35f;
+inline constexpr float kShakeHardLandingSeconds = 0.15f;
+inline constexpr float kHardLandingFallSpeed = -12.0f;  // units per second: a landing faster than a jump's
+inline constexpr float kLandingSquashSeconds = 0.2f;
+inline constexpr float kTakeOffStretchSeconds = 0.2f;
+
 }  // namespace game::tuning

@@ -53,6 +53,7 @@ void MenuGameplay::OnActivated() {
     if (nextLevel) nextLevel->SetText(std::to_string(GameData::level + 2));
     UpdateLevelProgress(0.0f);
     UpdateLevelScore();
+    UpdateFuel();  // a new round's bar, not the last round's fill
     ApplyHiddenWithCheats(guiItemsToHideWithCheats);
 }
 

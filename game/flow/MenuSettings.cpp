@@ -16,6 +16,12 @@ int32_t VolumeStep(float value) {
     return static_cast<int32_t>(std::clamp(std::lround(value), static_cast<long>(MenuSettings::kMinVolume), static_cast<long>(MenuSettings::kMaxVolume)));
 }
 
+// A saved or dragged shake strength as a whole step in [0, 10]; a broken value reads as full.
+int32_t ScreenShakeStep(float value) {
+    if (!std::isfinite(value)) return MenuSettings::kMaxScreenShake;
+    return static_cast<int32_t>(std::clamp(std::lround(value), 0L, static_cast<long>(MenuSettings::kMaxScreenShake)));
+}
+
 // Where the slider's thumb sits, as players read a volume.
 std::string Percent(int32_t db) {
     return std::to_string(std::lround(100.0f * MenuSettings::PositionOfDecibels(static_cast<float>(db)))) + "%";
@@ -30,6 +36,7 @@ void MenuSettings::OnActivated() {
     if (colourPatternsToggle) colourPatternsToggle->SetIsOnWithoutNotify(ColourPatternsSaved());
     if (musicSlider) musicSlider->SetValueWithoutNotify(static_cast<float>(GameData::musicVolume));
     if (sfxSlider) sfxSlider->SetValueWithoutNotify(static_cast<float>(GameData::sfxVolume));
+    if (screenShakeSlider) screenShakeSlider->SetValueWithoutNotify(static_cast<float>(ScreenShakeStep(static_cast<float>(GameData::screenShake))));
     RefreshLabels();
 }
 
@@ -76,11 +83,18 @@ void MenuSettings::SetSfxVolume(float value) {
     RefreshLabels();
 }
 
+void MenuSettings::SetScreenShake(float value) {
+    GameData::screenShake = ScreenShakeStep(value);
+    GameData::SaveGameData();
+    RefreshLabels();
+}
+
 void MenuSettings::Close() { gameObject().SetActive(false); }
 
 void MenuSettings::RefreshLabels() {
     if (musicValueText) musicValueText->SetText(Percent(GameData::musicVolume));
     if (sfxValueText) sfxValueText->SetText(Percent(GameData::sfxVolume));
+    if (screenShakeValueText) screenShakeValueText->SetText(std::to_string(ScreenShakeStep(static_cast<float>(GameData::screenShake))));
 }
 
 }  // namespace game

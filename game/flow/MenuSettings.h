@@ -1,6 +1,6 @@
 // The settings panel of the start screen: vibration and sound on or off, colour patterns
-// on or off, music and effects volume. Every change is saved at once. Colour patterns live
-// in the key-value store, not the save record, whose fields are fixed.
+// on or off, music and effects volume, screen shake. Every change is saved at once. Colour
+// patterns live in the key-value store, not the save record, whose fields are fixed.
 #pragma once
 
 #include "engine/core/core.h"
@@ -29,6 +29,8 @@ public:
     static bool ColourPatternsSaved();
     static void ShowColourPatterns(engine::Engine& engine, bool on);
 
+    static constexpr int kMaxScreenShake = 10;  // the saved screenShake runs from 0 (off) to this
+
     engine::Ref<engine::ui::Toggle> vibrationToggle;
     engine::Ref<engine::ui::Toggle> soundToggle;
     engine::Ref<engine::ui::Toggle> colourPatternsToggle;
@@ -36,12 +38,15 @@ public:
     engine::Ref<engine::ui::Slider> sfxSlider;
     engine::Ref<engine::ui::Text> musicValueText;
     engine::Ref<engine::ui::Text> sfxValueText;
+    engine::Ref<engine::ui::Slider> screenShakeSlider;
+    engine::Ref<engine::ui::Text> screenShakeValueText;
 
     void SetVibrations(bool on);
     void SetSounds(bool on);
     void SetColourPatterns(bool on);
     void SetMusicVolume(float value);
     void SetSfxVolume(float value);
+    void SetScreenShake(float value);
     void Close();
 
 protected:

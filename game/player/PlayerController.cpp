@@ -77,6 +77,8 @@ void PlayerController::ResetPlayer() {
     gravityHash = engine::Animator::StringToHash("gravity");
     updateScoreTimer = 0.0f;
     isInSpaceship = false;
+    squashTimer_ = stretchTimer_ = 0.0f;
+    SetPoseScale(glm::vec3(1.0f));
 
     UpdateFuelGauge();
     const int chosen = CheatCharacter();
@@ -98,6 +100,7 @@ void PlayerController::OnStartGame() {
 void PlayerController::DelayActive() {
     Cancel("DelayActive");
     active = true;
+    pressListening_ = false;
     StartPlayerUpdate();
 }
 
@@ -132,6 +135,7 @@ void PlayerController::OnGameComplete() {
     }
     active = false;
     moveDirection = {0.0f, -5.0f, 0.0f};
+    SetPoseScale(glm::vec3(1.0f));
     SetTrigger("celebrate");
     transform().SetRotation(Yaw(180.0f));
     if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraType(GameData::CameraType::levelComplete, &gameObject());
@@ -174,6 +178,34 @@ void PlayerController::FlyToSpaceship(float dt) {
     Turn(dt);
 }
 
+void PlayerController::UpdatePose(float dt) {
+    // Squash on landing, stretch on take-off, a slight tuck in the air: a look only, the
+    // model's scale about its feet (the mover and its contacts never see it).
+    glm::vec3 scale(1.0f);
+    if (squashTimer_ > 0.0f) {
+        const float k = squashTimer_ / tuning::kLandingSquashSeconds;
+        scale = {1.0f + 0.35f * k, 1.0f - 0.35f * k, 1.0f + 0.35f * k};
+        squashTimer_ -= dt;
+    } else if (stretchTimer_ > 0.0f) {
+        const float k = stretchTimer_ / tuning::kTakeOffStretchSeconds;
+        scale = {1.0f - 0.18f * k, 1.0f + 0.3f * k, 1.0f - 0.18f * k};
+        stretchTimer_ -= dt;
+    } else if (inAir) {
+        scale = {0.94f, 1.07f, 0.94f};
+    }
+    SetPoseScale(scale);
+}
+
+void PlayerController::SetPoseScale(glm::vec3 scale) {
+    for (const auto& model : characters) {
+        if (engine::GameObject* m = model.get(); m && m->activeSelf()) m->transform().SetLocalScale(scale);
+    }
+}
+
+void PlayerController::Shake(float seconds) {
+    if (CameraController* cam = CameraController::instance.get()) cam->UpdateScreenShake(seconds);
+}
+
 void PlayerController::Turn(float dt) { transform().SetRotation(NlerpTowards(transform().rotation(), rotationDirection, rotationSpeed * dt)); }
 
 void PlayerController::UpdateTimers(float dt) {
@@ -183,6 +215,8 @@ void PlayerController::UpdateTimers(float dt) {
 }
 
 void PlayerController::Jump() {
+    stretchTimer_ = tuning::kTakeOffStretchSeconds;
+    squashTimer_ = 0.0f;
     coyoteTimer = 0.0f;
     jumpAgainTimer = 0.0f;
     ySpeed = jumpSpeed;
@@ -218,7 +252,10 @@ void PlayerController::RunningUpdate(float dt) {
     if (transform().position().y >= 0.0f) WallProbes();
 
     const engine::Input& input = engine().input();
-    if (input.PointerPressed()) mousePosDown = input.PointerPosition();
+    // A finger already down when the runner starts listening steers from where it is now,
+    // not from a press position never recorded.
+    if (input.PointerPressed() || (!pressListening_ && input.PointerHeld())) mousePosDown = input.PointerPosition();
+    pressListening_ = true;
     if (input.PointerHeld()) {
         const float yaw = std::clamp((mousePosDown.x - input.PointerPosition().x) * dragSpeed * dragDirection, -tuning::kRunnerMaxYawDegrees,
                                      tuning::kRunnerMaxYawDegrees);
@@ -258,6 +295,8 @@ void PlayerController::RunningUpdate(float dt) {
         rotationSpeed = rotationSpeedJump;
         gc->VibratePop();
         engine::audio::PlayAt("land", transform().position());
+        squashTimer_ = tuning::kLandingSquashSeconds;
+        if (ySpeed <= tuning::kHardLandingFallSpeed) Shake(tuning::kShakeHardLandingSeconds);
         if (jumpAgainTimer > 0.0f) Jump();
     } else if (!inAir && !grounded) {
         inAir = true;
@@ -265,9 +304,13 @@ void PlayerController::RunningUpdate(float dt) {
         if (ySpeed < 0.0f) coyoteTimer = maxCoyoteTimer;
     }
     if (engine::Animator* a = animComp.get()) a->SetFloat(gravityHash, ySpeed);
+    UpdatePose(dt);
 
     if (transform().position().y < -1.0f) {
-        if (!gc->gameOver()) engine::audio::PlayAt("fall", transform().position());
+        if (!gc->gameOver()) {
+            engine::audio::PlayAt("fall", transform().position());
+            Shake(tuning::kShakeFallSeconds);
+        }
         gc->CallGameOver(2.5f);
         if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraTarget(nullptr);
     }

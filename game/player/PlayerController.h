@@ -84,6 +84,9 @@ private:
     void PrepareColorOverride();
     void Jump();
     void Turn(float dt);
+    void Shake(float seconds);
+    void UpdatePose(float dt);
+    void SetPoseScale(glm::vec3 scale);
     void DelayActive();
     void CheckAnimationAfterRotation();
     void StartPlayerUpdate();
@@ -99,6 +102,9 @@ private:
     int CheatCharacter() const;
 
     int playerUpdate_ = 0;  // the dust-cloud sequence
+    bool pressListening_ = false;  // false until the first running frame has read the pointer
+    float squashTimer_ = 0.0f;     // the landing's squash, seconds left
+    float stretchTimer_ = 0.0f;    // the take-off's stretch, seconds left
 };
 
 }  // namespace game

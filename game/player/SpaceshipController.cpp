@@ -44,6 +44,7 @@ void SpaceshipController::OnStarted() {
 void SpaceshipController::ActivateSpaceship(engine::GameObject* newPlayer) {
     player = newPlayer;
     active = true;
+    pressListening_ = false;
     rotationDirection = transform().rotation();
     if (engine::GameObject* fx = rocketExhaustFX.get()) fx->SetActive(true);
     if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraType(GameData::CameraType::bonusSpaceship, &gameObject());
@@ -70,7 +71,9 @@ void SpaceshipController::OnFrame() {
         UpdateFieldOfView((flySpeed - boostFlySpeed + kBoostSpeedSpan) / kBoostSpeedSpan);
     }
     const engine::Input& input = engine().input();
-    if (input.PointerPressed()) mousePosDown = input.PointerPosition();
+    // A finger held through the boarding steers from where it is on the first flying frame.
+    if (input.PointerPressed() || (!pressListening_ && input.PointerHeld())) mousePosDown = input.PointerPosition();
+    pressListening_ = true;
     if (input.PointerHeld()) {
         const glm::vec2 p = input.PointerPosition();
         constexpr float kMaxSteer = tuning::kRocketMaxSteerDegrees;

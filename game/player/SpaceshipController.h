@@ -48,6 +48,8 @@ private:
     void RunOutOfFuelRings(float dt);
     void BonusSectionComplete(int newMultiplier);
     void DeactivateExhaustFX();
+
+    bool pressListening_ = false;  // false until the first flying frame has read the pointer
 };
 
 }  // namespace game

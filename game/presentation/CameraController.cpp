@@ -104,7 +104,10 @@ void CameraController::FollowStep(float dt) {
     }
     cam.SetRotation(NlerpTowards(cam.rotation(), newRotation_, rotationSmoothing_ * dt));
     const glm::vec3 present = cam.position();
-    cam.SetPosition(present + (newPosition_ - present) * Clamp01(positionSmoothing_ * dt));
+    // The scene's first follow step puts the camera on its goal: a start screen opens on
+    // the runner seen from its framing, not on a glide out of wherever the rig was built.
+    cam.SetPosition(placed_ ? present + (newPosition_ - present) * Clamp01(positionSmoothing_ * dt) : newPosition_);
+    if (followed) placed_ = true;
     if (engine::Camera* c = cameraComp.get()) c->fieldOfView += (newZoom_ - c->fieldOfView) * Clamp01(zoomSmoothing_ * dt);
 
     if (!followed) return;
@@ -122,12 +125,14 @@ void CameraController::FollowStep(float dt) {
 void CameraController::ShakeStep(float dt) {
     if (screenShakeTimer_ == 0.0f) return;
     const float base = std::pow(screenShakeTimer_, 1.25f);
-    const float r = engine::random::Range(-1.0f, 1.0f);
-    const float amplitude = r * (base * (static_cast<float>(GameData::screenShake) / 10.0f * 4.0f)) / 1.4f;
+    const float r = shakeRandom_.Range(-1.0f, 1.0f);
+    // A saved strength outside 0 to 10 (a broken save) shakes no harder than 10.
+    const float strength = static_cast<float>(std::clamp(GameData::screenShake, 0, 10));
+    const float amplitude = r * (base * (strength / 10.0f * 4.0f)) / 1.4f;
     const float lo = std::min(-amplitude, amplitude);
     const float hi = std::max(-amplitude, amplitude);
-    const float dx = engine::random::Range(lo, hi);
-    const float dy = engine::random::Range(lo, hi);
+    const float dx = shakeRandom_.Range(lo, hi);
+    const float dy = shakeRandom_.Range(lo, hi);
     engine::Transform& cam = transform();
     cam.SetLocalPosition(cam.localPosition() + glm::vec3(dx, dy, 0.0f));
     screenShakeTimer_ -= dt;

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/core.h"
+#include "engine/random/random.h"
 #include "engine/render/render.h"
 #include "game/common/Rotations.h"
 #include "game/flow/GameData.h"
@@ -60,6 +61,10 @@ private:
     float screenShakeTimer_ = 0.0f;
     GameData::CameraType cameraType_ = GameData::CameraType::main;
     glm::vec3 camForward_{0.0f, 0.0f, 1.0f};
+    // The shake draws from its own generator: a shake mid-run must not shift the level's
+    // shared sequence (sections draw from it as they fly in), so a replay stays the same.
+    engine::random::Generator shakeRandom_{0};
+    bool placed_ = false;  // false until the first follow step with a target
 };
 
 }  // namespace game

@@ -13,6 +13,8 @@ namespace game::looks {
 
 inline constexpr glm::vec4 kSkyHorizon = Hex(0x8FD0FF);
 inline constexpr glm::vec4 kSkyTop = Hex(0x5A7BFF);
+// Below the tunnel: what a gap shows, dark against every floor colour.
+inline constexpr glm::vec4 kVoid = Hex(0x0E1026);
 
 // How the renderer draws a colour table pattern (shown while the "Colour patterns" setting is on).
 inline constexpr engine::SurfacePattern Surface(ColorPattern p) {

@@ -32,12 +32,12 @@ void FadesIn(GameObject& screen) {
 
 // A centred bar with a fill child that is the gauge itself.
 Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
-             glm::vec2 position, glm::vec2 size) {
+             glm::vec2 position, glm::vec2 size, glm::vec4 trackColor = colors::kTrack) {
     // A dark frame around the track, so a bar in the runner's colour still reads over a
     // wall of that colour.
     const std::string frame = std::string(name) + "Frame";
     Decor(e, parent, frame.c_str(), colors::kGaugeFrame, anchor, position, size + glm::vec2(14.0f));
-    Image& track = Decor(e, parent, name, colors::kTrack, anchor, position, size);
+    Image& track = Decor(e, parent, name, trackColor, anchor, position, size);
     Image& fill = Decor(e, track.gameObject(), fillName, fillColor, kCenter, {0, 0}, {0, 0});
     fill.Stretch();
     return fill;
@@ -47,7 +47,7 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     GameObject& panel = Panel(e, parent, "MenuSettings");
     FadesIn(panel);
     Backdrop(e, panel, "Shade", colors::kShade);
-    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1440});
+    Image& card = Place<Image>(e, panel, "Card", kCenter, {0, 0}, {900, 1560});
     card.SetColor(colors::kCard);
     card.cornerRadius = kCardCorner;
     GameObject& c = card.gameObject();
@@ -78,6 +78,12 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     };
     volumeRow("MusicLabel", "MUSIC", "MusicValue", "SliderMusic", -650, settings.musicValueText, settings.musicSlider);
     volumeRow("SfxLabel", "EFFECTS", "SfxValue", "SliderSfx", -900, settings.sfxValueText, settings.sfxSlider);
+    // Screen shake from 0 (off, for players who get motion sick) to 10.
+    rowLabel("ShakeLabel", "SCREEN SHAKE", -1150);
+    Text& shakeValue = Label(e, c, "ShakeValue", "10", 54, kTopRight, {-60, -1150}, {300, 100});
+    shakeValue.alignment = Align::Right;
+    settings.screenShakeValueText = shakeValue;
+    settings.screenShakeSlider = MakeSlider(e, c, "SliderShake", 0.0f, static_cast<float>(MenuSettings::kMaxScreenShake), kTop, {0, -1270}, {780, 64});
     MakeButton(e, c, "ButtonSettingsClose", "DONE", colors::kAccent, kBottom, {0, 60}, {420, 150})
         .onClick.Add(Bind(settings, &MenuSettings::Close));
 
@@ -86,6 +92,7 @@ GameObject& BuildSettings(engine::Engine& e, GameObject& parent) {
     settings.colourPatternsToggle->onValueChanged.Add(Bind(settings, &MenuSettings::SetColourPatterns));
     settings.musicSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetMusicVolume));
     settings.sfxSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetSfxVolume));
+    settings.screenShakeSlider->onValueChanged.Add(Bind(settings, &MenuSettings::SetScreenShake));
     panel.SetActive(false);
     return panel;
 }
@@ -140,12 +147,16 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     Decor(e, score.gameObject(), "ScorePlate", colors::kPlate, kTop, {0, -250}, {360, 130});
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
 
-    // Bottom: the fuel gauge in the runner's colour.
+    // Bottom: the fuel gauge in the runner's colour, on a dark plate of its own with a
+    // near-black track, so a full bar and its label read over a floor of the same colour,
+    // a pale floor and the flight's sky alike.
     Group& fuelBar = MakeGroup(e, screen, "FuelBar");
     GameObject& f = fuelBar.gameObject();
-    Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 240}, {720, 60});
+    Image& plate = Decor(e, f, "FuelPlate", colors::kHudPlate, kBottom, {0, 122}, {800, 180});
+    plate.cornerRadius = 40.0f;
+    Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 234}, {720, 60});
     fuelLabel.alignment = Align::Left;
-    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 170}, {720, 60});
+    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 160}, {720, 60}, colors::kFuelTrack);
     hud.fuel->SetFillAmount(0.0f);
 
     for (Group* g : {&top, &score, &fuelBar}) g->gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
@@ -160,9 +171,14 @@ GameObject& BuildMenuGameOver(engine::Engine& e, GameObject& canvas) {
     FadesIn(screen);
     MenuGameOver& menu = screen.AddComponent<MenuGameOver>();
     Backdrop(e, screen, "Shade", colors::kShade);
-    Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 260}, {1000, 180});
-    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 48, kCenter, {0, 120}, {1000, 70});
-    MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -200}, {600, 200})
+    menu.levelText = Label(e, screen, "GameOverLevel", "LEVEL 1", 60, kCenter, {0, 480}, {1000, 90});
+    Label(e, screen, "Title", "FELL OUT!", 130, kCenter, {0, 340}, {1000, 180});
+    Label(e, screen, "Subtitle", "Keep to the tunnel to reach the rocket", 48, kCenter, {0, 210}, {1000, 70});
+    Label(e, screen, "GameOverScoreLabel", "SCORE", 50, kCenter, {0, 100}, {600, 70});
+    menu.scoreText = Label(e, screen, "GameOverScore", "0", 110, kCenter, {0, 0}, {900, 130});
+    menu.progressBar = Gauge(e, screen, "GameOverProgressTrack", "GameOverProgress", colors::kText, kCenter, {0, -120}, {560, 40});
+    menu.progressText = Label(e, screen, "GameOverProgressText", "0% OF THE TUNNEL", 44, kCenter, {0, -190}, {1000, 70});
+    MakeButton(e, screen, "ButtonRestart", "TRY AGAIN", colors::kAccent, kCenter, {0, -380}, {600, 200})
         .onClick.Add(Bind(menu, &MenuGameOver::Restart));
     return screen;
 }
@@ -190,6 +206,7 @@ MenuManager& BuildScreens(engine::Engine& e, GameObject& root) {
     GameObject& menuMain = BuildMenuMain(e, canvas);
     GameObject& menuGameplay = BuildMenuGameplay(e, canvas, hud);
     GameObject& menuGameOver = BuildMenuGameOver(e, canvas);
+    if (MenuGameOver* over = menuGameOver.GetComponent<MenuGameOver>(); over && hud) over->hudProgress = hud->levelProgress;
     GameObject& menuGameComplete = BuildMenuGameComplete(e, canvas);
     Text& debug = Label(e, canvas, "DebugText", "", 48, kCenter, {0, 520}, {1000, 80});
     debug.SetColor({1.0f, 0.9f, 0.3f, 1.0f});

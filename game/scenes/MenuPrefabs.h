@@ -5,7 +5,7 @@
 // Element names are what tests and prismrun-sim --press use:
 //   start screen   ButtonStart, ButtonSettings
 //   settings       ToggleVibration, ToggleSound, ToggleColourPatterns, SliderMusic, SliderSfx,
-//                  ButtonSettingsClose
+//                  SliderShake, ButtonSettingsClose
 //   game over      ButtonRestart        level complete   ButtonContinue
 //   developer menu CheatUnlock0, CheatUnlock1, CheatPasswordField, CheatPasswordConfirm,
 //                  CheatPasswordClose, CheatSliderTheme, CheatSliderCharacter, CheatSliderLevel,

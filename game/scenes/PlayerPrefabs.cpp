@@ -56,7 +56,7 @@ const engine::MaterialRef& PartMaterial(int color) {
 GameObject& Part(engine::Engine& e, GameObject& parent, const std::string& name, MeshShape shape, glm::vec3 offset, glm::vec3 size,
                  const engine::MaterialRef& material) {
     GameObject& o = e.CreateObject(name, &parent.transform());
-    AddShape(o, shape, offset, size, material);
+    AddShape(o, shape, offset, size, material).outline = true;
     return o;
 }
 

@@ -11,10 +11,13 @@
 #include "game/level/LevelFile.h"
 #include "game/level/LevelSection.h"
 #include "game/level/TunnelGeometry.h"
+#include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
+#include "game/scenes/Looks.h"
 #include "game/scenes/MenuPrefabs.h"
+#include "game/scenes/MeshKit.h"
 #include "game/scenes/PlayerPrefabs.h"
 
 #ifndef PRISM_ASSETS_DIR
@@ -120,6 +123,16 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
     if (PlayerController* player = runner.GetComponent<PlayerController>()) {
         for (engine::Transform* g : gauges.transform().children()) player->fuelGauges.push_back(g->gameObject().GetComponent<engine::ui::Image>());
     }
+    // The dark under the tunnel: wide enough for either side after a turn, long enough
+    // for a gap 25 units ahead and the view back at the start.
+    engine::GameObject& voidBelow = e.CreateObject("Tunnel Void");
+    engine::MeshRenderer& slab = prefabs::AddShape(voidBelow, engine::MeshShape::Plane, {0.0f, 0.0f, 0.0f}, {120.0f, 120.0f, 1.0f},
+                                                   engine::MakeMaterial("Void", looks::kVoid));
+    slab.ignoresFog = true;
+    TunnelVoid& darkness = voidBelow.AddComponent<TunnelVoid>();
+    darkness.follow = runner.transform();
+    voidBelow.transform().SetPosition({runnerStart.x, darkness.depth, runnerStart.z + darkness.aheadOfFollowed});
+    voidBelow.transform().SetRotation(Pitch(90.0f));  // the plane's quad turned to lie flat
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ inline constexpr glm::vec4 kOff{0.3f, 0.32f, 0.5f, 1.0f};        // a toggle tha
 inline constexpr glm::vec4 kKnob{1.0f, 1.0f, 1.0f, 1.0f};        // a toggle's knob, a slider's thumb
 inline constexpr glm::vec4 kInk{0.1f, 0.08f, 0.2f, 1.0f};         // text on light faces (the accent)
 inline constexpr glm::vec4 kInvisible{1.0f, 1.0f, 1.0f, 0.0f};
+inline constexpr glm::vec4 kHudPlate{0.05f, 0.06f, 0.16f, 0.9f};  // behind the fuel bar: its label reads on any floor
+inline constexpr glm::vec4 kFuelTrack{0.1f, 0.1f, 0.12f, 1.0f};   // near black, under every fill colour by 3:1 or more
 }  // namespace colors
 
 inline constexpr float kPill = 1000.0f;  // a corner radius that rounds any button fully
