@@ -143,8 +143,8 @@ void main() {
     if (outlined) {
         // Outline: near black where the surface turns away, so the silhouette keeps a dark
         // edge against a floor of its own colour and against a pale one alike.
-        float outline = 1.0 - smoothstep(0.36, 0.5, abs(dot(n, v)));
-        lit = mix(lit, vec3(0.02, 0.025, 0.06), outline);
+        float outline = 1.0 - smoothstep(0.42, 0.56, abs(dot(n, v)));
+        lit = mix(lit, vec3(0.0, 0.0, 0.02), outline);
     }
     // Glowing things (pads, rings, windows) breathe gently.
     float glow = clamp(vParams.x, 0.0, 1.0) * (0.8 + 0.2 * sin(uTime * 4.0 + vWorld.z * 0.3));

@@ -37,9 +37,9 @@ struct ColorEntry {
 // stay at least 25 apart (CIE76, lit and fogged as drawn) under protanopia, deuteranopia
 // and tritanopia, where hue alone left red and green 13 apart (tests/palette_test.cpp).
 inline constexpr ColorEntry kColors[] = {
-    {"blue", {0.0f, 0.0f, 1.0f, 1.0f}, Hex(0x2F44D2), ColorPattern::Plain},
-    {"red", {1.0f, 0.0f, 0.0f, 1.0f}, Hex(0xC10037), ColorPattern::DiagonalStripes},
-    {"green", {0.0f, 1.0f, 0.0f, 1.0f}, Hex(0x2FFF73), ColorPattern::Dots},
+    {"blue", {0.0f, 0.0f, 1.0f, 1.0f}, Hex(0x5545FF), ColorPattern::Plain},
+    {"red", {1.0f, 0.0f, 0.0f, 1.0f}, Hex(0xD0003A), ColorPattern::DiagonalStripes},
+    {"green", {0.0f, 1.0f, 0.0f, 1.0f}, Hex(0x4CFF40), ColorPattern::Dots},
 };
 inline constexpr int kColorCount = static_cast<int>(std::size(kColors));
 
