@@ -5,7 +5,6 @@
 #include <string>
 
 #include "apps/common/LevelMap.h"
-#include "engine/checksum/checksum.h"
 #include "engine/image/image.h"
 #include "fuzz/targets.h"
 #include "game/level/LevelCheck.h"
@@ -13,24 +12,6 @@
 
 namespace fuzz {
 namespace {
-
-// As for the level image target: chunk CRCs set right, so mutations reach the pixels.
-std::vector<unsigned char> WithGoodChecksums(const uint8_t* data, std::size_t size) {
-    std::vector<unsigned char> bytes(data, data + size);
-    auto be32 = [&](std::size_t at) {
-        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-    };
-    if (!engine::image::HasPngSignature(bytes.data(), bytes.size())) return bytes;
-    std::size_t pos = 8;
-    while (bytes.size() - pos >= 12) {
-        const uint32_t length = be32(pos);
-        if (length > bytes.size() - pos - 12) break;
-        const uint32_t crc = engine::Crc32(bytes.data() + pos + 4, 4 + std::size_t{length});
-        for (int i = 0; i < 4; ++i) bytes[pos + 8 + length + static_cast<std::size_t>(i)] = static_cast<unsigned char>(crc >> (24 - 8 * i));
-        pos += 12 + std::size_t{length};
-    }
-    return bytes;
-}
 
 void CheckPlace(const game::LevelPlace& p, const game::LevelImage& image) {
     const int sections = game::SectionCount(image);

@@ -2,36 +2,11 @@
 // tile and pad rules. A decoded picture written back as PNG must decode to the same pixels.
 #include <string>
 
-#include "engine/checksum/checksum.h"
 #include "engine/image/image.h"
 #include "fuzz/targets.h"
 #include "game/level/LevelImage.h"
 
 namespace fuzz {
-namespace {
-
-// Mutations almost always break a chunk's CRC, and the decoder refuses those before it
-// looks further; so each chunk's CRC is set right first, and the fuzzer reaches the
-// pixels. (The CRC refusal itself is a unit test.) Done here, not in the decoder, so a
-// kept input means the same in every build.
-std::vector<unsigned char> WithGoodChecksums(const uint8_t* data, std::size_t size) {
-    std::vector<unsigned char> bytes(data, data + size);
-    auto be32 = [&](std::size_t at) {
-        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-    };
-    if (!engine::image::HasPngSignature(bytes.data(), bytes.size())) return bytes;
-    std::size_t pos = 8;
-    while (bytes.size() - pos >= 12) {
-        const uint32_t length = be32(pos);
-        if (length > bytes.size() - pos - 12) break;
-        const uint32_t crc = engine::Crc32(bytes.data() + pos + 4, 4 + std::size_t{length});
-        for (int i = 0; i < 4; ++i) bytes[pos + 8 + length + static_cast<std::size_t>(i)] = static_cast<unsigned char>(crc >> (24 - 8 * i));
-        pos += 12 + std::size_t{length};
-    }
-    return bytes;
-}
-
-}  // namespace
 
 int LevelImage(const uint8_t* data, std::size_t size) {
     const QuietLog quiet;

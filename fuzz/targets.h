@@ -28,6 +28,12 @@ struct Target {
 };
 const std::vector<Target>& Targets();
 
+// The bytes with every PNG chunk's CRC set right. Mutations almost always break a chunk's
+// CRC, and the decoder refuses those before it looks further; done here, not in the
+// decoder, so the fuzzer reaches the pixels and a kept input means the same in every build.
+// (The CRC refusal itself is a unit test.)
+std::vector<unsigned char> WithGoodChecksums(const uint8_t* data, std::size_t size);
+
 // Aborts with the message when `ok` is false.
 void Check(bool ok, const char* what);
 // Every body holds one for its run: the log is quiet and small, and empty again at the
