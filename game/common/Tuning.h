@@ -35,10 +35,14 @@ inline constexpr float kRocketTurnRate = 5.0f;                     // per second
 inline constexpr float kRocketDragDegreesPerPixel = 0.2f;          // pitch and yaw per pixel of drag
 inline constexpr float kRocketMaxSteerDegrees = 30.0f;             // on each axis, either way
 inline constexpr float kRocketPositionLimit = 17.5f;               // |x| and |y| under the tunnel, in units
+inline constexpr float kRocketModelScale = 2.0f;                   // the drawn rocket; its volume (radius 2) stays
 
 // ---------------------------------------------------------------- rings and planets
 
 inline constexpr int kRingCount = 40;
+// A ring's drawn outer radius, which is also the radius of the volume it counts with, so a
+// ring counts where it is seen: 3.125 reads at 8% of the screen's width 50 units ahead.
+inline constexpr float kRingRadius = 3.125f;
 inline constexpr float kRingSpreadHalfWidth = 8.5f;  // each ring's x and y drawn in [-8.5, 8.5]
 // Past the finish, counted in whole sections of the level's kind: the rocket waits two
 // sections beyond the finish section, the ring field starts further on, and its rings lie

@@ -35,6 +35,10 @@ void MenuManager::SetColor() {
     if (guiGameplayComp) guiGameplayComp->SetColor();
 }
 
+void MenuManager::SetMultiplier(int multiplier) {
+    if (guiGameplayComp) guiGameplayComp->UpdateMultiplier(multiplier);
+}
+
 void ApplyHiddenWithCheats(const std::vector<engine::Ref<engine::ui::Group>>& groups) {
     const float opacity = GameplayGuiShown() ? 1.0f : 0.0f;
     for (const auto& g : groups) {
@@ -55,6 +59,15 @@ void MenuGameplay::OnActivated() {
     UpdateLevelScore();
     UpdateFuel();  // a new round's bar, not the last round's fill
     ApplyHiddenWithCheats(guiItemsToHideWithCheats);
+    shownMultiplier_ = 0;
+    if (multiplierGroup) multiplierGroup->SetOpacity(0.0f);
+}
+
+void MenuGameplay::UpdateMultiplier(int multiplier) {
+    if (multiplier == shownMultiplier_) return;
+    shownMultiplier_ = multiplier;
+    if (multiplierText) multiplierText->SetText("x" + std::to_string(multiplier));
+    if (multiplierGroup) multiplierGroup->SetOpacity(1.0f);
 }
 
 void MenuGameplay::UpdateLevelProgress(float progressAmount) {

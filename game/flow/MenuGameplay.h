@@ -20,17 +20,25 @@ public:
     engine::Ref<engine::ui::Image> fuel;
     std::vector<engine::Ref<engine::ui::Image>> fuelColors;
     std::vector<engine::Ref<engine::ui::Group>> guiItemsToHideWithCheats;
+    // The bonus flight's multiplier beside the score ("x3"): `multiplierGroup` is shown
+    // from the boarding on and hidden again when the next round's display opens.
+    engine::Ref<engine::ui::Text> multiplierText;
+    engine::Ref<engine::ui::Group> multiplierGroup;
 
     void UpdateLevelProgress(float progressAmount);
     void UpdateLevelScore();
     void UpdateFuel();
     void SetColor();
+    void UpdateMultiplier(int multiplier);
 
     // The display's colour of a runner colour; white, after an error, for any other index.
     static glm::vec4 ColorOf(int characterColor);
 
 protected:
     void OnActivated() override;
+
+private:
+    int shownMultiplier_ = 0;  // 0: hidden
 };
 
 // The developer menu's display switch as the screens read it: shown unless switched off.

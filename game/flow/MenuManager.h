@@ -34,6 +34,8 @@ public:
     void SetLevelScore();
     void SetCharacterScore();
     void SetColor();
+    // The bonus flight's multiplier, shown beside the score from the boarding on.
+    void SetMultiplier(int multiplier);
 
     // The name of the first active screen, or "" when none is (tools and tests).
     std::string ActiveScreen() const;

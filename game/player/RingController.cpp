@@ -7,6 +7,11 @@ namespace game {
 void RingController::RingFX() {
     if (!active_) return;
     active_ = false;
+    if (engine::MeshRenderer* r = meshRenderer.get(); r && flashMaterial) {
+        restMaterial_ = r->material();
+        r->SetMaterial(flashMaterial);
+    }
+    if (engine::GameObject* s = sparks.get()) s->SetActive(true);
     engine::Ref<RingController> self(this);
     Zentrik::Tween::Create()
         ->SetStart(1.0f)
@@ -22,6 +27,7 @@ void RingController::RingFX() {
 }
 
 void RingController::Shrink() {
+    if (engine::MeshRenderer* r = meshRenderer.get(); r && restMaterial_) r->SetMaterial(restMaterial_);
     engine::Ref<RingController> self(this);
     const float from = mesh ? mesh->localScale().x : 1.5f;
     Zentrik::Tween::Create()

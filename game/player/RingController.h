@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/core.h"
+#include "engine/render/render.h"
 #include "game/level/LevelPieces.h"
 
 namespace game {
@@ -10,6 +11,12 @@ class RingController : public BonusRing {
 public:
     RingController() { SkipFrameSteps(); }
     engine::Ref<engine::Transform> mesh;  // the ring's model; rests at scale 1
+    // The look of being passed (optional): the model drawn with flashMaterial until the
+    // pulse turns back, and `sparks`, an inactive object whose emitter bursts once it is
+    // switched on. Made with the ring, so passing one allocates nothing.
+    engine::Ref<engine::MeshRenderer> meshRenderer;
+    engine::MaterialRef flashMaterial;
+    engine::Ref<engine::GameObject> sparks;
 
     bool active() const { return active_; }
     void InitializeRing() override { active_ = true; }
@@ -19,6 +26,7 @@ public:
 private:
     void Shrink();
     bool active_ = false;
+    engine::MaterialRef restMaterial_;
 };
 
 }  // namespace game

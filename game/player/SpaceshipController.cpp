@@ -10,6 +10,7 @@
 #include "game/common/Rotations.h"
 #include "game/common/Tags.h"
 #include "game/flow/GameController.h"
+#include "game/flow/MenuManager.h"
 #include "game/player/PlanetController.h"
 #include "game/player/RingController.h"
 #include "game/presentation/CameraController.h"
@@ -23,6 +24,12 @@ constexpr float kBoostSpeedSpan = tuning::kRocketBoostSpeed - tuning::kRocketCru
 // Euler angles in degrees, applied as yaw, then pitch, then roll (the engine's order).
 glm::quat FromEuler(float pitch, float yaw) {
     return Yaw(yaw) * Pitch(pitch);
+}
+
+// The in-round display's multiplier, kept in step with the rings counted.
+void ShowMultiplier(int multiplier) {
+    const GameController* gc = GameController::instance.get();
+    if (MenuManager* menus = gc ? gc->menuComp.get() : nullptr) menus->SetMultiplier(multiplier);
 }
 
 void UpdateFieldOfView(float p) {
@@ -48,6 +55,7 @@ void SpaceshipController::ActivateSpaceship(engine::GameObject* newPlayer) {
     rotationDirection = transform().rotation();
     if (engine::GameObject* fx = rocketExhaustFX.get()) fx->SetActive(true);
     if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraType(GameData::CameraType::bonusSpaceship, &gameObject());
+    ShowMultiplier(ringsCollected);
 }
 
 void SpaceshipController::TurnAndMove(float dt) {
@@ -154,6 +162,7 @@ void SpaceshipController::OnTriggerEnter(engine::Collider& other) {
         ring->RingFX();
         Boost();
         ringsCollected += 1;
+        ShowMultiplier(ringsCollected);
         // A pitch that climbs with the multiplier, a semitone per ring.
         engine::audio::PlayAt("ring", o.transform().position(), 1.0f, std::min(2.0f, std::pow(1.059463f, static_cast<float>(ringsCollected - 2))));
         engine::haptics::Pop();

@@ -10,5 +10,8 @@ namespace game::prefabs {
 engine::Template Spaceship();
 engine::Template Ring();
 engine::Template Planet();
+// Under `parent` (the ring field's holder): the flight's sky of planets and stars, built
+// once the level is, and its dusk.
+engine::GameObject& BuildFlightScenery(engine::Engine& e, engine::Transform& parent);
 
 }  // namespace game::prefabs

@@ -9,6 +9,7 @@
 #include "game/common/Tags.h"
 #include "game/level/ColorChangeMaster.h"
 #include "game/level/ColorChanger.h"
+#include "game/level/FinishLineFX.h"
 #include "game/level/LevelFinishCheck.h"
 #include "game/level/LevelSection.h"
 #include "game/level/LevelSurface.h"
@@ -135,6 +136,89 @@ SectionParts BuildSectionFrame(engine::Engine& e, const char* name, float zMin, 
     return p;
 }
 
+// ------------------------------------------------------------- the finish band
+
+const engine::MaterialRef& FinishDark() {
+    static const engine::MaterialRef m = engine::MakeMaterial("Finish Dark", Hex(0x1B1D3A));
+    return m;
+}
+const engine::MaterialRef& FinishLight() {
+    static const engine::MaterialRef m = engine::MakeMaterial("Finish Light", Hex(0xFFFFFF), 0.6f);
+    return m;
+}
+const engine::MaterialRef& FinishGlow() {
+    static const engine::MaterialRef m = engine::MakeMaterial("Finish Glow", Hex(0xFFC83D), 1.0f);
+    return m;
+}
+const engine::MaterialRef& FinishFlash() {
+    static const engine::MaterialRef m = engine::MakeMaterial("Finish Flash", Hex(0xFFFFF4), 1.0f);
+    return m;
+}
+
+// Confetti in the game's colours, thrown off the band into the tunnel.
+void FinishConfetti(engine::ParticleEmitter::Settings& s) {
+    s.maxParticles = 70;
+    s.burst = 70;
+    s.duration = 0.05f;
+    s.lifetime = 1.5f;
+    s.lifetimeSpread = 0.4f;
+    s.speed = 11.0f;
+    s.speedSpread = 4.0f;
+    s.coneDegrees = 55.0f;
+    s.size = 0.5f;
+    s.endSize = 0.7f;
+    s.gravity = {0.0f, -12.0f, 0.0f};
+    s.drag = 1.0f;
+    s.colors.clear();
+    for (const ColorEntry& c : kColors) s.colors.push_back(c.tone);
+    s.colors.push_back(Hex(0xFFC83D));
+    s.colors.push_back(Hex(0xFFFFFF));
+}
+
+// A chequered band across the tunnel at the finish, on all four sides (any of them may be
+// the floor by then), edged with glowing strips that show through the fog: the finish is
+// seen coming. It hangs on the sides' anchors, so it flies in with the walls. No colliders:
+// a look only. On the crossing the edges flash and confetti bursts off every side.
+void AddFinishBand(engine::Engine& e, GameObject& root, FinishLineFX& fx, float z) {
+    LevelSection* section = root.GetComponent<LevelSection>();
+    if (!section) return;
+    constexpr float kDepth = 2.4f;   // along the tunnel
+    constexpr int kChecks = 16;      // squares across a side, two rows of them
+    constexpr float kCheck = t::kWidth / kChecks;
+    for (const auto& anchorRef : section->wallSectionMeshes) {
+        engine::Transform* anchor = anchorRef.get();
+        if (!anchor) continue;
+        GameObject& band = e.CreateObject("Finish Band", anchor);
+        band.transform().SetLocalPosition(t::kAnchorToSurface + glm::vec3(0.0f, 0.0f, z));
+        auto& base = band.AddComponent<engine::MeshRenderer>();
+        base.offset = {0.0f, 0.03f, 0.0f};
+        base.size = {t::kWidth, 0.06f, kDepth};
+        base.SetMaterial(FinishDark());
+        for (int row = 0; row < 2; ++row) {
+            for (int c = row % 2; c < kChecks; c += 2) {
+                auto& check = band.AddComponent<engine::MeshRenderer>();
+                check.offset = {-t::kHalfWidth + kCheck * (static_cast<float>(c) + 0.5f), 0.04f, kCheck * (static_cast<float>(row) - 0.5f)};
+                check.size = {kCheck, 0.08f, kCheck};
+                check.SetMaterial(FinishLight());
+            }
+        }
+        for (float edge : {-1.0f, 1.0f}) {
+            auto& glow = band.AddComponent<engine::MeshRenderer>();
+            glow.offset = {0.0f, 0.05f, edge * (kDepth * 0.5f - 0.1f)};
+            glow.size = {t::kWidth, 0.1f, 0.3f};
+            glow.ignoresFog = true;
+            glow.SetMaterial(FinishGlow());
+            fx.glows.push_back(glow);
+        }
+        GameObject& burst = e.CreateObject("Finish Confetti", &band.transform());
+        burst.transform().SetLocalPosition({0.0f, 0.2f, 0.0f});
+        FinishConfetti(burst.AddComponent<engine::ParticleEmitter>().settings);
+        burst.SetActive(false);
+        fx.bursts.push_back(burst);
+    }
+    fx.flashMaterial = FinishFlash();
+}
+
 void AddFinishLine(engine::Engine& e, GameObject& root, float z) {
     GameObject& line = e.CreateObject("Finish Line", &root.transform());
     line.transform().SetLocalPosition({0.0f, t::kHalfWidth, z});
@@ -142,6 +226,7 @@ void AddFinishLine(engine::Engine& e, GameObject& root, float z) {
     volume.SetTrigger(true);
     volume.SetSize({t::kWidth, t::kWidth, 2.0f});
     line.AddComponent<LevelFinishCheck>();
+    AddFinishBand(e, root, line.AddComponent<FinishLineFX>(), z);
 }
 
 GameObject& BuildSolidSection(engine::Engine& e, const char* name) {

@@ -5,6 +5,7 @@ namespace game::looks {
 void Apply(engine::Engine& engine) {
     engine::RenderSettings& r = engine.renderSettings();
     r.skyTop = kSkyTop;
+    r.skyBottom = kSkyBelow;
     engine.fog().color = kSkyHorizon;
     r.tintColorProperty = kTintColorProperty;
     r.tintTones.clear();

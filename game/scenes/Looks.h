@@ -13,6 +13,12 @@ namespace game::looks {
 
 inline constexpr glm::vec4 kSkyHorizon = Hex(0x8FD0FF);
 inline constexpr glm::vec4 kSkyTop = Hex(0x5A7BFF);
+inline constexpr glm::vec4 kSkyBelow{0.62f, 0.72f, 0.98f, 1.0f};  // below the horizon
+// The bonus flight's dusk, out of the tunnel among planets and stars: a violet horizon
+// under a deep indigo, dark enough for stars, the white rocket and the gold rings to shine.
+inline constexpr glm::vec4 kFlightHorizon = Hex(0x8C7BE0);
+inline constexpr glm::vec4 kFlightTop = Hex(0x1B1F5C);
+inline constexpr glm::vec4 kFlightBelow = Hex(0x272E78);
 // Below the tunnel: what a gap shows, dark against every floor colour.
 inline constexpr glm::vec4 kVoid = Hex(0x0E1026);
 

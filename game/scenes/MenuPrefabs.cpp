@@ -146,6 +146,14 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     // On a plate: the sky behind it is too pale for white alone.
     Decor(e, score.gameObject(), "ScorePlate", colors::kPlate, kTop, {0, -250}, {360, 130});
     hud.levelScore = Label(e, score.gameObject(), "LevelScore", "0", 110, kTop, {0, -250}, {800, 130});
+    // The flight's multiplier on a gold badge right of the score; shown from the boarding on.
+    Group& multiplier = MakeGroup(e, score.gameObject(), "MultiplierBadge");
+    multiplier.SetOpacity(0.0f);
+    Image& badge = Decor(e, multiplier.gameObject(), "MultiplierPlate", colors::kAccent, kTop, {290, -250}, {180, 130});
+    badge.cornerRadius = 40.0f;
+    hud.multiplierText = Label(e, badge.gameObject(), "Multiplier", "x1", 96, kCenter, {0, 0}, {180, 130});
+    hud.multiplierText->SetColor(colors::kInk);
+    hud.multiplierGroup = multiplier;
 
     // Bottom: the fuel gauge in the runner's colour, on a dark plate of its own with a
     // near-black track, so a full bar and its label read over a floor of the same colour,
@@ -188,10 +196,14 @@ GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
     FadesIn(screen);
     MenuGameComplete& menu = screen.AddComponent<MenuGameComplete>();
     Backdrop(e, screen, "Shade", colors::kShade);
-    Label(e, screen, "Title", "LEVEL COMPLETE", 96, kCenter, {0, 360}, {1000, 160});
-    Label(e, screen, "ScoreLabel", "SCORE", 50, kCenter, {0, 190}, {600, 70});
-    menu.score = Label(e, screen, "Score", "0", 140, kCenter, {0, 60}, {900, 170});
-    MakeButton(e, screen, "ButtonContinue", "CONTINUE", colors::kAccent, kCenter, {0, -240}, {640, 200})
+    // Laid out around the celebrating runner, who fills the middle of the screen (from
+    // about 37% to 78% of its height, from the top): the texts above its head, the button
+    // below its feet, over the rocket.
+    Label(e, screen, "Title", "LEVEL COMPLETE", 90, kTop, {0, -120}, {1000, 130});
+    Label(e, screen, "ScoreLabel", "SCORE", 46, kTop, {0, -260}, {600, 60});
+    menu.score = Label(e, screen, "Score", "0", 140, kTop, {0, -315}, {900, 160});
+    menu.nextLevelText = Label(e, screen, "NextLevel", "NEXT: LEVEL 2", 56, kTop, {0, -495}, {1000, 80});
+    MakeButton(e, screen, "ButtonContinue", "CONTINUE", colors::kAccent, kBottom, {0, 140}, {640, 180})
         .onClick.Add(Bind(menu, &MenuGameComplete::Continue));
     return screen;
 }

@@ -13,6 +13,7 @@
 #include "game/level/TunnelGeometry.h"
 #include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
+#include "game/scenes/BonusPrefabs.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
 #include "game/scenes/Looks.h"
@@ -117,6 +118,7 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             PlaceSections(e, level);
             break;
     }
+    prefabs::BuildFlightScenery(e, planets.transform());
     prefabs::BuildCameraRig(e);
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
     engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
