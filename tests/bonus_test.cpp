@@ -4,9 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
+#include "game/flow/MenuGameplay.h"
+#include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
 #include "game/player/MultiplierFX.h"
 #include "game/player/PlanetController.h"
@@ -220,6 +224,44 @@ TEST_F(FlightTest, APlanetEndsTheFlightWithItsMultiplier) {
     EXPECT_FALSE(rocket->active);
     EXPECT_EQ(gc->levelScore(), 28);
     EXPECT_TRUE(gc->gameOver());
+}
+
+// A ring counts where it is drawn: the rocket's volume reaching the drawn rim counts, one
+// passing just outside it does not. A counted ring answers: it flashes and throws sparks,
+// then takes its own look back; the display beside the score follows the multiplier.
+TEST_F(FlightTest, ARingCountsWhereItIsDrawnAndAnswersThePass) {
+    const float reach = ship->GetComponent<engine::SphereCollider>()->radius();
+    engine::GameObject& probe = RingAt({0.0f, 0.0f, -500.0f}, false);
+    const float drawn = probe.GetComponentInChildren<engine::MeshRenderer>()->size.x * 0.5f;
+    EXPECT_FLOAT_EQ(probe.GetComponent<engine::SphereCollider>()->radius(), drawn);
+    // The rocket flies straight along z, its volume centred 1.5 above its origin.
+    engine::GameObject& grazed = RingAt({drawn + reach - 0.2f, 1.5f, 40.0f});
+    engine::GameObject& missed = RingAt({-(drawn + reach + 0.2f), 1.5f, 90.0f});
+    game::RingController& hit = *grazed.GetComponent<game::RingController>();
+    const engine::MaterialRef look = hit.meshRenderer->material();
+    game::MenuGameplay& hud = *gc->menuComp->guiGameplayComp;
+    EXPECT_EQ(hud.multiplierGroup->opacity(), 0.0f);
+    Board(500);
+    EXPECT_EQ(hud.multiplierGroup->opacity(), 1.0f);
+    EXPECT_EQ(hud.multiplierText->text(), "x1");
+    EXPECT_FALSE(hit.sparks->activeSelf());
+    while (hit.active() && Pos().z < 60.0f) engine.Step(kDt);
+    EXPECT_FALSE(hit.active());
+    EXPECT_EQ(hud.multiplierText->text(), "x2");
+    EXPECT_EQ(hit.meshRenderer->material(), hit.flashMaterial);
+    engine.Step(kDt);
+    EXPECT_GT(hit.sparks->GetComponent<engine::ParticleEmitter>()->liveCount(), 0u);
+    Run(0.6);
+    EXPECT_EQ(hit.meshRenderer->material(), look);
+    Run(1.0);  // past the second ring's z
+    EXPECT_TRUE(missed.GetComponent<game::RingController>()->active());
+    EXPECT_FALSE(missed.GetComponent<game::RingController>()->sparks->activeSelf());
+    EXPECT_EQ(rocket->ringsCollected, 2);
+    EXPECT_EQ(hud.multiplierText->text(), "x2");
+    // The next round's display opens without it.
+    gc->menuComp->DisableGUI();
+    gc->menuComp->LoadMenuGameplay();
+    EXPECT_EQ(hud.multiplierGroup->opacity(), 0.0f);
 }
 
 TEST(PlanetSetUp, SizeLabelAndLook) {

@@ -7,10 +7,14 @@
 
 #include "engine/physics/physics.h"
 #include "engine/random/random.h"
+#include "engine/render/render.h"
+#include "game/common/Tuning.h"
 #include "game/devtools/LevelDump.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/level/ColorChangeMaster.h"
+#include "game/level/FinishLineFX.h"
+#include "game/level/FlightScenery.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelData.h"
 #include "game/level/LevelSection.h"
@@ -614,6 +618,86 @@ TEST_F(FinishTest, AfterGameOverOrForOthersNothingHappens) {
     EXPECT_FALSE(gc->bonusSectionActive());
     Run(1.0);
     EXPECT_FLOAT_EQ(engine.fog().end, 40.0f);
+}
+
+// The band across the tunnel at the finish: on all four sides, nothing of it to touch, and
+// its answer (confetti off every side, a flash of its edges) for the runner alone, once.
+TEST_F(FinishTest, TheBandAnswersTheRunnerOnlyAndHasNothingToTouch) {
+    engine::GameObject* line = engine.FindObject("Finish Line");
+    ASSERT_NE(line, nullptr);
+    game::FinishLineFX& fx = *line->GetComponent<game::FinishLineFX>();
+    ASSERT_EQ(fx.bursts.size(), 4u);
+    ASSERT_EQ(fx.glows.size(), 8u);
+    const engine::MaterialRef look = fx.glows[0]->material();
+    for (const auto& burst : fx.bursts) {
+        EXPECT_FALSE(burst->activeSelf());
+        std::vector<engine::Collider*> colliders;
+        burst->transform().parent()->gameObject().GetComponentsInChildren<engine::Collider>(colliders);
+        EXPECT_TRUE(colliders.empty());
+    }
+    engine::GameObject& other = engine.CreateObject("Stranger");
+    other.AddComponent<engine::CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+    CrossTheLine(other);
+    EXPECT_FALSE(fx.crossed());
+    CrossTheLine(*runner);
+    EXPECT_TRUE(fx.crossed());
+    for (const auto& burst : fx.bursts) EXPECT_TRUE(burst->activeSelf());
+    for (const auto& glow : fx.glows) EXPECT_EQ(glow->material(), fx.flashMaterial);
+    Run(fx.flashSeconds + 0.05);
+    for (const auto& glow : fx.glows) EXPECT_EQ(glow->material(), look);
+}
+
+TEST_F(FinishTest, AfterGameOverTheBandStaysStill) {
+    gc->CallGameOver(2.5f);
+    CrossTheLine(*runner);
+    const game::FinishLineFX& fx = *engine.FindObject("Finish Line")->GetComponent<game::FinishLineFX>();
+    EXPECT_FALSE(fx.crossed());
+    for (const auto& burst : fx.bursts) EXPECT_FALSE(burst->activeSelf());
+}
+
+// ---------------------------------------------------------------- the flight's sky
+
+// Planets and stars lie beyond anywhere the rocket's volume can go (its square of
+// positions, turned any way with the tunnel), have nothing to collide with, and the dusk
+// of the flight gives way to daylight in the next scene.
+TEST_F(LevelTest, TheFlightSkyIsOutOfTheRocketsReachAndItsDuskEndsWithTheScene) {
+    for (game::LevelMode mode : {game::LevelMode::Generator, game::LevelMode::Image}) {
+        Load(mode, 3);
+        engine::GameObject* root = engine.FindObject("Flight Scenery");
+        ASSERT_NE(root, nullptr);
+        const game::FlightScenery& sky = *root->GetComponent<game::FlightScenery>();
+        ASSERT_TRUE(sky.built());
+        EXPECT_EQ(sky.pieceCount(), static_cast<std::size_t>(sky.planetCount + sky.starCount));
+        EXPECT_EQ(root->transform().parent(), lc->planetsParent.get());
+        const float reach = game::tuning::kRocketPositionLimit * std::sqrt(2.0f) +
+                            lc->GetSpaceship()->GetComponent<engine::SphereCollider>()->radius();
+        std::vector<engine::Collider*> colliders;
+        root->GetComponentsInChildren<engine::Collider>(colliders);
+        EXPECT_TRUE(colliders.empty());
+        std::vector<engine::MeshRenderer*> looks;
+        root->GetComponentsInChildren<engine::MeshRenderer>(looks);
+        ASSERT_FALSE(looks.empty());
+        float nearest = 1e9f;
+        const float rocketZ = lc->GetSpaceship()->transform().localPosition().z;
+        for (const engine::MeshRenderer* m : looks) {
+            // The piece's centre (a planet's, for its ring) in the ring field's frame.
+            const engine::Transform* piece = &m->transform();
+            if (piece->parent() != &root->transform()) piece = piece->parent();
+            const glm::vec3 at = piece->localPosition();
+            EXPECT_GE(at.z, rocketZ);
+            nearest = std::min(nearest, glm::length(glm::vec2(at.x, at.y)) - 0.5f * std::max(m->size.x, m->size.y));
+        }
+        EXPECT_GT(nearest, reach);
+        gc->StartGame();
+        gc->StartBonusSection();
+        Run(sky.duskSeconds + 0.1);
+        EXPECT_EQ(engine.fog().color, sky.duskHorizon);
+        EXPECT_EQ(engine.renderSettings().skyTop, sky.duskTop);
+    }
+    const glm::vec4 day = engine.FindObject("Flight Scenery")->GetComponent<game::FlightScenery>()->dayHorizon;
+    engine.LoadScene("LevelTexture");
+    engine.Step(1.0f / 60.0f);
+    EXPECT_EQ(engine.fog().color, day);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // the items the developer menu hides, presses kept from the runner, and the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/platform/keyvalue.h"
 #include "engine/platform/platform.h"
@@ -69,6 +72,35 @@ TEST_F(MenusTest, WonRoundShowsTheMultipliedScoreThenContinues) {
     Press("ButtonStart");
     EXPECT_EQ(menus->guiGameplayComp->currentLevel->text(), "2");
     EXPECT_EQ(menus->guiGameplayComp->nextLevel->text(), "3");
+}
+
+// The number climbs from 0 on a text of its own, never past the score and never back, and
+// hands over to the screen's score once it gets there; the level Continue loads is named.
+TEST_F(MenusTest, TheLevelCompleteScreenCountsTheScoreUpAndNamesTheNextLevel) {
+    Press("ButtonStart");
+    gc->UpdateScore(30);
+    gc->StartBonusSection();
+    gc->CallGameComplete(5.0f);
+    gc->BonusSectionComplete(3);
+    Run(5.0);
+    ASSERT_EQ(menus->ActiveScreen(), "MenuGameComplete");
+    const engine::ui::Text* score = Find<engine::ui::Text>("Score");
+    const engine::ui::Text* counting = Find<engine::ui::Text>("ScoreCounting");
+    EXPECT_EQ(Find<engine::ui::Text>("CompleteNextLevel")->text(), "NEXT: LEVEL 2");
+    EXPECT_EQ(score->text(), "90");
+    EXPECT_EQ(score->color().a, 0.0f);
+    std::vector<int> seen;
+    for (int i = 0; i < 120 && !counting->text().empty(); ++i) {
+        seen.push_back(std::stoi(counting->text()));
+        Step();
+    }
+    ASSERT_GE(seen.size(), 10u) << "a count a player can follow: " << testing::PrintToString(seen);
+    EXPECT_TRUE(counting->text().empty());
+    EXPECT_LT(seen.front(), 10);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 90);
+    EXPECT_EQ(score->text(), "90");
+    EXPECT_EQ(score->color().a, 1.0f);
 }
 
 TEST_F(MenusTest, TheGameOverScreenShowsLevelScoreAndProgressAndTheNextRoundAFreshBar) {

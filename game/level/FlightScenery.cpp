@@ -16,6 +16,7 @@ namespace {
 
 constexpr float kRocketVolumeRadius = 2.0f;  // the rocket's boarding and contact sphere
 constexpr float kMargin = 4.0f;
+constexpr float kRingSpan = 1.7f;  // a planet's ring reaches this many of its radii out
 
 }  // namespace
 
@@ -69,7 +70,8 @@ void FlightScenery::Build() {
         const float side = Next01() < 0.5f ? -1.0f : 1.0f;
         const float fromVertical = 35.0f + 35.0f * Next01();  // degrees off straight up or down
         const float angle = glm::radians((above ? 90.0f : 270.0f) + side * fromVertical);
-        const float distance = clear + radius + 6.0f + 28.0f * Next01();
+        // Clear of the rocket's reach by its whole size, a ring around it included.
+        const float distance = clear + kRingSpan * radius + 6.0f + 28.0f * Next01();
         const float z = z0 + 80.0f + step * (static_cast<float>(i) + 0.6f * Next01());
         engine::GameObject& planet = engine().CreateObject("Scenery Planet", &transform());
         planet.transform().SetLocalPosition({distance * std::cos(angle), distance * std::sin(angle), z});
@@ -85,7 +87,7 @@ void FlightScenery::Build() {
                                               glm::angleAxis(glm::radians(20.0f * (Next01() - 0.5f)), glm::vec3(0.0f, 1.0f, 0.0f)));
             auto& torus = band.AddComponent<engine::MeshRenderer>();
             torus.shape = engine::MeshShape::Torus;
-            torus.size = {3.4f * radius, 3.4f * radius, 0.3f};
+            torus.size = {2.0f * kRingSpan * radius, 2.0f * kRingSpan * radius, 0.3f};
             torus.SetMaterial(planetRingMaterial);
         }
         pieces_.push_back(planet);

@@ -203,7 +203,7 @@ GameObject& BuildMenuGameComplete(engine::Engine& e, GameObject& canvas) {
     Label(e, screen, "ScoreLabel", "SCORE", 46, kTop, {0, -260}, {600, 60});
     menu.score = Label(e, screen, "Score", "0", 140, kTop, {0, -315}, {900, 160});
     menu.countingScore = Label(e, screen, "ScoreCounting", "", 140, kTop, {0, -315}, {900, 160});
-    menu.nextLevelText = Label(e, screen, "NextLevel", "NEXT: LEVEL 2", 56, kTop, {0, -495}, {1000, 80});
+    menu.nextLevelText = Label(e, screen, "CompleteNextLevel", "NEXT: LEVEL 2", 56, kTop, {0, -495}, {1000, 80});
     MakeButton(e, screen, "ButtonContinue", "CONTINUE", colors::kAccent, kBottom, {0, 140}, {640, 180})
         .onClick.Add(Bind(menu, &MenuGameComplete::Continue));
     return screen;
