@@ -626,7 +626,7 @@ TEST_F(FinishTest, TheBandAnswersTheRunnerOnlyAndHasNothingToTouch) {
     engine::GameObject* line = engine.FindObject("Finish Line");
     ASSERT_NE(line, nullptr);
     game::FinishLineFX& fx = *line->GetComponent<game::FinishLineFX>();
-    ASSERT_EQ(fx.bursts.size(), 4u);
+    ASSERT_EQ(fx.bursts.size(), 12u);
     ASSERT_EQ(fx.glows.size(), 8u);
     const engine::MaterialRef look = fx.glows[0]->material();
     for (const auto& burst : fx.bursts) {

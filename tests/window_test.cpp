@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "colour_vision.h"
 #include "engine/image/image.h"
@@ -303,6 +306,150 @@ TEST_F(Window, AWonRoundEndsOnTheLevelCompleteScreen) {
     EXPECT_GE(bar.labelOnPlate, 4.5);
     const auto img = Load(shot);
     EXPECT_GT(Share(img, Orange), 0.03);  // its continue button
+}
+
+// Pixels passing a test, in 4-connected pieces: each piece's box (y from the bottom).
+struct Piece {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, count = 0;
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+template <class Test>
+std::vector<Piece> Pieces(const engine::image::Image& img, Test test) {
+    const int w = img.width(), h = img.height();
+    std::vector<char> seen(static_cast<std::size_t>(w * h), 0);
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> todo;
+    auto passes = [&](int x, int y) {
+        const auto p = img.PixelBytes(x, y);
+        return test(p[0], p[1], p[2]);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (seen[static_cast<std::size_t>(y * w + x)] || !passes(x, y)) continue;
+            Piece piece{x, y, x, y, 0};
+            todo.assign(1, {x, y});
+            seen[static_cast<std::size_t>(y * w + x)] = 1;
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                ++piece.count;
+                piece.x0 = std::min(piece.x0, px), piece.x1 = std::max(piece.x1, px);
+                piece.y0 = std::min(piece.y0, py), piece.y1 = std::max(piece.y1, py);
+                for (auto [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[static_cast<std::size_t>(ny * w + nx)] || !passes(nx, ny)) continue;
+                    seen[static_cast<std::size_t>(ny * w + nx)] = 1;
+                    todo.push_back({nx, ny});
+                }
+            }
+            pieces.push_back(piece);
+        }
+    }
+    return pieces;
+}
+
+// The rocket: its white body and its red trim.
+bool RocketLook(int r, int g, int b) {
+    return (std::min({r, g, b}) > 200 && b >= r - 10) || (r > 170 && g < 140 && b < 130 && r > g + 60);
+}
+// The rings' gold (the exhaust's yellow passes too; a ring is told by its hole).
+bool Gold(int r, int g, int b) { return r > 190 && g > 140 && b < 150 && r - b > 80; }
+// The finish band's glowing edges: a warm yellow, whatever the light makes of its green.
+bool FinishGlow(int r, int g, int b) { return r > 200 && g > 150 && b < 150 && r - b > 80 && g - b > 60; }
+// A flashed ring and its sparks, the rocket's body, a white text.
+bool White(int r, int g, int b) { return std::min({r, g, b}) > 225; }
+// The runner's colour parts in blue, not the violet of the flight's horizon.
+bool RunnerBlue(int r, int g, int b) { return b > 190 && r < 100 && g < 95 && b - r > 120; }
+
+double WidthShare(const Piece& p, const engine::image::Image& img) { return static_cast<double>(p.width()) / img.width(); }
+
+// The win, in one round of the first image level at a phone's 390 px: the finish band ahead,
+// its answer 0.1 s after the crossing, the rocket and the ring 50 units ahead at the
+// flight's normal view, a ring's answer 0.1 s after it is passed, the multiplier beside the
+// score, and the level-complete screen's texts clear of the celebrating runner.
+TEST_F(Window, TheWinReadsFromTheFinishToTheLevelCompleteScreen) {
+    struct Moment {
+        const char* name;
+        const char* at;
+    };
+    // At 30 frames a second the runner crosses the finish between 9.9 and 10.0 s, boards at
+    // 11.9 s, has the first ring 50 units ahead at 12.15 s (the view still at 60 degrees,
+    // no ring passed yet) and passes it at about 13.07 s; the flight ends near 17.3 s and
+    // the level-complete screen follows 5 s later.
+    const Moment moments[] = {{"tunnel", "5"},   {"beforeFinish", "9.85"}, {"afterFinish", "10.1"}, {"ringAhead", "12.15"},
+                              {"beforeRing", "13"}, {"afterRing", "13.17"},  {"celebration", "21.5"}, {"complete", "24.5"}};
+    std::string captures;
+    for (const Moment& m : moments) captures += std::string(" --capture ") + m.at + ":" + dir.path() + "/" + m.name + ".png";
+    const auto r = RunWindow(Scripted("0.0333333") + "--window 390x693 --bot --level-mode image --seconds 25" + captures);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<std::string, engine::image::Image> shot;
+    for (const Moment& m : moments) shot[m.name] = Load(dir.path() + "/" + m.name + ".png");
+    const engine::image::Image& tunnel = shot["tunnel"];
+    const int w = tunnel.width(), h = tunnel.height();
+
+    // The finish is seen coming: its glowing band at the end of the tunnel, 5 s before it.
+    EXPECT_GT(Share(tunnel, FinishGlow), 0.0015);
+    // Crossing it throws confetti in the game's colours into the open sky above the floor.
+    auto confetti = [&](const engine::image::Image& img) {
+        return Share(img, [](int cr, int cg, int cb) { return Red(cr, cg, cb) || Green(cr, cg, cb); }, 0, h / 3, w, h * 4 / 5);
+    };
+    const double confettiBefore = confetti(shot["beforeFinish"]), confettiAfter = confetti(shot["afterFinish"]);
+    std::printf("confetti share %.4f before the finish, %.4f 0.1 s after\n", confettiBefore, confettiAfter);
+    EXPECT_GT(confettiAfter, 0.02);
+    EXPECT_GT(confettiAfter, 5.0 * confettiBefore);
+
+    // The rocket at 10% of the width or more, the ring 50 units ahead at 8% or more.
+    // The rocket's body is the largest white piece below the display (the fins, darker in
+    // their shade, are left out: the figure is the body's alone).
+    Piece rocket;
+    for (const Piece& p : Pieces(shot["ringAhead"], RocketLook)) {
+        if (p.y1 < h * 3 / 4 && p.count > rocket.count) rocket = p;
+    }
+    Piece ring;
+    for (const Piece& p : Pieces(shot["ringAhead"], Gold)) {
+        const auto mid = shot["ringAhead"].PixelBytes((p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+        const bool hollow = !Gold(mid[0], mid[1], mid[2]);
+        const double aspect = static_cast<double>(p.width()) / p.height();
+        if (hollow && aspect > 0.6 && aspect < 1.7 && p.width() > ring.width()) ring = p;
+    }
+    std::printf("rocket body %d px wide (%.1f%%), ring 50 units ahead %d px (%.1f%%) of %d\n", rocket.width(),
+                100.0 * WidthShare(rocket, tunnel), ring.width(), 100.0 * WidthShare(ring, tunnel), w);
+    EXPECT_GE(WidthShare(rocket, tunnel), 0.10);
+    EXPECT_GE(WidthShare(ring, tunnel), 0.08);
+
+    // Passing a ring: the gold ring around the rocket turns white and sparks (between the
+    // display at the top and the fuel bar at the bottom).
+    auto white = [&](const engine::image::Image& img) { return Share(img, White, 0, h / 4, w, h * 3 / 4); };
+    const double whiteBefore = white(shot["beforeRing"]), whiteAfter = white(shot["afterRing"]);
+    std::printf("white share %.4f before the ring, %.4f 0.1 s after\n", whiteBefore, whiteAfter);
+    EXPECT_GT(whiteAfter, whiteBefore + 0.004);
+    EXPECT_GT(whiteAfter, 1.5 * whiteBefore);
+
+    // The multiplier on its badge right of the score: there in the flight, not in the tunnel.
+    // The badge's place at this size: x 267 to 332, 90 to 137 px below the top.
+    auto badge = [&](const engine::image::Image& img) { return Share(img, Orange, 270, h - 135, 330, h - 92); };
+    EXPECT_LT(badge(tunnel), 0.05);
+    EXPECT_GT(badge(shot["afterRing"]), 0.15);
+
+    // The level-complete screen around the runner: its blue parts (cap to body, the face
+    // between) in the celebration just before the screen; then no white text and no button
+    // over them, while the texts stand above and the button below.
+    const engine::image::Image& party = shot["celebration"];
+    const engine::image::Image& done = shot["complete"];
+    Piece runner{w, h, -1, -1, 0};
+    for (const Piece& p : Pieces(party, RunnerBlue)) {
+        if (p.count < w * h / 500) continue;  // not a stray pixel of the sky
+        runner.x0 = std::min(runner.x0, p.x0), runner.x1 = std::max(runner.x1, p.x1);
+        runner.y0 = std::min(runner.y0, p.y0), runner.y1 = std::max(runner.y1, p.y1);
+        runner.count += p.count;
+    }
+    ASSERT_GT(runner.count, w * h / 50) << "the runner fills the celebration's framing";
+    ASSERT_LT(runner.width(), w * 6 / 10);
+    std::printf("runner from %d to %d px from the bottom, %d to %d across\n", runner.y0, runner.y1, runner.x0, runner.x1);
+    EXPECT_LT(Share(done, White, runner.x0, runner.y0, runner.x1 + 1, runner.y1 + 1), 0.002);
+    EXPECT_LT(Share(done, Orange, runner.x0, runner.y0, runner.x1 + 1, runner.y1 + 1), 0.002);
+    EXPECT_GT(Share(done, White, 0, runner.y1 + 1, w, h), 0.01);
+    EXPECT_GT(Share(done, Orange, 0, 0, w, runner.y0), 0.05);
 }
 
 TEST_F(Window, AnImageLevelShowsItsWallColours) {

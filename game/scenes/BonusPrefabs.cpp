@@ -65,18 +65,18 @@ const engine::MaterialRef& RingFlash() {
 // A ring of sparks bursting out of the rim in its plane, the moment the rocket passes.
 void RingSparks(engine::ParticleEmitter& fx, float radius) {
     auto& s = fx.settings;
-    s.maxParticles = 48;
-    s.burst = 48;
+    s.maxParticles = 64;
+    s.burst = 64;
     s.duration = 0.05f;
-    s.lifetime = 0.6f;
+    s.lifetime = 0.7f;
     s.lifetimeSpread = 0.15f;
-    s.speed = radius * 6.0f;
+    s.speed = radius * 12.0f;
     s.speedSpread = radius;
     s.coneDegrees = 180.0f;
-    s.size = 0.9f;
+    s.size = 1.3f;
     s.endSize = 0.2f;
     s.drag = 2.5f;
-    s.colors = {{1.0f, 0.95f, 0.6f, 1.0f}, {1.0f, 0.86f, 0.55f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+    s.colors = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.94f, 1.0f}, {1.0f, 0.95f, 0.6f, 1.0f}};
 }
 
 }  // namespace
@@ -189,7 +189,7 @@ engine::GameObject& BuildFlightScenery(engine::Engine& e, engine::Transform& par
         engine::MakeMaterial("Scenery Pink", Hex(0xF28DC4)),
         engine::MakeMaterial("Scenery Sand", Hex(0xE8C9A0)),
     };
-    static const engine::MaterialRef ring = engine::MakeMaterial("Scenery Planet Ring", Hex(0xE9E4FF), 0.3f);
+    static const engine::MaterialRef ring = engine::MakeMaterial("Scenery Planet Ring", Hex(0xC4B5F2), 0.3f);
     static const engine::MaterialRef star = engine::MakeMaterial("Scenery Star", Hex(0xFFFFFF), 1.0f);
     GameObject& root = e.CreateObject("Flight Scenery", &parent);
     FlightScenery& sky = root.AddComponent<FlightScenery>();

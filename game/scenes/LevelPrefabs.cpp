@@ -157,15 +157,15 @@ const engine::MaterialRef& FinishFlash() {
 
 // Confetti in the game's colours, thrown off the band into the tunnel.
 void FinishConfetti(engine::ParticleEmitter::Settings& s) {
-    s.maxParticles = 70;
-    s.burst = 70;
+    s.maxParticles = 36;
+    s.burst = 36;
     s.duration = 0.05f;
     s.lifetime = 1.5f;
     s.lifetimeSpread = 0.4f;
-    s.speed = 11.0f;
-    s.speedSpread = 4.0f;
-    s.coneDegrees = 55.0f;
-    s.size = 0.5f;
+    s.speed = 15.0f;
+    s.speedSpread = 5.0f;
+    s.coneDegrees = 60.0f;
+    s.size = 0.6f;
     s.endSize = 0.7f;
     s.gravity = {0.0f, -12.0f, 0.0f};
     s.drag = 1.0f;
@@ -177,8 +177,10 @@ void FinishConfetti(engine::ParticleEmitter::Settings& s) {
 
 // A chequered band across the tunnel at the finish, on all four sides (any of them may be
 // the floor by then), edged with glowing strips that show through the fog: the finish is
-// seen coming. It hangs on the sides' anchors, so it flies in with the walls. No colliders:
-// a look only. On the crossing the edges flash and confetti bursts off every side.
+// seen coming. It hangs on the side frames where the walls come to rest, not on the
+// anchors that fly in, so it is there from the start of the round, a gate in the distance
+// that the last walls rise into. No colliders: a look only. On the crossing the edges
+// flash and confetti bursts off every side.
 void AddFinishBand(engine::Engine& e, GameObject& root, FinishLineFX& fx, float z) {
     LevelSection* section = root.GetComponent<LevelSection>();
     if (!section) return;
@@ -187,8 +189,9 @@ void AddFinishBand(engine::Engine& e, GameObject& root, FinishLineFX& fx, float 
     constexpr float kCheck = t::kWidth / kChecks;
     for (const auto& anchorRef : section->wallSectionMeshes) {
         engine::Transform* anchor = anchorRef.get();
-        if (!anchor) continue;
-        GameObject& band = e.CreateObject("Finish Band", anchor);
+        engine::Transform* frame = anchor ? anchor->parent() : nullptr;
+        if (!frame) continue;
+        GameObject& band = e.CreateObject("Finish Band", frame);
         band.transform().SetLocalPosition(t::kAnchorToSurface + glm::vec3(0.0f, 0.0f, z));
         auto& base = band.AddComponent<engine::MeshRenderer>();
         base.offset = {0.0f, 0.03f, 0.0f};
@@ -204,17 +207,20 @@ void AddFinishBand(engine::Engine& e, GameObject& root, FinishLineFX& fx, float 
         }
         for (float edge : {-1.0f, 1.0f}) {
             auto& glow = band.AddComponent<engine::MeshRenderer>();
-            glow.offset = {0.0f, 0.05f, edge * (kDepth * 0.5f - 0.1f)};
-            glow.size = {t::kWidth, 0.1f, 0.3f};
+            glow.offset = {0.0f, 0.05f, edge * (kDepth * 0.5f - 0.2f)};
+            glow.size = {t::kWidth, 0.1f, 0.5f};
             glow.ignoresFog = true;
             glow.SetMaterial(FinishGlow());
             fx.glows.push_back(glow);
         }
-        GameObject& burst = e.CreateObject("Finish Confetti", &band.transform());
-        burst.transform().SetLocalPosition({0.0f, 0.2f, 0.0f});
-        FinishConfetti(burst.AddComponent<engine::ParticleEmitter>().settings);
-        burst.SetActive(false);
-        fx.bursts.push_back(burst);
+        // Three bursts across each side, so the confetti fills the view's width at once.
+        for (float x : {-5.0f, 0.0f, 5.0f}) {
+            GameObject& burst = e.CreateObject("Finish Confetti", &band.transform());
+            burst.transform().SetLocalPosition({x, 0.2f, 0.0f});
+            FinishConfetti(burst.AddComponent<engine::ParticleEmitter>().settings);
+            burst.SetActive(false);
+            fx.bursts.push_back(burst);
+        }
     }
     fx.flashMaterial = FinishFlash();
 }
