@@ -13,7 +13,9 @@
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
 #include "game/flow/GameController.h"
+#include "game/level/FinishLineFX.h"
 #include "game/level/LevelController.h"
+#include "game/player/RingController.h"
 #include "game/scenes/LevelProbe.h"
 #include "game/scenes/Scenes.h"
 
@@ -117,6 +119,43 @@ void BM_IdleLevelFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_IdleLevelFrame);
+
+// The finish's and the rings' answers, thrown over and over on a built level: the bursts
+// of confetti and sparks from their emitters and the flash materials swapped in and out,
+// with the frame that moves the particles. Made with the level, they allocate nothing.
+void BM_WinAnswersFrame(benchmark::State& state) {
+    Quiet();
+    engine::Engine e;
+    LoadLevel(e, game::LevelMode::Generator, 3);
+    for (int i = 0; i < 120; ++i) e.Step(1.0f / 60.0f);
+    const engine::GameObject* line = e.FindObject("Finish Line");
+    game::FinishLineFX* finish = line ? line->GetComponent<game::FinishLineFX>() : nullptr;
+    if (!finish) {
+        state.SkipWithError("no finish line");
+        return;
+    }
+    std::vector<game::RingController*> rings;
+    for (const auto& r : LevelController::instance->builtRings()) {
+        if (r) rings.push_back(r->GetComponent<game::RingController>());
+    }
+    const engine::MaterialRef glow = finish->glows.front()->material();
+    const engine::MaterialRef gold = rings.front()->meshRenderer->material();
+    bench::AllocationScope allocations;
+    bool flashed = false;
+    for (auto _ : state) {
+        flashed = !flashed;
+        for (const auto& b : finish->bursts) game::ThrowBurst(*b, finish->burstCount);
+        for (const auto& g : finish->glows) g->SetMaterial(flashed ? finish->flashMaterial : glow);
+        for (game::RingController* r : rings) {
+            game::ThrowBurst(*r->sparks, r->sparkCount);
+            r->meshRenderer->SetMaterial(flashed ? r->flashMaterial : gold);
+        }
+        e.Step(1.0f / 60.0f);
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WinAnswersFrame);
 
 // A capsule running through the 40-section image level: its move plus the whole frame
 // (physics step, triggers, tweens of the sections it enters).

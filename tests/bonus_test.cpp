@@ -244,18 +244,17 @@ TEST_F(FlightTest, ARingCountsWhereItIsDrawnAndAnswersThePass) {
     Board(500);
     EXPECT_EQ(hud.multiplierGroup->opacity(), 1.0f);
     EXPECT_EQ(hud.multiplierText->text(), "x1");
-    EXPECT_FALSE(hit.sparks->activeSelf());
+    EXPECT_EQ(hit.sparks->liveCount(), 0u);
     while (hit.active() && Pos().z < 60.0f) engine.Step(kDt);
     EXPECT_FALSE(hit.active());
     EXPECT_EQ(hud.multiplierText->text(), "x2");
     EXPECT_EQ(hit.meshRenderer->material(), hit.flashMaterial);
-    engine.Step(kDt);
-    EXPECT_GT(hit.sparks->GetComponent<engine::ParticleEmitter>()->liveCount(), 0u);
+    EXPECT_GT(hit.sparks->liveCount(), 0u);
     Run(0.6);
     EXPECT_EQ(hit.meshRenderer->material(), look);
     Run(1.0);  // past the second ring's z
     EXPECT_TRUE(missed.GetComponent<game::RingController>()->active());
-    EXPECT_FALSE(missed.GetComponent<game::RingController>()->sparks->activeSelf());
+    EXPECT_EQ(missed.GetComponent<game::RingController>()->sparks->liveCount(), 0u);
     EXPECT_EQ(rocket->ringsCollected, 2);
     EXPECT_EQ(hud.multiplierText->text(), "x2");
     // The next round's display opens without it.

@@ -630,7 +630,7 @@ TEST_F(FinishTest, TheBandAnswersTheRunnerOnlyAndHasNothingToTouch) {
     ASSERT_EQ(fx.glows.size(), 8u);
     const engine::MaterialRef look = fx.glows[0]->material();
     for (const auto& burst : fx.bursts) {
-        EXPECT_FALSE(burst->activeSelf());
+        EXPECT_EQ(burst->liveCount(), 0u);
         std::vector<engine::Collider*> colliders;
         burst->transform().parent()->gameObject().GetComponentsInChildren<engine::Collider>(colliders);
         EXPECT_TRUE(colliders.empty());
@@ -641,7 +641,7 @@ TEST_F(FinishTest, TheBandAnswersTheRunnerOnlyAndHasNothingToTouch) {
     EXPECT_FALSE(fx.crossed());
     CrossTheLine(*runner);
     EXPECT_TRUE(fx.crossed());
-    for (const auto& burst : fx.bursts) EXPECT_TRUE(burst->activeSelf());
+    for (const auto& burst : fx.bursts) EXPECT_GT(burst->liveCount(), 0u);
     for (const auto& glow : fx.glows) EXPECT_EQ(glow->material(), fx.flashMaterial);
     Run(fx.flashSeconds + 0.05);
     for (const auto& glow : fx.glows) EXPECT_EQ(glow->material(), look);
@@ -652,7 +652,7 @@ TEST_F(FinishTest, AfterGameOverTheBandStaysStill) {
     CrossTheLine(*runner);
     const game::FinishLineFX& fx = *engine.FindObject("Finish Line")->GetComponent<game::FinishLineFX>();
     EXPECT_FALSE(fx.crossed());
-    for (const auto& burst : fx.bursts) EXPECT_FALSE(burst->activeSelf());
+    for (const auto& burst : fx.bursts) EXPECT_EQ(burst->liveCount(), 0u);
 }
 
 // ---------------------------------------------------------------- the flight's sky

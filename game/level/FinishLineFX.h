@@ -1,7 +1,8 @@
 // The finish line's answer to the runner crossing it: its glowing edges flash white and
 // confetti bursts from the band on every side, whichever of them is the floor now. A look
 // only: it reads the round state and changes nothing of it. Everything it shows is made
-// with the level (the bursts wait as inactive objects), so crossing allocates nothing.
+// with the level (the bursts' emitters run from the start with nothing to throw until the
+// crossing hands them burstCount), so crossing allocates nothing.
 #pragma once
 
 #include <vector>
@@ -11,11 +12,16 @@
 
 namespace game {
 
+// One burst of `count` particles from an emitter made with nothing to throw (burst 0,
+// rate 0): its particles were set aside when it started, so this allocates nothing.
+void ThrowBurst(engine::ParticleEmitter& emitter, int count);
+
 class FinishLineFX : public engine::Component {
 public:
     std::vector<engine::Ref<engine::MeshRenderer>> glows;  // drawn with flashMaterial for flashSeconds
     engine::MaterialRef flashMaterial;
-    std::vector<engine::Ref<engine::GameObject>> bursts;   // inactive until the crossing switches them on
+    std::vector<engine::Ref<engine::ParticleEmitter>> bursts;
+    int burstCount = 36;  // particles each burst throws
     float flashSeconds = 0.45f;
 
     bool crossed() const { return crossed_; }

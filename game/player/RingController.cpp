@@ -1,5 +1,6 @@
 #include "game/player/RingController.h"
 
+#include "game/level/FinishLineFX.h"
 #include "game/presentation/tween/Tween.h"
 
 namespace game {
@@ -11,7 +12,7 @@ void RingController::RingFX() {
         restMaterial_ = r->material();
         r->SetMaterial(flashMaterial);
     }
-    if (engine::GameObject* s = sparks.get()) s->SetActive(true);
+    if (engine::ParticleEmitter* s = sparks.get()) ThrowBurst(*s, sparkCount);
     engine::Ref<RingController> self(this);
     Zentrik::Tween::Create()
         ->SetStart(1.0f)

@@ -12,11 +12,12 @@ public:
     RingController() { SkipFrameSteps(); }
     engine::Ref<engine::Transform> mesh;  // the ring's model; rests at scale 1
     // The look of being passed (optional): the model drawn with flashMaterial until the
-    // pulse turns back, and `sparks`, an inactive object whose emitter bursts once it is
-    // switched on. Made with the ring, so passing one allocates nothing.
+    // pulse turns back, and sparkCount sparks thrown by `sparks`, an emitter made with
+    // nothing to throw. Made with the ring, so passing one allocates nothing.
     engine::Ref<engine::MeshRenderer> meshRenderer;
     engine::MaterialRef flashMaterial;
-    engine::Ref<engine::GameObject> sparks;
+    engine::Ref<engine::ParticleEmitter> sparks;
+    int sparkCount = 64;
 
     bool active() const { return active_; }
     void InitializeRing() override { active_ = true; }

@@ -66,7 +66,7 @@ const engine::MaterialRef& RingFlash() {
 void RingSparks(engine::ParticleEmitter& fx, float radius) {
     auto& s = fx.settings;
     s.maxParticles = 64;
-    s.burst = 64;
+    s.burst = 0;  // thrown when the ring is passed (RingController::sparkCount)
     s.duration = 0.05f;
     s.lifetime = 0.7f;
     s.lifetimeSpread = 0.15f;
@@ -137,13 +137,14 @@ engine::Template Ring() {
                                 auto& torus = AddShape(mesh, MeshShape::Torus, {0.0f, 0.0f, 0.0f}, {2.0f * kRadius, 2.0f * kRadius, 0.6f}, RingGold());
                                 // Passed, it flashes white and throws sparks outwards around its rim.
                                 GameObject& sparks = e.CreateObject("Ring Sparks", &root.transform());
-                                RingSparks(sparks.AddComponent<engine::ParticleEmitter>(), kRadius);
-                                sparks.SetActive(false);
+                                auto& sparkEmitter = sparks.AddComponent<engine::ParticleEmitter>();
+                                RingSparks(sparkEmitter, kRadius);
                                 RingController& ring = root.AddComponent<RingController>();
                                 ring.mesh = mesh.transform();
                                 ring.meshRenderer = torus;
                                 ring.flashMaterial = RingFlash();
-                                ring.sparks = sparks;
+                                ring.sparks = sparkEmitter;
+                                ring.sparkCount = 64;
                                 return root;
                             }};
 }

@@ -158,7 +158,7 @@ const engine::MaterialRef& FinishFlash() {
 // Confetti in the game's colours, thrown off the band into the tunnel.
 void FinishConfetti(engine::ParticleEmitter::Settings& s) {
     s.maxParticles = 36;
-    s.burst = 36;
+    s.burst = 0;  // thrown by the crossing (FinishLineFX::burstCount)
     s.duration = 0.05f;
     s.lifetime = 1.5f;
     s.lifetimeSpread = 0.4f;
@@ -217,12 +217,13 @@ void AddFinishBand(engine::Engine& e, GameObject& root, FinishLineFX& fx, float 
         for (float x : {-5.0f, 0.0f, 5.0f}) {
             GameObject& burst = e.CreateObject("Finish Confetti", &band.transform());
             burst.transform().SetLocalPosition({x, 0.2f, 0.0f});
-            FinishConfetti(burst.AddComponent<engine::ParticleEmitter>().settings);
-            burst.SetActive(false);
-            fx.bursts.push_back(burst);
+            auto& emitter = burst.AddComponent<engine::ParticleEmitter>();
+            FinishConfetti(emitter.settings);
+            fx.bursts.push_back(emitter);
         }
     }
     fx.flashMaterial = FinishFlash();
+    fx.burstCount = 36;
 }
 
 void AddFinishLine(engine::Engine& e, GameObject& root, float z) {
