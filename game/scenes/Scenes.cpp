@@ -10,6 +10,7 @@
 #include "game/level/LevelData.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelSection.h"
+#include "game/level/TunnelEntrance.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
@@ -117,6 +118,9 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             PlaceSections(e, level);
             break;
     }
+    // Behind the first section, what the start framing sees below the menu: after the
+    // controller, so the level it copies is built by then.
+    e.CreateObject("Tunnel Entrance", &sections.transform()).AddComponent<TunnelEntrance>();
     prefabs::BuildCameraRig(e);
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
     engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
