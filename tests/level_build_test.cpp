@@ -359,6 +359,77 @@ TEST_F(ImageLevelTest, PlatesLieUnderEveryTileButTheHolesAndCarryItsType) {
     EXPECT_EQ(neutral->plates().size(), 1u);  // a side of one type is one plate
 }
 
+// Behind the start the first section's sides go on, as a look: every box that starts a
+// side is drawn on 16 units backwards in its own look, a hole stays a hole, and nothing
+// there can be touched.
+struct EntranceBox {
+    glm::vec3 low, high;  // world corners
+    const engine::MeshRenderer* look;
+};
+std::vector<EntranceBox> EntranceBoxes(engine::Engine& engine) {
+    std::vector<EntranceBox> out;
+    engine::GameObject* entrance = engine.FindObject("Tunnel Entrance");
+    if (!entrance) return out;
+    std::vector<engine::MeshRenderer*> looks;
+    entrance->GetComponentsInChildren<engine::MeshRenderer>(looks);
+    for (const engine::MeshRenderer* m : looks) {
+        const glm::vec3 a = m->transform().TransformPoint(m->offset - 0.5f * m->size);
+        const glm::vec3 b = m->transform().TransformPoint(m->offset + 0.5f * m->size);
+        out.push_back({glm::min(a, b), glm::max(a, b), m});
+    }
+    std::vector<engine::BoxCollider*> volumes;
+    entrance->GetComponentsInChildren<engine::BoxCollider>(volumes);
+    EXPECT_TRUE(volumes.empty());
+    return out;
+}
+
+TEST_F(ImageLevelTest, TheEntranceDrawsTheFirstRowOnBackwards) {
+    // One section: the floor's first row blue in columns 0-3, a hole in 4-5, red in 6-7;
+    // the rest of the floor blue, the other sides neutral.
+    std::vector<uint8_t> rgba(32 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &rgba[static_cast<std::size_t>(((7 - y) * 32 + x) * 4)];
+            const bool hole = y == 0 && (x == 4 || x == 5), red = y == 0 && (x == 6 || x == 7);
+            p[0] = x >= 8 || red ? 255 : 0;
+            p[1] = 0;
+            p[2] = hole || red ? 0 : 255;
+        }
+    }
+    LoadImages({std::make_shared<const game::LevelImage>(32, 8, std::move(rgba))}, 0);
+    const auto& materials = Sections()[0]->wallSectionMeshes[0]->gameObject().GetComponentInChildren<game::Wall>()->materials;
+    std::vector<EntranceBox> floor;
+    int walls = 0;
+    for (const EntranceBox& b : EntranceBoxes(engine)) {
+        EXPECT_NEAR(b.low.z, -24.0f, 1e-3f);
+        EXPECT_NEAR(b.high.z, -8.0f, 1e-3f);
+        EXPECT_GT(b.look->tilePitch, 0.0f);
+        if (b.high.y < 0.01f) floor.push_back(b);
+        else walls += b.look->material() == materials[3] ? 1 : 0;
+    }
+    EXPECT_EQ(walls, 3);  // the two side walls and the ceiling, one neutral plate each
+    std::sort(floor.begin(), floor.end(), [](const EntranceBox& a, const EntranceBox& b) { return a.low.x < b.low.x; });
+    ASSERT_EQ(floor.size(), 2u);
+    EXPECT_NEAR(floor[0].low.x, -8.0f, 1e-3f);
+    EXPECT_NEAR(floor[0].high.x, 0.0f, 1e-3f);
+    EXPECT_EQ(floor[0].look->material(), materials[0]);
+    EXPECT_NEAR(floor[1].low.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(floor[1].high.x, 8.0f, 1e-3f);
+    EXPECT_EQ(floor[1].look->material(), materials[1]);
+}
+
+TEST_F(LevelTest, TheEntranceGoesOnFromAGeneratedLevelsFirstSection) {
+    Load(game::LevelMode::Generator, 5);
+    const LevelSection& first = *Sections()[0];
+    const auto boxes = EntranceBoxes(engine);
+    ASSERT_EQ(boxes.size(), 4u);
+    for (const EntranceBox& b : boxes) {
+        EXPECT_NEAR(b.low.z, -46.0f, 1e-3f);
+        EXPECT_NEAR(b.high.z, -30.0f, 1e-3f);
+        EXPECT_EQ(b.look->material(), first.preAssignedWalls[0]->meshes[0]->material());  // the runner's colour
+    }
+}
+
 TEST(ShippedLevels, EveryImageBuilds) {
     const auto data = std::make_shared<game::LevelData>(game::LevelData::Load(PRISM_ASSETS_DIR));
     ASSERT_GE(data->levels.size(), 12u);

@@ -463,6 +463,70 @@ TEST_F(Window, AnImageLevelShowsItsWallColours) {
     EXPECT_GT(Share(img, Blue), 0.015);
 }
 
+// What the dark under the tunnel and a wall piece's dark end look like on screen; not the
+// interface's plates, which are lighter and bluer.
+bool Void(int r, int g, int b) { return r < 30 && g < 30 && b > r + 15 && b < 60; }
+
+// Grout along a line of pixels that crosses tiles at one depth (a floor row, a side wall's
+// column): the pixels that stand 1.08:1 or more apart from the tile face (the line's most
+// common colour), grouped into lines. Their number if they come evenly spaced (each gap
+// within a fifth of the middle gap), else 0: a flat slab, fog or a stray shape give none.
+int EvenGroutLines(const std::vector<std::array<uint8_t, 4>>& pixels) {
+    std::map<std::array<uint8_t, 4>, int> counts;
+    for (const auto& p : pixels) ++counts[p];
+    const auto face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    std::vector<double> centres;
+    for (std::size_t i = 0; i < pixels.size();) {
+        if (Contrast(pixels[i], face) < 1.08) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < pixels.size() && Contrast(pixels[j], face) >= 1.08) ++j;
+        centres.push_back(0.5 * static_cast<double>(i + j - 1));
+        i = j;
+    }
+    if (centres.size() < 2) return static_cast<int>(centres.size());
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < centres.size(); ++i) gaps.push_back(centres[i] - centres[i - 1]);
+    std::vector<double> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double middle = sorted[sorted.size() / 2];
+    for (double g : gaps) {
+        if (std::abs(g - middle) > 0.2 * middle) return 0;
+    }
+    return static_cast<int>(centres.size());
+}
+
+TEST_F(Window, GeneratedWallsAreTiledAndNoStartScreenLooksIntoTheVoid) {
+    // Generated level 0: its start screen, then 1.8 s into the run on the first sections'
+    // blue. Image level 3: its start screen. Both start framings look back past the first
+    // section's start, and below the menu (the bottom quarter, where the hint sits) they
+    // must see floor.
+    const std::string script = dir.path() + "/start.txt";
+    std::ofstream(script) << "3.7 press ButtonStart\n";
+    const std::string generated = dir.path() + "/generated-start.png", run = dir.path() + "/generated-run.png",
+                      image = dir.path() + "/image-start.png";
+    auto r = RunWindow(Scripted() + "--level 0 --seconds 5.6 --input " + script + " --capture 3.5:" + generated + " --capture 5.5:" + run);
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunWindow(Scripted() + "--level-mode image --level 3 --seconds 3.6 --capture 3.5:" + image);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const std::string& start : {generated, image}) {
+        SCOPED_TRACE(start);
+        const auto img = Load(start);
+        EXPECT_LT(Share(img, Void, 0, 0, img.width(), img.height() / 4), 0.002);
+    }
+    // In the run at 540 x 960: a floor row above the runner's head, and a column down each
+    // side wall beside the display, each at one depth, so the tiles come evenly spaced.
+    const auto img = Load(run);
+    std::vector<std::array<uint8_t, 4>> floorRow, leftWall, rightWall;
+    for (int x = 60; x < 480; ++x) floorRow.push_back(img.PixelBytes(x, 509));
+    for (int y = 519; y < 810; ++y) leftWall.push_back(img.PixelBytes(20, y)), rightWall.push_back(img.PixelBytes(520, y));
+    EXPECT_GE(EvenGroutLines(floorRow), 6);
+    EXPECT_GE(EvenGroutLines(leftWall), 4);
+    EXPECT_GE(EvenGroutLines(rightWall), 4);
+}
+
 // One wall colour's region of a capture as a player with a deficiency sees it: the mean
 // colour, and its fine texture as the mean lightness step between neighbouring pixels
 // (marks raise it; the fog's slow gradient does not).

@@ -6,7 +6,10 @@ namespace backends::gl::shaders {
 
 // Instanced meshes: one draw per shape and pass. Instance attributes carry the world
 // matrix, the colour and x emission, y box border, z rim light (1) plus outline (2) plus
-// little fog (4), w the border's tile pitch.
+// little fog (4), w the border's tile pitch; then the surface pattern and the tile grid's
+// shift. What is the same over an instance passes flat: interpolated across a big face
+// (the void under the tunnel is 120 units wide) the flags drift off their whole values
+// and switched the rim light on in stripes.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -16,15 +19,15 @@ layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
-layout(location = 8) in vec4 iPattern;  // x the surface pattern (0 none)
+layout(location = 8) in vec4 iPattern;  // x the surface pattern (0 none), y z the tile grid's shift
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
-out vec3 vSize;
-out vec4 vColor;
-out vec4 vParams;
-out float vPattern;
+flat out vec3 vSize;
+flat out vec4 vColor;
+flat out vec4 vParams;
+flat out vec4 vPattern;
 out vec3 vLocalNormal;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -37,7 +40,7 @@ void main() {
     vSize = sqrt(s2);
     vColor = iColor;
     vParams = iParams;
-    vPattern = iPattern.x;
+    vPattern = iPattern;
     vLocalNormal = aNormal;
     gl_Position = uViewProj * world;
 }
@@ -47,10 +50,10 @@ inline constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
-in vec3 vSize;
-in vec4 vColor;
-in vec4 vParams;
-in float vPattern;
+flat in vec3 vSize;
+flat in vec4 vColor;
+flat in vec4 vParams;
+flat in vec4 vPattern;
 in vec3 vLocalNormal;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -88,11 +91,12 @@ void main() {
     bool outlined = mod(flags, 4.0) > 1.5;
     float fogScale = flags > 3.5 ? 0.25 : 1.0;
     if (vParams.y > 0.5) {
-        // A thin darker border on every box face: tiles read as tiles, gaps get a lip.
+        // A thin border on every box face: tiles read as tiles, pieces get an edge.
         vec3 d = (0.5 - abs(vLocal)) * vSize;
         if (vParams.w > 0.0) {
-            // A plate of many tiles: the distance to the nearest tile edge across and along.
-            vec2 u = (vLocal.xz + 0.5) * vSize.xz;
+            // A plate of many tiles: the distance to the nearest tile edge across and along,
+            // the grid shifted from the box's corner so pieces side by side share one.
+            vec2 u = (vLocal.xz + 0.5) * vSize.xz - vPattern.yz;
             d.xz = min(d.xz, 0.5 * vParams.w - abs(mod(u, vParams.w) - 0.5 * vParams.w));
         }
         float lo = min(d.x, min(d.y, d.z));
@@ -102,9 +106,12 @@ void main() {
         // the lines instead of breaking them into dashes.
         float aa = max(fwidth(edge), 1e-4);
         float border = (1.0 - smoothstep(0.09 - aa, 0.09 + aa, edge)) * (1.0 - clamp(aa * 4.0, 0.0, 0.6));
-        // An outlined box (a character's part) gets a near-black frame instead: its faces
-        // meet the floor behind with a dark edge even when seen square on.
-        base *= 1.0 - (outlined ? 0.9 : 0.3) * border;
+        // An outlined box (a character's part) gets a near-black frame: its faces meet the
+        // floor behind with a dark edge even when seen square on. Other boxes get grout of
+        // a middle grey: lighter than the dark tones and darker than the pale ones, so it
+        // reads on every colour, and a dark floor's grout never sinks towards the runner's
+        // dark outline beside it.
+        base = outlined ? base * (1.0 - 0.9 * border) : mix(base, vec3(0.55, 0.55, 0.59), 0.4 * border);
         // A wall piece's side faces (across its thinnest axis) show only where no piece
         // lies next to it: at a gap or an open edge. Drawn dark, with half the fog, they
         // are the lip that marks a gap from far down the tunnel.
@@ -116,7 +123,7 @@ void main() {
             fogScale = 0.5;
         }
     }
-    if (vPattern > 0.5) {
+    if (vPattern.x > 0.5) {
         // Laid on the face in the object's own units (so it turns with the tunnel), one
         // cell a unit on walls, smaller on small things such as the runner and the posts.
         vec3 a = abs(vLocalNormal);
@@ -124,7 +131,7 @@ void main() {
         vec2 u = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
         vec2 extent = a.y >= a.x && a.y >= a.z ? vSize.xz : (a.x >= a.z ? vSize.zy : vSize.xy);
         float cell = clamp(min(extent.x, extent.y) * 0.4, 0.3, 1.0);
-        float mark = PatternMark(vPattern, u / cell);
+        float mark = PatternMark(vPattern.x, u / cell);
         // Always darker marks: lighter ones would pull a dark colour's mean towards a light
         // one's, and the colours must stay apart in lightness as well as by their marks.
         base *= 1.0 - 0.55 * mark;

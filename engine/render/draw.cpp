@@ -183,7 +183,7 @@ void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float a
         ResolveLook(*r, engine.renderSettings(), inst.color, emission, tinted, pattern);
         inst.params = {emission, r->shape == MeshShape::Box ? 1.0f : 0.0f, (tinted ? 1.0f : 0.0f) + (r->outline ? 2.0f : 0.0f) + (r->ignoresFog ? 4.0f : 0.0f),
                        r->tilePitch};
-        inst.pattern = {static_cast<float>(pattern), 0.0f, 0.0f, 0.0f};
+        inst.pattern = {static_cast<float>(pattern), r->tileShift.x, r->tileShift.y, 0.0f};
         const std::size_t s = static_cast<std::size_t>(r->shape);
         (inst.color.a < 0.999f ? out.transparent[s] : out.opaque[s]).push_back(inst);
     }

@@ -34,7 +34,7 @@ struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
     glm::vec4 params{0.0f};
-    // x the SurfacePattern drawn on it (0 none); y, z, w unused.
+    // x the SurfacePattern drawn on it (0 none); y, z the tile grid's shift (MeshRenderer::tileShift); w unused.
     glm::vec4 pattern{0.0f};
 };
 

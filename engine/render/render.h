@@ -48,6 +48,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -147,6 +148,10 @@ public:
     // A box's drawn border: 0 along its edges only; otherwise also every this many units
     // across its local x and z, so one box can read as a grid of tiles.
     float tilePitch = 0.0f;
+    // Where that grid's first line lies from the box's low corner, across x and along z:
+    // boxes that start off the grid (a narrow bridge, a floor after a gap) still share
+    // one grid with their neighbours.
+    glm::vec2 tileShift{0.0f};
     // A near-black edge where the surface turns away from the camera, so a character's
     // silhouette reads against anything behind it, a wall of its own colour included.
     bool outline = false;

@@ -1,6 +1,7 @@
 #include "game/scenes/LevelPrefabs.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "engine/physics/physics.h"
@@ -80,6 +81,10 @@ GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::ve
         mesh.shape = engine::MeshShape::Box;
         mesh.offset = centre;
         mesh.size = size;
+        // Laid in tiles like an image side's, on one grid from the side's edge and the
+        // section's start, so a bridge or the floor after a gap lines up with the rest.
+        mesh.tilePitch = t::kTileSize;
+        mesh.tileShift = {std::fmod(r.x0 + t::kHalfWidth, t::kTileSize), std::fmod(r.z0, t::kTileSize)};
         mesh.SetMaterial(WallMaterials()[0]);
         wall.meshes.push_back(mesh);
     }

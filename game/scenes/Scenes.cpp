@@ -10,6 +10,7 @@
 #include "game/level/LevelData.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelSection.h"
+#include "game/level/TunnelEntrance.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
@@ -119,6 +120,9 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             break;
     }
     prefabs::BuildFlightScenery(e, planets.transform());
+    // Behind the first section, what the start framing sees below the menu: after the
+    // controller, so the level it copies is built by then.
+    e.CreateObject("Tunnel Entrance", &sections.transform()).AddComponent<TunnelEntrance>();
     prefabs::BuildCameraRig(e);
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
     engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
