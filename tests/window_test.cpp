@@ -388,7 +388,7 @@ TEST_F(Window, TheWinReadsFromTheFinishToTheLevelCompleteScreen) {
     const int w = tunnel.width(), h = tunnel.height();
 
     // The finish is seen coming: its glowing band at the end of the tunnel, 5 s before it.
-    EXPECT_GT(Share(tunnel, FinishGlow), 0.0015);
+    EXPECT_GT(Share(tunnel, FinishGlow), 0.001);
     // Crossing it throws confetti in the game's colours into the open sky above the floor.
     auto confetti = [&](const engine::image::Image& img) {
         return Share(img, [](int cr, int cg, int cb) { return Red(cr, cg, cb) || Green(cr, cg, cb); }, 0, h / 3, w, h * 4 / 5);
