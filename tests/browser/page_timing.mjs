@@ -1,11 +1,8 @@
 // Where the page's first second goes: opens the built page from disk in headless chromium
 // at a phone's 540 x 960 several times and prints, for each open and as the median, when
 // each step was done, in ms since the page began loading:
-//   shown    the first frame on screen that shows the boot card's title (white in the
-//            title's band), from a screencast of the page: the same measure whoever draws
-//            the card, the page or the game
-//   paint    the browser's first contentful paint
-//   card     data-first-picture-ms (the page's own card), where the page sets it
+//   paint    the browser's first contentful paint (the time it reached the screen)
+//   card     data-first-picture-ms: the page's own boot card on screen, where it has one
 //   compile  the code compiled and instantiated (WebAssembly's promise settled)
 //   context  getContext('webgl2') returned
 //   game     the game's first presented frame (data-first-frame-ms; older pages set
@@ -19,7 +16,6 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { decodePng } from './png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const modules = process.env.PRISM_NODE_MODULES || path.join(here, '../../build/browser-test/node_modules');
@@ -56,38 +52,14 @@ function timeCalls() {
   }).observe({ type: 'paint', buffered: true });
 }
 
-// The title's band (the middle of the upright picture): white letters, not the sky.
-function showsTitle(png) {
-  const img = decodePng(png);
-  const y0 = Math.floor(img.height * 0.4), y1 = Math.ceil(img.height * 0.46);
-  let white = 0;
-  for (let y = y0; y < y1; ++y) {
-    for (let x = 0; x < img.width; ++x) {
-      const o = (y * img.width + x) * 4;
-      if (img.rgba[o] > 235 && img.rgba[o + 1] > 235 && img.rgba[o + 2] > 235) ++white;
-    }
-  }
-  return white > (y1 - y0) * img.width * 0.05;
-}
-
 async function openOnce(context) {
   const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
-  const frames = [];
-  cdp.on('Page.screencastFrame', (f) => {
-    frames.push({ png: Buffer.from(f.data, 'base64'), at: f.metadata.timestamp * 1000 });
-    cdp.send('Page.screencastFrameAck', { sessionId: f.sessionId }).catch(() => {});
-  });
-  await cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 });
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.screen === 'MenuMain', null, { timeout: 60000, polling: 100 });
-  await cdp.send('Page.stopScreencast');
-  const t = await page.evaluate(() => ({ ...window.prismTimes, ...document.body.dataset, origin: performance.timeOrigin }));
-  const shown = frames.find((f) => showsTitle(f.png));
+  const t = await page.evaluate(() => ({ ...window.prismTimes, ...document.body.dataset }));
   await page.close();
   return {
     ...t,
-    shown: shown ? shown.at - t.origin : undefined,
     card: t.firstFrameMs === undefined ? undefined : Number(t.firstPictureMs),
     game: Number(t.firstFrameMs ?? t.firstPictureMs),
     start: Number(t.startScreenMs),
@@ -104,7 +76,7 @@ async function browser() {
   return { context, close: async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
 
-const columns = ['shown', 'paint', 'card', 'compile', 'context', 'game', 'start'];
+const columns = ['paint', 'card', 'compile', 'context', 'game', 'start'];
 const rows = [];
 const shared = warm ? await browser() : null;
 try {
