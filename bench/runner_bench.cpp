@@ -90,9 +90,11 @@ void BM_RunnerTurnsImageLevel40(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    // Read before the counters are written: each new counter allocates.
+    const double made = static_cast<double>(allocations.allocations());
     state.counters["worst_frame_us"] = worst;
     state.counters["turns"] = turns;
-    state.counters["allocs_per_turn"] = turns ? static_cast<double>(allocations.allocations()) / turns : 0.0;
+    state.counters["allocs_per_turn"] = turns ? made / turns : 0.0;
 }
 BENCHMARK(BM_RunnerTurnsImageLevel40);
 
