@@ -58,6 +58,7 @@ void LevelController::OnStarted() {
         GenerateLevel();
     } else if (dontSetup) {
         InitCustom();
+        return;  // an image level's tiles all take part from the start
     } else {
         InitNonGeneratedLevel();
     }
