@@ -308,9 +308,10 @@ void BM_TurningImageLevel(benchmark::State& state) {
         e.Step(1.0f / 60.0f);
         worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
+    // Read before the counters are written: each new counter allocates.
+    const double made = static_cast<double>(allocations.allocations() - turnAllocations);
     state.counters["worst_frame_us"] = worst;
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(allocations.allocations() - turnAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_frame"] = benchmark::Counter(made, benchmark::Counter::kAvgIterations);
     state.counters["allocs_per_turn_start"] = benchmark::Counter(static_cast<double>(turnAllocations));
 }
 BENCHMARK(BM_TurningImageLevel);

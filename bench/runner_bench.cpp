@@ -90,9 +90,11 @@ void BM_RunnerTurnsImageLevel40(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    // Read before the counters are written: each new counter allocates.
+    const double made = static_cast<double>(allocations.allocations());
     state.counters["worst_frame_us"] = worst;
     state.counters["turns"] = turns;
-    state.counters["allocs_per_turn"] = turns ? static_cast<double>(allocations.allocations()) / turns : 0.0;
+    state.counters["allocs_per_turn"] = turns ? made / turns : 0.0;
 }
 BENCHMARK(BM_RunnerTurnsImageLevel40);
 
@@ -122,6 +124,49 @@ void BM_BonusFlightFrame(benchmark::State& state) {
     state.counters["in_flight"] = gc.bonusSectionActive() && !gc.gameOver() ? 1 : 0;
 }
 BENCHMARK(BM_BonusFlightFrame);
+
+// The real runner, played by the autopilot, from the start of a freshly built level to
+// its finish line: every section's walls fly in, every gate picks its colours and
+// the tunnel turns on the way. The heap allocations of the game's frames over the whole
+// run (the goal is none), the autopilot's own apart (a tool, not the game), and whether
+// it got there.
+void RunnerThroughFreshLevel(benchmark::State& state, game::LevelMode mode, int level) {
+    Quiet();
+    uint64_t allocations = 0, autopilotAllocations = 0;
+    long long frames = 0;
+    int finished = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = std::make_unique<engine::Engine>();
+        StartRound(*e, mode, level);
+        tools::EngineInput sink(*e);
+        tools::Autopilot bot(*e, sink);
+        const game::GameController& gc = *game::GameController::instance;
+        state.ResumeTiming();
+        for (int i = 0; i < 60 * 120 && !gc.bonusSectionActive() && !gc.gameOver(); ++i) {
+            const bench::AllocationScope planning;
+            bot.BeforeFrame(kDt);
+            autopilotAllocations += planning.allocations();
+            const bench::AllocationScope frame;
+            e->Step(kDt);
+            allocations += frame.allocations();
+            ++frames;
+        }
+        if (gc.bonusSectionActive() && !gc.gameOver()) ++finished;
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_level"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["frames_per_level"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["autopilot_allocs_per_level"] =
+        benchmark::Counter(static_cast<double>(autopilotAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["finished"] = benchmark::Counter(static_cast<double>(finished), benchmark::Counter::kAvgIterations);
+}
+void BM_RunnerThroughFreshGeneratedLevel(benchmark::State& state) { RunnerThroughFreshLevel(state, game::LevelMode::Generator, 7); }
+BENCHMARK(BM_RunnerThroughFreshGeneratedLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_RunnerThroughFreshImageLevel40(benchmark::State& state) { RunnerThroughFreshLevel(state, game::LevelMode::Image, LongestImageLevel()); }
+BENCHMARK(BM_RunnerThroughFreshImageLevel40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole round played by the autopilot from a fresh scene: simulated frames per second
 // of the whole process.

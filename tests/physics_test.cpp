@@ -616,6 +616,32 @@ TEST_P(TurningTunnelTest, CollidersFollowFlyInReparentAndActivation) {
     }
 }
 
+// Room made ahead for a hidden section's colliders (enough of them to make the grid grow):
+// they still take no part while it is hidden, and once shown they are met where they
+// are, after a turn too.
+TEST_P(TurningTunnelTest, RoomMadeAheadForHiddenCollidersChangesNothing) {
+    Build();
+    for (int i = 1; i <= 150; ++i) Box("far", glm::vec3(0, -8.1f, 16.0f * i), glm::vec3(16, 0.2f, 16), &anchors[0]->transform());
+    section->SetActive(false);
+    Step();
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    const std::size_t taking = physics.colliderCount();
+    physics.MakeRoomFor(*tunnel);
+    RaycastHit hit;
+    const glm::vec3 centre(0, 8, 8);
+    EXPECT_FALSE(Ray(centre, glm::vec3(0, -1, 0), 20, hit));
+    EXPECT_EQ(physics.colliderCount(), taking);
+    section->SetActive(true);
+    pivot->transform().SetLocalRotation(Roll(90));
+    Step();
+    EXPECT_EQ(physics.colliderCount(), taking + 152);
+    for (int i : {0, 1, 75, 150}) {
+        ASSERT_TRUE(Ray(centre + glm::vec3(0, 0, 16.0f * i), glm::vec3(1, 0, 0), 20, hit)) << i;
+        EXPECT_NEAR(hit.distance, 8.0f, 1e-3f) << i;
+        EXPECT_EQ(hit.collider->gameObject().name(), i == 0 ? "tile" : "far") << i;
+    }
+}
+
 // The game's turn: the runner stands 0.9 from the left wall; the tunnel is hung under a
 // pivot 1 above the runner, rolled +90 over 0.35 s while the runner keeps running with no
 // vertical speed, hung back, and the runner is nudged 0.3 down. The new floor ends about

@@ -6,7 +6,9 @@
 //
 // The page's body carries what tests read: data-screen (the menu screen showing),
 // data-level (the saved level number), data-start-screen-ms (when the start screen first
-// showed, in ms since the page began loading) and data-storage.
+// showed, in ms since the page began loading), data-first-frame-ms (the game's first
+// frame; the page's own card, set in data-first-picture-ms, shows until then) and
+// data-storage.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -50,7 +52,7 @@ struct Page {
     bool booted = false;
     bool startScreenSeen = false;
     backends::browser::StorageState storage = backends::browser::StorageState::Loading;
-    bool firstPictureSeen = false;
+    bool firstFrameSeen = false;
     std::string screen;
     int level = -1;
     game::SceneSettings scenes;
@@ -129,10 +131,10 @@ void Frame(float dt) {
         p.storage = storage;
         backends::browser::SetPageState("storage", backends::browser::StorageStateName(storage));
     }
-    if (!p.firstPictureSeen) {
-        // The boot's own card is drawn from this frame: how long a player looked at "Loading".
-        p.firstPictureSeen = true;
-        backends::browser::SetPageState("firstPictureMs", std::to_string(static_cast<long long>(emscripten_performance_now())));
+    if (!p.firstFrameSeen) {
+        // The game's own card is drawn from this frame: the page takes its stand-in away.
+        p.firstFrameSeen = true;
+        backends::browser::SetPageState("firstFrameMs", std::to_string(static_cast<long long>(emscripten_performance_now())));
     }
     ReportPage();
 }

@@ -102,6 +102,8 @@ void PhysicsWorld::AfterSceneUnload() { world_->LetGo(); }
 
 std::size_t PhysicsWorld::colliderCount() const { return world_->colliderCount(); }
 
+void PhysicsWorld::MakeRoomFor(const GameObject& root) { world_->MakeRoomFor(root); }
+
 PhysicsWorld& PhysicsOf(Engine& engine) { return engine.Service<PhysicsWorld>(); }
 
 }  // namespace engine

@@ -213,6 +213,12 @@ public:
 
     std::size_t colliderCount() const;  // colliders taking part
 
+    // Makes room now for every collider under root that does not take part yet (on an
+    // inactive object, say) to take part later, all at once: a level whose pieces are
+    // switched on while it is played then allocates nothing for them. Walks root's objects
+    // once and grows each list at most once; call it when the level is built.
+    void MakeRoomFor(const GameObject& root);
+
 private:
     friend class Collider;
     friend class KinematicBody;

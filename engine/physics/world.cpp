@@ -696,3 +696,61 @@ void World::Sync() {
 }
 
 }  // namespace engine::physics_detail
+
+namespace engine::physics_detail {
+
+// ---------------------------------------------------------------- World: room made ahead
+
+void World::MakeRoomFor(const GameObject& root) {
+    Sync();  // frames known and their matrices current
+    std::vector<Collider*> colliders;
+    root.GetComponentsInChildren<Collider>(colliders, true);
+    std::vector<uint32_t> entries(frames_.size(), 0), large(frames_.size(), 0);
+    std::size_t joiners = 0;
+    for (const Collider* c : colliders) {
+        if (c->proxy_ != kNone || c->mover_) continue;
+        ++joiners;
+        // Where it would sit in its frame's cells, as it stands now.
+        const uint32_t f = FindFrame(&c->transform());
+        const glm::mat4 pose = frames_[f].fromWorld * c->transform().localToWorld();
+        Shape shape;
+        switch (c->shape_) {
+            case Collider::Shape::Box: shape = MakeBox(c->centre_, c->size_, pose); break;
+            case Collider::Shape::Sphere: shape = MakeSphere(c->centre_, c->radius_, pose); break;
+            case Collider::Shape::Capsule: shape = MakeCapsule(c->centre_, c->radius_, c->height_, pose); break;
+        }
+        const Aabb bounds = BoundsOf(shape);
+        glm::ivec3 lo{0}, hi{0};
+        if (Finite(bounds)) ColliderCells(bounds, lo, hi);
+        if (!Finite(bounds) || CellCount(lo, hi) > kMaxCellsPerProxy) {
+            ++large[f];
+        } else {
+            entries[f] += static_cast<uint32_t>(CellCount(lo, hi));
+        }
+    }
+    if (joiners == 0) return;
+    const std::size_t proxies = proxies_.size() + joiners;
+    proxies_.reserve(proxies);
+    // The lists AllocProxy keeps room in, and a node for each joiner's transform and one
+    // above it at most (a wall's piece and its anchor), with room to give them back.
+    freeProxies_.reserve(proxies * 2);
+    retired_.reserve(proxies * 2);
+    joining_.reserve(joining_.size() + joiners);
+    rehash_.reserve(proxies);
+    nodes_.reserve(nodes_.size() + joiners * 2);
+    freeNodes_.reserve(nodes_.size() + joiners * 2);
+    uint32_t cells = 0;
+    for (uint32_t f = 0; f < frames_.size(); ++f) {
+        Grid& g = frames_[f].grid;
+        if (entries[f] > 0) Reserve(f, g.entries + entries[f]);
+        cells += entries[f];
+        g.large.reserve(g.large.size() + large[f]);
+        g.largeBoxes.reserve(g.largeBoxes.size() + large[f]);
+        g.largeSolids.reserve(g.large.size() + large[f]);
+    }
+    // At worst a chunk per entry.
+    chunks_.reserve(chunks_.size() + cells);
+    freeChunks_.reserve((chunks_.size() + cells) * 2);
+}
+
+}  // namespace engine::physics_detail

@@ -61,6 +61,11 @@ public:
         return t;
     }
     void clear() { size_ = 0; }
+    // Pages for n items, taken now: growing up to n then takes none.
+    void reserve(std::size_t n) {
+        pages_.reserve((n + kPage - 1) / kPage);
+        while (pages_.size() * kPage < n) pages_.push_back(std::make_unique<T[]>(kPage));
+    }
 
 private:
     std::vector<std::unique_ptr<T[]>> pages_;
@@ -109,6 +114,7 @@ public:
     void MoverMoved(Collider& mover);
 
     std::size_t colliderCount() const { return liveProxies_; }
+    void MakeRoomFor(const GameObject& root);
 
 private:
     // A level holds tens of thousands: kept small, with what a query reads of each (bounds,

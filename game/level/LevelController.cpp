@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "engine/random/random.h"
 #include "game/common/Rotations.h"
 #include "game/flow/GameController.h"
@@ -57,9 +58,13 @@ void LevelController::OnStarted() {
         GenerateLevel();
     } else if (dontSetup) {
         InitCustom();
+        return;  // an image level's tiles all take part from the start
     } else {
         InitNonGeneratedLevel();
     }
+    // The walls that fly in while the level is played take part from then on: room for
+    // them now, so running through the level allocates nothing.
+    if (levelSectionsParent) engine::PhysicsOf(engine()).MakeRoomFor(levelSectionsParent->gameObject());
 }
 
 void LevelController::OnFrame() {

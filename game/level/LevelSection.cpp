@@ -13,7 +13,7 @@
 
 namespace game {
 
-void LevelSection::SetWallColors(const std::vector<int32_t>& newWallTypes) {
+void LevelSection::SetWallColors(std::span<const int32_t> newWallTypes) {
     for (std::size_t i = 0; i < preAssignedWalls.size() && i < newWallTypes.size(); ++i) {
         if (Wall* w = preAssignedWalls[i].get()) w->UpdateWallType(newWallTypes[i], true);
     }
@@ -66,6 +66,8 @@ void LevelSection::CreateColorChanger() {
     gate.transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
     gate.transform().SetLocalRotation(kIdentityRotation);
     colorChangerComp = gate.GetComponent<ColorChangeMaster>();
+    // Its pads' colours are chosen while the level is played: their room is made now.
+    if (ColorChangeMaster* g = colorChangerComp.get()) g->colors.reserve(g->colorChangers.size());
 }
 
 void LevelSection::SetWallColorsAndChangeNextWallColors(std::vector<int32_t>& newWallTypes) {
@@ -116,7 +118,8 @@ void LevelSection::BringWallsIn() {
             g.SetLocalRotation(kIdentityRotation);
             gate->ChangeColor();
             const GameController* gc = GameController::instance.get();
-            std::vector<int32_t> types(4, kWallNeutral);
+            std::array<int32_t, 4> types;
+            types.fill(kWallNeutral);
             types[static_cast<std::size_t>(side)] = gc ? gc->characterColor() : 0;
             types[static_cast<std::size_t>(GetPreviousWall(side))] = gate->RightColor();
             types[static_cast<std::size_t>(GetNextWall(side))] = gate->LeftColor();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -26,7 +27,7 @@ public:
     engine::Ref<LevelSection> nextLevelSection;
     bool active = false;
 
-    void SetWallColors(const std::vector<int32_t>& newWallTypes);
+    void SetWallColors(std::span<const int32_t> newWallTypes);
     // newWallTypes may be null: the pieces keep their template types.
     void ChooseRandomWalls(const std::vector<int32_t>* newWallTypes, bool hideWalls);
     void HideWalls();

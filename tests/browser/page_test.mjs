@@ -7,8 +7,9 @@
 //   starting at the saved level 1, where a touch drag and release make the runner jump
 //   (its landing vibrates), the pause on focus loss and on a lost WebGL context, a browser
 //   without storage playing on, and that nothing was reported to the console as an error.
-// Prints the figures: the file's size, the time from opening to the first picture and to
-// the start screen, and the frame rate. Usage: node page_test.mjs PAGE.html [--shots DIR]
+// Prints the figures: the file's size, the time from opening to the first picture (the
+// page's boot card), to the game's first frame and to the start screen, and the frame rate.
+// Usage: node page_test.mjs PAGE.html [--shots DIR]
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -149,6 +150,11 @@ try {
   let s = await state(page);
   const startMs = Number(s.startScreenMs);
   const firstPictureMs = Number(s.firstPictureMs);
+  const firstFrameMs = Number(s.firstFrameMs);
+  // The page's own boot card is the first picture, and the game's first frame takes it away.
+  check(firstPictureMs > 0 && firstPictureMs <= firstFrameMs &&
+        await page.evaluate(() => getComputedStyle(document.getElementById('card')).display === 'none'),
+        `the page's boot card came first (${firstPictureMs} ms) and went with the game's first frame (${firstFrameMs} ms)`);
   check(s.level === '0' && s.storage === 'kept', `a new game at level 0 with kept storage (level ${s.level}, storage ${s.storage})`);
   await page.waitForTimeout(400);  // the title's entrance
   let img = await picture(page, 'start');
@@ -347,7 +353,7 @@ try {
 
   check(errors.length === 0, `nothing reported to the console as an error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   const size = fs.statSync(pagePath).size;
-  console.log(`page: ${(size / 1024).toFixed(0)} KiB; first picture ${(firstPictureMs / 1000).toFixed(2)} s and start screen ${(startMs / 1000).toFixed(1)} s after opening; ${fps.toFixed(0)} fps (360 x 640, software GL)`);
+  console.log(`page: ${(size / 1024).toFixed(0)} KiB; first picture ${(firstPictureMs / 1000).toFixed(2)} s, the game's first frame ${(firstFrameMs / 1000).toFixed(2)} s and start screen ${(startMs / 1000).toFixed(1)} s after opening; ${fps.toFixed(0)} fps (360 x 640, software GL)`);
   exitCode = failures.length ? 1 : 0;
 } catch (e) {
   console.error(`page_test: ${e.message}`);
