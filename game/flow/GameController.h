@@ -51,6 +51,7 @@ private:
     static constexpr std::size_t kCloudPool = 8;
     std::vector<engine::Ref<engine::GameObject>> cloudPool_;
     std::size_t nextCloud_ = 0;
+    engine::Ref<engine::Transform> cloudFrame_;
 
 public:
     static constexpr int32_t maxTankFuel = tuning::kFuelTankSize;
@@ -90,6 +91,10 @@ public:
 
     // Effects, each a new top-level copy that carries its own lifetime.
     void CreateCloudFX(glm::vec3 newPos, glm::quat newRot);
+    // Makes the clouds' pool with the level, under `frame` (the tunnel's: a quarter turn
+    // then carries each cloud along with the floor it rose from, instead of turning a wall
+    // through it).
+    void PrepareCloudFX(engine::Transform* frame);
     void CreateConfettiBurst(glm::vec3 newPos, glm::quat newRot);
     void CreateMultiplierFX(glm::vec3 newPos);
 

@@ -2,6 +2,7 @@
 // runner's colour.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -20,6 +21,11 @@ public:
     engine::Ref<engine::ui::Image> fuel;
     std::vector<engine::Ref<engine::ui::Image>> fuelColors;
     std::vector<engine::Ref<engine::ui::Group>> guiItemsToHideWithCheats;
+    // The answer to fuel gained: on each gain the bar pulses (a halo in the runner's colour
+    // around its plate, a shine over its fill) and a spark shows just past the fill's end.
+    engine::Ref<engine::ui::Image> fuelGlow;
+    engine::Ref<engine::ui::Image> fuelShine;  // over the fill, as long as it
+    engine::Ref<engine::ui::Image> fuelSpark;  // under the fill, a little longer
 
     void UpdateLevelProgress(float progressAmount);
     void UpdateLevelScore();
@@ -28,9 +34,17 @@ public:
 
     // The display's colour of a runner colour; white, after an error, for any other index.
     static glm::vec4 ColorOf(int characterColor);
+    // The fuel pulse now: 1 at a gain, falling to 0 before the next one can come.
+    float fuelPulse() const;
 
 protected:
     void OnActivated() override;
+    void OnFrame() override;
+
+private:
+    void ShowFuelPulse();
+    int32_t shownFuel_ = 0;
+    float pulseAge_ = 1e9f;
 };
 
 // The developer menu's display switch as the screens read it: shown unless switched off.

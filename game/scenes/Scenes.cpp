@@ -13,6 +13,8 @@
 #include "game/level/TunnelGeometry.h"
 #include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
+#include "game/flow/GameController.h"
+#include "game/scenes/FeedbackPrefabs.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
 #include "game/scenes/Looks.h"
@@ -118,6 +120,9 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             break;
     }
     prefabs::BuildCameraRig(e);
+    // The run's effects in the tunnel's frame, made now so a running frame makes none.
+    if (GameController* gc = GameController::instance.get()) gc->PrepareCloudFX(&sections.transform());
+    prefabs::BuildRunFeedback(e, sections.transform());
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
     engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
     if (PlayerController* player = runner.GetComponent<PlayerController>()) {
