@@ -73,7 +73,7 @@ void Streaks(engine::Engine& e, GameObject& parent, bool left, std::vector<engin
     struct Line {
         float y, length, thickness;
     };
-    static constexpr Line kLines[] = {{-60, 300, 16}, {80, 420, 12}, {-200, 360, 10}, {200, 240, 14}, {-330, 260, 9}};
+    static constexpr Line kLines[] = {{-60, 320, 24}, {80, 440, 18}, {-200, 380, 16}, {210, 260, 20}, {-330, 280, 14}};
     const glm::vec2 anchor = left ? glm::vec2(0.0f, 0.5f) : glm::vec2(1.0f, 0.5f);
     int i = 0;
     for (const Line& l : kLines) {
