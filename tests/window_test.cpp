@@ -321,7 +321,8 @@ double Mean(const engine::image::Image& img, Figure figure, int x0, int y0, int 
 
 TEST_F(Window, EveryEventOfARunAnswersOnScreenATenthOfASecondLater) {
     // At a phone's 390 x 844, two rounds: the autopilot on the fifth level image gains fuel
-    // from 3.05 s on (every 0.25 s), lands at 6.45 s and turns the tunnel left at 7.17 s; a
+    // every 0.25 s from 3.05 s on (one at 5.05 s), lands at 6.45 s and turns the tunnel left
+    // at 7.17 s; a
     // runner left alone on the third takes a green pad at 5.40 s and falls at 6.73 s. Each
     // answer is a figure of the frame 0.1 s after its event that must stand well above the
     // same figure of a frame just before it (y from the bottom; the runner stands near the
@@ -336,10 +337,9 @@ TEST_F(Window, EveryEventOfARunAnswersOnScreenATenthOfASecondLater) {
         double rise;
     };
     static const Answer answers[] = {
-        {"fuel gain: a spark at the fill's end", 0, "3.27", "3.15",
-         [](const Image& i) { return Share(i, [](int r, int g, int b) { return r > 170 && g > 165 && b < r - 20; }, 40, 74, 350, 154); },
-         0.004},
-        {"fuel gain: the bar and its plate light up", 0, "3.27", "3.15",
+        {"fuel gain: a spark at the fill's end", 0, "5.27", "5.15",
+         [](const Image& i) { return Share(i, [](int r, int g, int b) { return std::min({r, g, b}) > 200; }, 40, 94, 350, 130); }, 0.004},
+        {"fuel gain: the bar and its plate light up", 0, "5.27", "5.15",
          [](const Image& i) { return Share(i, [](int r, int g, int b) { return r > 150 && g > 150 && b > 200; }, 0, 54, 390, 174); }, 0.04},
         {"landing: dust at the feet", 0, "6.40", "6.55",
          [](const Image& i) {

@@ -81,6 +81,10 @@ void MenuGameplay::UpdateFuel() {
     ShowFuelPulse();
 }
 
+namespace {
+constexpr float kFuelSparkLength = 0.035f;  // of the bar
+}  // namespace
+
 float MenuGameplay::fuelPulse() const {
     if (pulseAge_ >= tuning::kFuelPulseSeconds) return 0.0f;
     const float x = pulseAge_ / tuning::kFuelPulseSeconds;
@@ -102,10 +106,15 @@ void MenuGameplay::ShowFuelPulse() {
         fuelShine->SetFillAmount(fill);
         fuelShine->SetColor({1.0f, 1.0f, 1.0f, 0.4f * k});
     }
+    // The spark is the fill's last few hundredths; at rest both show nothing.
+    const bool sparks = k > 0.0f && fill > 0.0f;
     if (fuelSpark) {
-        // An empty bar has no end to spark at.
-        fuelSpark->SetFillAmount(fill > 0.0f ? fill + 0.04f : 0.0f);
+        fuelSpark->SetFillAmount(sparks ? fill : 0.0f);
         fuelSpark->SetColor({1.0f, 0.98f, 0.8f, k});
+    }
+    if (fuelBeforeSpark) {
+        fuelBeforeSpark->SetFillAmount(sparks ? fill - kFuelSparkLength : 0.0f);
+        if (fuel) fuelBeforeSpark->SetColor(fuel->color());
     }
 }
 

@@ -21,11 +21,12 @@ public:
     engine::Ref<engine::ui::Image> fuel;
     std::vector<engine::Ref<engine::ui::Image>> fuelColors;
     std::vector<engine::Ref<engine::ui::Group>> guiItemsToHideWithCheats;
-    // The answer to fuel gained: on each gain the bar pulses (a halo in the runner's colour
-    // around its plate, a shine over its fill) and a spark shows just past the fill's end.
+    // The answer to fuel gained: on each gain the bar pulses (a white halo around its
+    // plate, a shine over its fill) and a spark lights the fill's end.
     engine::Ref<engine::ui::Image> fuelGlow;
-    engine::Ref<engine::ui::Image> fuelShine;  // over the fill, as long as it
-    engine::Ref<engine::ui::Image> fuelSpark;  // under the fill, a little longer
+    engine::Ref<engine::ui::Image> fuelSpark;        // over the fill, as long as it
+    engine::Ref<engine::ui::Image> fuelBeforeSpark;  // over the spark in the fill's colour, a little shorter
+    engine::Ref<engine::ui::Image> fuelShine;        // over both, as long as the fill
 
     void UpdateLevelProgress(float progressAmount);
     void UpdateLevelScore();

@@ -7,13 +7,14 @@
 
 #include "game/common/Colors.h"
 #include "game/common/Tuning.h"
+#include "game/flow/GameController.h"
 
 namespace game {
 namespace {
 
 // A streak's sweep: it reaches across its length over this long, one after another.
 constexpr float kStreakReachSeconds = 0.12f;
-constexpr float kStreakStagger = 0.03f;
+constexpr float kStreakStagger = 0.02f;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -21,6 +22,12 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 void RunFeedback::OnCreated() {
     if (!instance) instance = this;
+}
+
+void RunFeedback::OnStarted() {
+    // The round controller outlives the level: its clouds are made again with each level,
+    // in this one's tunnel.
+    if (GameController* gc = GameController::instance.get()) gc->PrepareCloudFX(tunnelFrame.get());
 }
 
 void RunFeedback::OnDestroyed() {

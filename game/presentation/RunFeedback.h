@@ -4,6 +4,7 @@
 // fall dims the view while the runner drops away. The bursts and the dust are made with
 // the level and shown again, so a running frame allocates nothing, and they draw their
 // randomness from their own emitters, never from the generator the level is built from.
+// It also has the round controller make its dust clouds in the tunnel's frame, with the level.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ public:
     std::vector<engine::Ref<engine::ui::Image>> streaksRight;
     std::vector<engine::Ref<engine::ParticleEmitter>> bursts;  // pad bursts, inactive until shown
     std::vector<engine::Ref<engine::ParticleEmitter>> dust;    // landing dust, the same
+    engine::Ref<engine::Transform> tunnelFrame;                // where the round controller's dust clouds go
 
     // The runner took a pad's colour (a colour index) at this point.
     void Pad(int color, glm::vec3 at);
@@ -47,6 +49,7 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnStarted() override;
     void OnDestroyed() override;
     void OnFrame() override;
 

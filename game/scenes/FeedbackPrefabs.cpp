@@ -91,6 +91,7 @@ engine::GameObject& BuildRunFeedback(engine::Engine& e, engine::Transform& tunne
     // Under the in-round display: its texts stay readable through a flash or the dimming.
     root.AddComponent<engine::ui::Canvas>().sortOrder = -1;
     RunFeedback& fx = root.AddComponent<RunFeedback>();
+    fx.tunnelFrame = tunnelFrame;
     Image& dim = Decor(e, root, "FallDim", {0.02f, 0.02f, 0.08f, 0.0f}, kCenter, {0, 0}, {0, 0});
     dim.Stretch();
     dim.cornerRadius = 0.0f;

@@ -30,21 +30,14 @@ void FadesIn(GameObject& screen) {
     fade.seconds = tuning::kScreenFadeSeconds;
 }
 
-// A centred bar with a fill child that is the gauge itself; with `underFill`, also an
-// invisible bar of the track's size between the track and the fill.
+// A centred bar with a fill child that is the gauge itself.
 Image& Gauge(engine::Engine& e, GameObject& parent, const char* name, const char* fillName, glm::vec4 fillColor, glm::vec2 anchor,
-             glm::vec2 position, glm::vec2 size, glm::vec4 trackColor = colors::kTrack, Image** underFill = nullptr) {
+             glm::vec2 position, glm::vec2 size, glm::vec4 trackColor = colors::kTrack) {
     // A dark frame around the track, so a bar in the runner's colour still reads over a
     // wall of that colour.
     const std::string frame = std::string(name) + "Frame";
     Decor(e, parent, frame.c_str(), colors::kGaugeFrame, anchor, position, size + glm::vec2(14.0f));
     Image& track = Decor(e, parent, name, trackColor, anchor, position, size);
-    if (underFill) {
-        const std::string under = std::string(fillName) + "Under";
-        *underFill = &Decor(e, track.gameObject(), under.c_str(), colors::kInvisible, kCenter, {0, 0}, {0, 0});
-        (*underFill)->Stretch();
-        (*underFill)->SetFillAmount(0.0f);
-    }
     Image& fill = Decor(e, track.gameObject(), fillName, fillColor, kCenter, {0, 0}, {0, 0});
     fill.Stretch();
     return fill;
@@ -167,14 +160,20 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     plate.cornerRadius = 40.0f;
     Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 234}, {720, 60});
     fuelLabel.alignment = Align::Left;
-    Image* spark = nullptr;
-    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 160}, {720, 60}, colors::kFuelTrack, &spark);
+    hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 160}, {720, 60}, colors::kFuelTrack);
     hud.fuel->SetFillAmount(0.0f);
-    hud.fuelSpark = spark;
-    Image& shine = Decor(e, hud.fuel->transform().parent()->gameObject(), "FuelShine", colors::kInvisible, kCenter, {0, 0}, {0, 0});
-    shine.Stretch();
-    shine.SetFillAmount(0.0f);
-    hud.fuelShine = shine;
+    // Over the fill, as wide as the track and cut by their fill amounts: the spark, the
+    // fill again up to where the spark starts (so the spark is its end), and the shine.
+    GameObject& track = hud.fuel->transform().parent()->gameObject();
+    auto overFill = [&](const char* name) -> Image& {
+        Image& i = Decor(e, track, name, colors::kInvisible, kCenter, {0, 0}, {0, 0});
+        i.Stretch();
+        i.SetFillAmount(0.0f);
+        return i;
+    };
+    hud.fuelSpark = overFill("FuelSpark");
+    hud.fuelBeforeSpark = overFill("FuelBeforeSpark");
+    hud.fuelShine = overFill("FuelShine");
 
     for (Group* g : {&top, &score, &fuelBar}) g->gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
     hud.fuelColors = {hud.fuel, engine::Ref<Image>(current)};

@@ -13,7 +13,6 @@
 #include "game/level/TunnelGeometry.h"
 #include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
-#include "game/flow/GameController.h"
 #include "game/scenes/FeedbackPrefabs.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
@@ -120,8 +119,7 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
             break;
     }
     prefabs::BuildCameraRig(e);
-    // The run's effects in the tunnel's frame, made now so a running frame makes none.
-    if (GameController* gc = GameController::instance.get()) gc->PrepareCloudFX(&sections.transform());
+    // The run's effects in the tunnel's frame, made with the level so a running frame makes none.
     prefabs::BuildRunFeedback(e, sections.transform());
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
     engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
