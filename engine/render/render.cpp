@@ -139,11 +139,15 @@ float ParticleEmitter::Random01() {
     return static_cast<float>(rng_ >> 8) / 16777215.0f;
 }
 
-void ParticleEmitter::Play() {
+void ParticleEmitter::Prepare() {
     if (particles_.size() != static_cast<std::size_t>(std::max(0, settings.maxParticles))) {
         particles_.assign(static_cast<std::size_t>(std::max(0, settings.maxParticles)), Particle{});
         live_ = 0;
     }
+}
+
+void ParticleEmitter::Play() {
+    Prepare();
     emitting_ = true;
     cycleTime_ = 0.0f;
     emitDebt_ = 0.0f;

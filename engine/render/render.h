@@ -231,6 +231,9 @@ public:
     bool looping() const { return looping_; }
     void SetLooping(bool loop) { looping_ = loop; }
     void Play();   // (re)starts emission from the start of a cycle
+    // Makes the particles' storage for settings.maxParticles now: an effect made with a
+    // level and kept switched off then takes nothing from the allocator when first shown.
+    void Prepare();
     void Stop();   // stops emitting; live particles run out
     bool emitting() const { return emitting_; }
     std::size_t liveCount() const { return live_; }

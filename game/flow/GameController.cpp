@@ -236,6 +236,7 @@ void GameController::PrepareCloudFX(engine::Transform* frame) {
     for (std::size_t i = 0; i < kCloudPool; ++i) {
         engine::GameObject& cloud = engine().Instantiate(fxCloud, glm::vec3(0.0f), kIdentityRotation, frame);
         if (DestroyTimer* t = cloud.GetComponent<DestroyTimer>()) t->recycle = true;
+        if (engine::ParticleEmitter* puff = cloud.GetComponent<engine::ParticleEmitter>()) puff->Prepare();
         cloud.SetActive(false);  // never started until it is first shown
         cloudPool_.push_back(cloud);
     }

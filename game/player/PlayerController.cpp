@@ -297,7 +297,11 @@ void PlayerController::RunningUpdate(float dt) {
         gc->VibratePop();
         engine::audio::PlayAt("land", transform().position());
         squashTimer_ = tuning::kLandingSquashSeconds;
-        if (RunFeedback* fx = RunFeedback::instance.get()) fx->Landing(transform().position(), transform().rotation());
+        // Not while the tunnel turns: then the wall coming down meets the feet, not a jump's end,
+        // and dust thrown along the old floor would run into that wall.
+        const LevelController* turning = LevelController::instance.get();
+        RunFeedback* fx = RunFeedback::instance.get();
+        if (fx && (!turning || turning->canRotateLevel())) fx->Landing(transform().position(), transform().rotation());
         if (ySpeed <= tuning::kHardLandingFallSpeed) Shake(tuning::kShakeHardLandingSeconds);
         if (jumpAgainTimer > 0.0f) Jump();
     } else if (!inAir && !grounded) {

@@ -63,6 +63,7 @@ void Pool(engine::Engine& e, engine::Transform& frame, const char* name, int cou
         auto& emitter = o.AddComponent<engine::ParticleEmitter>();
         look(emitter.settings);
         emitter.settings.localSpace = true;  // carried with the tunnel through a turn
+        emitter.Prepare();
         o.SetActive(false);
         out.push_back(emitter);
     }
