@@ -100,6 +100,10 @@ void MenuGameplay::OnFrame() {
 void MenuGameplay::ShowFuelPulse() {
     const float k = fuelPulse();
     const float fill = fuel ? fuel->fillAmount() : 0.0f;
+    // At rest the pulse's images are switched off: the layout then passes over them.
+    for (const auto* image : {&fuelGlow, &fuelSpark, &fuelBeforeSpark, &fuelShine}) {
+        if (engine::GameObject* o = *image ? &(*image)->gameObject() : nullptr; o && o->activeSelf() != (k > 0.0f)) o->SetActive(k > 0.0f);
+    }
     // White, not the runner's colour: a gain comes from a floor of that colour, under the bar.
     if (fuelGlow) fuelGlow->SetColor({1.0f, 1.0f, 1.0f, 0.6f * k});
     if (fuelShine) {
