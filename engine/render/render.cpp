@@ -200,7 +200,8 @@ void ParticleEmitter::Emit(int count) {
 void ParticleEmitter::Simulate(float dt) {
     if (dt <= 0.0f) return;
     // Gravity is a world direction: in the object's frame it is turned back by its rotation.
-    const glm::vec3 gravity = settings.localSpace ? glm::inverse(transform().rotation()) * settings.gravity : settings.gravity;
+    const bool turnGravity = settings.localSpace && live_ > 0 && settings.gravity != glm::vec3(0.0f);
+    const glm::vec3 gravity = turnGravity ? glm::inverse(transform().rotation()) * settings.gravity : settings.gravity;
     // Age and move; expired particles are swapped out so the live ones stay in front.
     for (std::size_t i = 0; i < live_;) {
         Particle& p = particles_[i];

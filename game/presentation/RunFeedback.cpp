@@ -120,9 +120,9 @@ void RunFeedback::OnFrame() {
 }
 
 void RunFeedback::Paint() {
-    // Switched off while nothing shows, so the interface's layout passes over them.
+    // Their canvas is off while nothing shows, so the interface's layout passes it by.
     const bool showing = flashStrength() > 0.0f || turnStrength() > 0.0f || fallAge_ < kIdle;
-    if (engine::GameObject* o = overlays.get(); o && o->activeSelf() != showing) o->SetActive(showing);
+    if (engine::ui::Canvas* c = canvas.get(); c && c->enabled() != showing) c->SetEnabled(showing);
     if (engine::ui::Image* f = flash.get()) f->SetColor(glm::vec4(glm::vec3(flashColor_), tuning::kPadFlashOpacity * flashStrength()));
     if (engine::ui::Image* d = dim.get()) {
         glm::vec4 c = d->color();

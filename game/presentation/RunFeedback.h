@@ -25,7 +25,7 @@ public:
     static inline engine::Ref<RunFeedback> instance;
 
     // Set in the scene.
-    engine::Ref<engine::GameObject> overlays;                  // holds the images below; off while none shows
+    engine::Ref<engine::ui::Canvas> canvas;                    // holds the images below; off while none shows
     engine::Ref<engine::ui::Image> flash;                      // the whole screen, in a pad's colour
     engine::Ref<engine::ui::Image> dim;                        // the whole screen, dark
     std::vector<engine::Ref<engine::ui::Image>> streaksLeft;   // the turn's sweep on each side

@@ -90,22 +90,23 @@ void Streaks(engine::Engine& e, GameObject& parent, bool left, std::vector<engin
 engine::GameObject& BuildRunFeedback(engine::Engine& e, engine::Transform& tunnelFrame) {
     GameObject& root = e.CreateObject("Run Feedback");
     // Under the in-round display: its texts stay readable through a flash or the dimming.
-    root.AddComponent<engine::ui::Canvas>().sortOrder = -1;
+    engine::ui::Canvas& canvas = root.AddComponent<engine::ui::Canvas>();
+    canvas.sortOrder = -1;
     RunFeedback& fx = root.AddComponent<RunFeedback>();
     fx.tunnelFrame = tunnelFrame;
-    GameObject& overlays = Panel(e, root, "Overlays");
-    fx.overlays = overlays;
-    Image& dim = Decor(e, overlays, "FallDim", {0.02f, 0.02f, 0.08f, 0.0f}, kCenter, {0, 0}, {0, 0});
+    fx.canvas = canvas;
+    Image& dim = Decor(e, root, "FallDim", {0.02f, 0.02f, 0.08f, 0.0f}, kCenter, {0, 0}, {0, 0});
     dim.Stretch();
     dim.cornerRadius = 0.0f;
     fx.dim = dim;
-    Image& flash = Decor(e, overlays, "PadFlash", {1.0f, 1.0f, 1.0f, 0.0f}, kCenter, {0, 0}, {0, 0});
+    Image& flash = Decor(e, root, "PadFlash", {1.0f, 1.0f, 1.0f, 0.0f}, kCenter, {0, 0}, {0, 0});
     flash.Stretch();
     flash.cornerRadius = 0.0f;
     fx.flash = flash;
-    Streaks(e, overlays, true, fx.streaksLeft);
-    Streaks(e, overlays, false, fx.streaksRight);
-    overlays.SetActive(false);
+    Streaks(e, root, true, fx.streaksLeft);
+    Streaks(e, root, false, fx.streaksRight);
+    // The canvas is laid out once on the level's first frame (its lists take their size
+    // then), and the feedback switches it off until something shows.
     Pool(e, tunnelFrame, "FX Pad Burst", kBurstPool, 0.8f, PadBurst, fx.bursts);
     Pool(e, tunnelFrame, "FX Landing Dust", kDustPool, 0.7f, LandingDust, fx.dust);
     return root;
