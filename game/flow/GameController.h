@@ -89,7 +89,8 @@ public:
     uint32_t GetLayerMaskCharacter() const { return layerMaskCharacter; }
     CheatSwitches* GetCheatController() const;
 
-    // Effects, each a new top-level copy that carries its own lifetime.
+    // Effects, each carrying its own lifetime: a dust cloud is one of a few shown again (in
+    // the frame PrepareCloudFX gave), the others new top-level copies.
     void CreateCloudFX(glm::vec3 newPos, glm::quat newRot);
     // Makes the clouds' pool with the level, under `frame` (the tunnel's: a quarter turn
     // then carries each cloud along with the floor it rose from, instead of turning a wall
