@@ -1,10 +1,10 @@
 #include "game/scenes/FeedbackPrefabs.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "game/common/Rotations.h"
 #include "game/flow/DestroyTimer.h"
 #include "game/presentation/RunFeedback.h"
 #include "game/scenes/UiKit.h"
