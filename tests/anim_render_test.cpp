@@ -197,6 +197,37 @@ TEST(ParticleData, LoopingEmitsUntilSwitchedOffThenDiesOut) {
     EXPECT_EQ(fx.liveCount(), 0u);
 }
 
+TEST(ParticleData, ParticlesInTheirObjectsFrameAreCarriedByItWorldOnesStay) {
+    // Dust on a floor that turns: kept in the emitter's frame, a particle turns with the
+    // floor's parent; in world space it stays where it was born.
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "world");
+        testing_support::TempDir dir;
+        testing_support::ResetProcessState(dir.path());
+        engine::Engine e;
+        auto& registry = e.Service<engine::RenderRegistry>();
+        engine::GameObject& floor = e.CreateObject("Floor");
+        engine::GameObject& puff = e.CreateObject("Puff", &floor.transform());
+        puff.transform().SetLocalPosition({2.0f, 0.0f, 0.0f});
+        auto& fx = puff.AddComponent<engine::ParticleEmitter>();
+        fx.settings.burst = 1;
+        fx.settings.maxParticles = 1;
+        fx.settings.speed = 0.0f;
+        fx.settings.lifetime = 10.0f;
+        fx.settings.localSpace = local;
+        e.Step(0.01f);
+        ASSERT_EQ(fx.liveCount(), 1u);
+        floor.transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
+        e.Step(0.01f);
+        engine::DrawList list;
+        engine::BuildDrawList(registry, nullptr, 1.0f, list);
+        ASSERT_EQ(list.particles.size(), 1u);
+        const glm::vec3 expected = local ? glm::vec3(0.0f, 2.0f, 0.0f) : glm::vec3(2.0f, 0.0f, 0.0f);
+        EXPECT_LT(glm::distance(list.particles[0].position, expected), 1e-4f);
+        EXPECT_LT(glm::distance(fx.WorldPosition(fx.particles()[0]), expected), 1e-4f);
+    }
+}
+
 TEST(UiImage, FillIsClampedToZeroToOne) {
     engine::ui::Image img;
     for (auto [in, out] : {std::pair{-1.0f, 0.0f}, {0.25f, 0.25f}, {2.0f, 1.0f}, {NAN, 0.0f}}) {

@@ -452,6 +452,80 @@ TEST_F(Window, TheWinReadsFromTheFinishToTheLevelCompleteScreen) {
     EXPECT_GT(Share(done, Orange, 0, 0, w, runner.y0), 0.05);
 }
 
+// The mean of a figure of the pixels within a rectangle (y from the bottom).
+template <class Figure>
+double Mean(const engine::image::Image& img, Figure figure, int x0, int y0, int x1, int y1) {
+    double sum = 0.0;
+    long long all = 0;
+    for (int y = y0; y < y1; y += 2) {
+        for (int x = x0; x < x1; x += 2) {
+            sum += figure(img.PixelBytes(x, y));
+            ++all;
+        }
+    }
+    return all ? sum / static_cast<double>(all) : 0.0;
+}
+
+TEST_F(Window, EveryEventOfARunAnswersOnScreenATenthOfASecondLater) {
+    // At a phone's 390 x 844, two rounds: the autopilot on the fifth level image gains fuel
+    // every 0.25 s from 3.05 s on (one at 5.05 s), lands at 6.45 s and turns the tunnel left
+    // at 7.17 s; a
+    // runner left alone on the third takes a green pad at 5.40 s and falls at 6.73 s. Each
+    // answer is a figure of the frame 0.1 s after its event that must stand well above the
+    // same figure of a frame just before it (y from the bottom; the runner stands near the
+    // middle, its feet about 330 px up).
+    using Image = engine::image::Image;
+    struct Answer {
+        const char* name;
+        int round;  // 0 or 1, as below
+        const char* before;
+        const char* after;
+        double (*figure)(const Image&);
+        double rise;
+    };
+    static const Answer answers[] = {
+        {"fuel gain: a spark at the fill's end", 0, "5.27", "5.15",
+         [](const Image& i) { return Share(i, [](int r, int g, int b) { return std::min({r, g, b}) > 200; }, 40, 94, 350, 130); }, 0.004},
+        {"fuel gain: the bar and its plate light up", 0, "5.27", "5.15",
+         [](const Image& i) { return Share(i, [](int r, int g, int b) { return r > 150 && g > 150 && b > 200; }, 0, 54, 390, 174); }, 0.04},
+        {"landing: dust at the feet", 0, "6.40", "6.55",
+         [](const Image& i) {
+             return Share(i, [](int r, int g, int b) { return std::min({r, g, b}) > 200 && std::abs(r - b) < 40; }, 110, 224, 280, 374);
+         },
+         0.03},
+        {"turn: streaks on the side it turns to", 0, "7.15", "7.27",
+         [](const Image& i) { return Share(i, [](int r, int g, int) { return r > 170 && g > 170; }, 0, 194, 130, 594); }, 0.02},
+        {"pad: the screen flashes the new colour", 1, "5.35", "5.50",
+         [](const Image& i) { return Mean(i, [](const std::array<uint8_t, 4>& p) { return double(p[1]) - double(p[2]); }, 120, 544, 270, 704); },
+         20.0},
+        {"pad: a burst of the new colour around the runner", 1, "5.35", "5.50",
+         [](const Image& i) {
+             return Share(i, [](int r, int g, int b) { return g > 220 && r > 130 && b > 110 && g - r > 35 && g - b > 35; }, 120, 284, 270, 484);
+         },
+         0.025},
+        {"fall: the view dims", 1, "6.70", "6.83",
+         [](const Image& i) { return 1.0 - Mean(i, [](const std::array<uint8_t, 4>& p) { return Luminance(p); }, 0, 194, 390, 694); }, 0.1},
+    };
+    const std::string rounds[] = {"--bot --level-mode image --level 4 --seconds 7.4", "--press-start --level-mode image --level 2 --seconds 6.9"};
+    auto shot = [&](const char* at) { return dir.path() + "/at" + at + ".png"; };
+    for (int round = 0; round < 2; ++round) {
+        // Each moment once, in time order, as the window takes its captures.
+        std::map<double, const char*> moments;
+        for (const Answer& a : answers) {
+            if (a.round != round) continue;
+            for (const char* at : {a.before, a.after}) moments[std::stod(at)] = at;
+        }
+        std::string captures;
+        for (const auto& [time, at] : moments) captures += std::string(" --capture ") + at + ":" + shot(at);
+        const auto r = RunWindow(Scripted() + "--window 390x844 " + rounds[round] + captures);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    for (const Answer& a : answers) {
+        const double before = a.figure(Load(shot(a.before))), after = a.figure(Load(shot(a.after)));
+        EXPECT_GE(after - before, a.rise) << a.name << ": " << before << " at " << a.before << " s, " << after << " at " << a.after << " s";
+    }
+}
+
 TEST_F(Window, AnImageLevelShowsItsWallColours) {
     const std::string shot = dir.path() + "/image.png";
     // A small window: the colours do not depend on the size, the software renderer's time does.

@@ -46,12 +46,33 @@ void DrawInterface(engine::Engine& engine, UiBatch& ui, std::vector<engine::ui::
 
 
 void DrawStatsLine(UiBatch& ui, int width, int height, float fps, const FrameStats& last, double simMs, double renderMs) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%.0f fps  %d draws  %zu inst  %.1f ms sim  %.1f ms draw  %dx%d", fps, last.drawCalls, last.instances,
-                  simMs, renderMs, last.sceneWidth, last.sceneHeight);
-    const float size = static_cast<float>(height) * 0.022f;
-    ui.Rect(0.0f, static_cast<float>(height) - size * 1.8f, static_cast<float>(width), size * 1.8f, {0.0f, 0.0f, 0.0f, 0.45f});
-    ui.Text(line, size * 0.5f, static_cast<float>(height) - size * 0.9f, size, {1.0f, 1.0f, 1.0f, 1.0f}, Align::Left, false);
+    char counts[96];
+    char times[96];
+    std::snprintf(counts, sizeof counts, "%.0f fps  %d draws  %zu inst", fps, last.drawCalls, last.instances);
+    std::snprintf(times, sizeof times, "%.1f ms sim  %.1f ms draw  %dx%d", simMs, renderMs, last.sceneWidth, last.sceneHeight);
+    char line[200];
+    std::snprintf(line, sizeof line, "%s  %s", counts, times);
+    float size = static_cast<float>(height) * 0.022f;
+    const float room = static_cast<float>(width) - size;  // half a line's height clear at each end
+    const Font& font = ui.font();
+    // One line where it fits; a narrow window (a phone's) gets two, made smaller only if
+    // even the longer of them would not fit.
+    const bool oneLine = font.Measure(line, size) <= room;
+    if (!oneLine) {
+        const float widest = std::max(font.Measure(counts, size), font.Measure(times, size));
+        if (widest > room) size *= room / widest;
+    }
+    const float rowStep = size * 1.2f;
+    const float band = size * 1.8f + (oneLine ? 0.0f : rowStep);
+    const float top = static_cast<float>(height);
+    ui.Rect(0.0f, top - band, static_cast<float>(width), band, {0.0f, 0.0f, 0.0f, 0.45f});
+    const glm::vec4 white{1.0f, 1.0f, 1.0f, 1.0f};
+    if (oneLine) {
+        ui.Text(line, size * 0.5f, top - size * 0.9f, size, white, Align::Left, false);
+    } else {
+        ui.Text(counts, size * 0.5f, top - size * 0.9f, size, white, Align::Left, false);
+        ui.Text(times, size * 0.5f, top - size * 0.9f - rowStep, size, white, Align::Left, false);
+    }
 }
 
 }  // namespace backends::gl

@@ -208,6 +208,9 @@ out vec2 vCorner;
 out vec4 vColor;
 void main() {
     vec4 eye = uView * vec4(iPosSize.xyz, 1.0);
+    // Drawn its size nearer the camera (never past it): a puff born on a floor or a wall
+    // is not cut in half by that surface.
+    eye.z += min(iPosSize.w, max(0.0, -eye.z - 0.5));
     eye.xy += aCorner * iPosSize.w;
     vCorner = aCorner;
     vColor = iColor;

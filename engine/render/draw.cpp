@@ -190,11 +190,13 @@ void BuildDrawList(const RenderRegistry& registry, const Camera* camera, float a
 
     for (const ParticleEmitter* e : registry.emitters()) {
         const auto& ps = e->particles();
+        const bool local = e->settings.localSpace && e->liveCount() > 0;
+        const glm::mat4 frame = local ? e->transform().localToWorld() : glm::mat4(1.0f);
         for (std::size_t i = 0; i < e->liveCount() && i < ps.size(); ++i) {
             const auto& p = ps[i];
             const float t = p.age / std::max(p.lifetime, 1e-3f);
             ParticleInstance inst;
-            inst.position = p.position;
+            inst.position = local ? glm::vec3(frame * glm::vec4(p.position, 1.0f)) : p.position;
             inst.size = p.size;
             inst.color = p.color;
             inst.color.a *= 1.0f - t * t;  // fade out towards the end of life

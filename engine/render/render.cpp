@@ -139,11 +139,15 @@ float ParticleEmitter::Random01() {
     return static_cast<float>(rng_ >> 8) / 16777215.0f;
 }
 
-void ParticleEmitter::Play() {
+void ParticleEmitter::Prepare() {
     if (particles_.size() != static_cast<std::size_t>(std::max(0, settings.maxParticles))) {
         particles_.assign(static_cast<std::size_t>(std::max(0, settings.maxParticles)), Particle{});
         live_ = 0;
     }
+}
+
+void ParticleEmitter::Play() {
+    Prepare();
     emitting_ = true;
     cycleTime_ = 0.0f;
     emitDebt_ = 0.0f;
@@ -151,6 +155,10 @@ void ParticleEmitter::Play() {
 }
 
 void ParticleEmitter::Stop() { emitting_ = false; }
+
+glm::vec3 ParticleEmitter::WorldPosition(const Particle& p) const {
+    return settings.localSpace ? transform().TransformPoint(p.position) : p.position;
+}
 
 void ParticleEmitter::OnStarted() {
     rng_ ^= static_cast<uint32_t>(handle().index) * 2654435761u;
@@ -165,8 +173,9 @@ void ParticleEmitter::OnActivated() {
 void ParticleEmitter::OnFrame() { Simulate(engine().clock().deltaTime()); }
 
 void ParticleEmitter::Emit(int count) {
-    const glm::vec3 origin = transform().position();
-    const glm::quat rot = transform().rotation();
+    const bool local = settings.localSpace;
+    const glm::vec3 origin = local ? glm::vec3(0.0f) : transform().position();
+    const glm::quat rot = local ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : transform().rotation();
     const float cone = glm::radians(std::clamp(settings.coneDegrees, 0.0f, 180.0f));
     for (int n = 0; n < count && live_ < particles_.size(); ++n) {
         Particle& p = particles_[live_++];
@@ -190,6 +199,9 @@ void ParticleEmitter::Emit(int count) {
 
 void ParticleEmitter::Simulate(float dt) {
     if (dt <= 0.0f) return;
+    // Gravity is a world direction: in the object's frame it is turned back by its rotation.
+    const bool turnGravity = settings.localSpace && live_ > 0 && settings.gravity != glm::vec3(0.0f);
+    const glm::vec3 gravity = turnGravity ? glm::inverse(transform().rotation()) * settings.gravity : settings.gravity;
     // Age and move; expired particles are swapped out so the live ones stay in front.
     for (std::size_t i = 0; i < live_;) {
         Particle& p = particles_[i];
@@ -198,7 +210,7 @@ void ParticleEmitter::Simulate(float dt) {
             p = particles_[--live_];
             continue;
         }
-        p.velocity += settings.gravity * dt;
+        p.velocity += gravity * dt;
         p.velocity *= std::max(0.0f, 1.0f - settings.drag * dt);
         p.position += p.velocity * dt;
         const float t = p.age / p.lifetime;

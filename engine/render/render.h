@@ -201,7 +201,8 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-// One particle effect. Particles live in the emitter's object's world space once born.
+// One particle effect. Particles live in world space once born, or, with localSpace, in
+// the emitter's object's own frame: they then move, turn and are carried with it.
 class ParticleEmitter : public Component {
 public:
     struct Particle {
@@ -227,6 +228,7 @@ public:
         glm::vec3 gravity{0.0f};    // world units per second squared
         float drag = 0.0f;          // fraction of speed lost per second
         PoolVector<glm::vec4> colors{glm::vec4(1.0f)};  // one is picked per particle
+        bool localSpace = false;    // particles kept in the object's frame (see above)
     };
 
     ParticleEmitter() { SetKind(kKindParticleEmitter); }
@@ -234,11 +236,16 @@ public:
     bool looping() const { return looping_; }
     void SetLooping(bool loop) { looping_ = loop; }
     void Play();   // (re)starts emission from the start of a cycle
+    // Makes the particles' storage for settings.maxParticles now: an effect made with a
+    // level and kept switched off then takes nothing from the allocator when first shown.
+    void Prepare();
     void Stop();   // stops emitting; live particles run out
     bool emitting() const { return emitting_; }
     std::size_t liveCount() const { return live_; }
-    // Live particles are the first liveCount() entries.
+    // Live particles are the first liveCount() entries, in world space or, with
+    // settings.localSpace, in the object's frame (WorldPosition gives either in the world).
     const PoolVector<Particle>& particles() const { return particles_; }
+    glm::vec3 WorldPosition(const Particle& p) const;
     // Advances by dt (the frame step calls it with the frame time).
     void Simulate(float dt);
 

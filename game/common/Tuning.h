@@ -82,5 +82,11 @@ inline constexpr float kShakeHardLandingSeconds = 0.15f;
 inline constexpr float kHardLandingFallSpeed = -12.0f;  // units per second: a landing faster than a jump's
 inline constexpr float kLandingSquashSeconds = 0.2f;
 inline constexpr float kTakeOffStretchSeconds = 0.2f;
+inline constexpr float kPadFlashSeconds = 0.35f;     // a pad's flash of the new colour fades over this
+inline constexpr float kPadFlashOpacity = 0.4f;      // at its height
+inline constexpr float kTurnStreakSeconds = 0.4f;    // a quarter turn's streaks, a little past the turn
+inline constexpr float kFallDimSeconds = 0.5f;       // a fall darkens the view over this, then holds
+inline constexpr float kFallDimOpacity = 0.55f;      // how dark it holds until the game-over screen
+inline constexpr float kFuelPulseSeconds = 0.22f;    // the fuel bar's pulse on a gain: over before the next
 
 }  // namespace game::tuning

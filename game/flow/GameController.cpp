@@ -216,7 +216,7 @@ void GameController::CreateCloudFX(glm::vec3 newPos, glm::quat newRot) {
             cloud = cloudPool_[nextCloud_++ % cloudPool_.size()].get();  // all busy: reuse the oldest
             cloud->SetActive(false);
         } else {
-            cloud = &engine().Instantiate(fxCloud, newPos, newRot);
+            cloud = &engine().Instantiate(fxCloud, newPos, newRot, cloudFrame_.get());
             if (DestroyTimer* t = cloud->GetComponent<DestroyTimer>()) t->recycle = true;
             cloudPool_.push_back(cloud);
             return;
@@ -225,6 +225,21 @@ void GameController::CreateCloudFX(glm::vec3 newPos, glm::quat newRot) {
     cloud->transform().SetPosition(newPos);
     cloud->transform().SetRotation(newRot);
     cloud->SetActive(true);
+}
+
+void GameController::PrepareCloudFX(engine::Transform* frame) {
+    cloudFrame_ = frame;
+    cloudPool_.clear();
+    nextCloud_ = 0;
+    if (!fxCloud) return;
+    cloudPool_.reserve(kCloudPool);
+    for (std::size_t i = 0; i < kCloudPool; ++i) {
+        engine::GameObject& cloud = engine().Instantiate(fxCloud, glm::vec3(0.0f), kIdentityRotation, frame);
+        if (DestroyTimer* t = cloud.GetComponent<DestroyTimer>()) t->recycle = true;
+        if (engine::ParticleEmitter* puff = cloud.GetComponent<engine::ParticleEmitter>()) puff->Prepare();
+        cloud.SetActive(false);  // never started until it is first shown
+        cloudPool_.push_back(cloud);
+    }
 }
 
 void GameController::CreateConfettiBurst(glm::vec3 newPos, glm::quat newRot) {

@@ -51,6 +51,7 @@ private:
     static constexpr std::size_t kCloudPool = 8;
     std::vector<engine::Ref<engine::GameObject>> cloudPool_;
     std::size_t nextCloud_ = 0;
+    engine::Ref<engine::Transform> cloudFrame_;
 
 public:
     static constexpr int32_t maxTankFuel = tuning::kFuelTankSize;
@@ -88,8 +89,13 @@ public:
     uint32_t GetLayerMaskCharacter() const { return layerMaskCharacter; }
     CheatSwitches* GetCheatController() const;
 
-    // Effects, each a new top-level copy that carries its own lifetime.
+    // Effects, each carrying its own lifetime: a dust cloud is one of a few shown again (in
+    // the frame PrepareCloudFX gave), the others new top-level copies.
     void CreateCloudFX(glm::vec3 newPos, glm::quat newRot);
+    // Makes the clouds' pool with the level, under `frame` (the tunnel's: a quarter turn
+    // then carries each cloud along with the floor it rose from, instead of turning a wall
+    // through it).
+    void PrepareCloudFX(engine::Transform* frame);
     void CreateConfettiBurst(glm::vec3 newPos, glm::quat newRot);
     void CreateMultiplierFX(glm::vec3 newPos);
 

@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 #include "game/common/CheatSwitches.h"
 #include "game/common/Colors.h"
+#include "game/common/Tuning.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameData.h"
 #include "game/flow/MenuManager.h"
@@ -57,7 +58,11 @@ void MenuGameplay::OnActivated() {
     if (nextLevel) nextLevel->SetText(std::to_string(GameData::level + 2));
     UpdateLevelProgress(0.0f);
     UpdateLevelScore();
-    UpdateFuel();  // a new round's bar, not the last round's fill
+    // A new round's bar, not the last round's fill; showing it is no gain.
+    if (const GameController* gc = GameController::instance.get()) shownFuel_ = gc->characterScore();
+    pulseAge_ = 1e9f;
+    UpdateFuel();
+    ShowFuelPulse();
     ApplyHiddenWithCheats(guiItemsToHideWithCheats);
     shownMultiplier_ = 0;
     if (multiplierGroup) multiplierGroup->SetOpacity(0.0f);
@@ -82,6 +87,52 @@ void MenuGameplay::UpdateLevelScore() {
 void MenuGameplay::UpdateFuel() {
     const GameController* gc = GameController::instance.get();
     if (fuel && gc) fuel->SetFillAmount(static_cast<float>(gc->characterScore()) / static_cast<float>(gc->GetMaxFuelGUI()));
+    if (gc) {
+        if (gc->characterScore() > shownFuel_) pulseAge_ = 0.0f;
+        shownFuel_ = gc->characterScore();
+    }
+    ShowFuelPulse();
+}
+
+namespace {
+constexpr float kFuelSparkLength = 0.035f;  // of the bar
+}  // namespace
+
+float MenuGameplay::fuelPulse() const {
+    if (pulseAge_ >= tuning::kFuelPulseSeconds) return 0.0f;
+    const float x = pulseAge_ / tuning::kFuelPulseSeconds;
+    return 1.0f - x * x;  // holds through most of its time, then goes
+}
+
+void MenuGameplay::OnFrame() {
+    if (pulseAge_ >= tuning::kFuelPulseSeconds) return;
+    pulseAge_ += engine().clock().deltaTime();
+    ShowFuelPulse();
+}
+
+void MenuGameplay::ShowFuelPulse() {
+    const float k = fuelPulse();
+    const float fill = fuel ? fuel->fillAmount() : 0.0f;
+    // At rest the pulse's images are switched off: the layout then passes over them.
+    for (const auto* image : {&fuelGlow, &fuelSpark, &fuelBeforeSpark, &fuelShine}) {
+        if (engine::GameObject* o = *image ? &(*image)->gameObject() : nullptr; o && o->activeSelf() != (k > 0.0f)) o->SetActive(k > 0.0f);
+    }
+    // White, not the runner's colour: a gain comes from a floor of that colour, under the bar.
+    if (fuelGlow) fuelGlow->SetColor({1.0f, 1.0f, 1.0f, 0.6f * k});
+    if (fuelShine) {
+        fuelShine->SetFillAmount(fill);
+        fuelShine->SetColor({1.0f, 1.0f, 1.0f, 0.4f * k});
+    }
+    // The spark is the fill's last few hundredths; at rest both show nothing.
+    const bool sparks = k > 0.0f && fill > 0.0f;
+    if (fuelSpark) {
+        fuelSpark->SetFillAmount(sparks ? fill : 0.0f);
+        fuelSpark->SetColor({1.0f, 0.98f, 0.8f, k});
+    }
+    if (fuelBeforeSpark) {
+        fuelBeforeSpark->SetFillAmount(sparks ? fill - kFuelSparkLength : 0.0f);
+        if (fuel) fuelBeforeSpark->SetColor(fuel->color());
+    }
 }
 
 void MenuGameplay::SetColor() {

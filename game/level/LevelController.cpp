@@ -16,6 +16,7 @@
 #include "game/level/LevelTemplates.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
+#include "game/presentation/RunFeedback.h"
 #include "game/presentation/tween/Tween.h"
 
 namespace game {
@@ -295,6 +296,7 @@ void LevelController::RotateLevel(float newRotate) {
     // Heard from the wall that becomes the floor: a turn by a positive angle brings the left one down.
     engine::audio::PlayAt("turn", player->position() + glm::vec3(newRotate > 0.0f ? -3.0f : 3.0f, 0.0f, 0.0f));
     canRotateLevel_ = false;
+    if (RunFeedback* fx = RunFeedback::instance.get()) fx->Turn(newRotate > 0.0f);
     rotateController->SetPosition(player->position() + glm::vec3(0.0f, 1.0f, 0.0f));
     levelSectionsParent->SetParent(rotateController.get(), true);
     if (rotateTween_) {

@@ -18,6 +18,7 @@
 #include "game/player/SpaceshipController.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameSounds.h"
+#include "game/presentation/RunFeedback.h"
 
 namespace game {
 namespace {
@@ -296,6 +297,11 @@ void PlayerController::RunningUpdate(float dt) {
         gc->VibratePop();
         engine::audio::PlayAt("land", transform().position());
         squashTimer_ = tuning::kLandingSquashSeconds;
+        // Not while the tunnel turns: then the wall coming down meets the feet, not a jump's end,
+        // and dust thrown along the old floor would run into that wall.
+        const LevelController* turning = LevelController::instance.get();
+        RunFeedback* fx = RunFeedback::instance.get();
+        if (fx && (!turning || turning->canRotateLevel())) fx->Landing(transform().position(), transform().rotation());
         if (ySpeed <= tuning::kHardLandingFallSpeed) Shake(tuning::kShakeHardLandingSeconds);
         if (jumpAgainTimer > 0.0f) Jump();
     } else if (!inAir && !grounded) {
@@ -310,6 +316,7 @@ void PlayerController::RunningUpdate(float dt) {
         if (!gc->gameOver()) {
             engine::audio::PlayAt("fall", transform().position());
             Shake(tuning::kShakeFallSeconds);
+            if (RunFeedback* fx = RunFeedback::instance.get()) fx->Fall();
         }
         gc->CallGameOver(2.5f);
         if (CameraController* cam = CameraController::instance.get()) cam->UpdateCameraTarget(nullptr);
@@ -377,6 +384,7 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
         if (GameController* gc = GameController::instance.get()) gc->UpdateCharacterColor(newColor);
         SwapMaterialColor(newColor);
         engine::audio::PlayAt("pad", o.transform().position());
+        if (RunFeedback* fx = RunFeedback::instance.get()) fx->Pad(newColor, transform().position());
     } else if (o.CompareTag(kTagSpaceship)) {
         GetInsideSpaceship(o);
     }

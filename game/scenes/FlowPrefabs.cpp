@@ -44,6 +44,7 @@ void DustPuff(engine::ParticleEmitter::Settings& s) {
     s.endSize = 1.8f;
     s.drag = 3.0f;
     s.colors = {{0.95f, 0.94f, 0.98f, 0.8f}, {0.85f, 0.84f, 0.9f, 0.7f}};
+    s.localSpace = true;  // it stays on its floor when the tunnel turns
 }
 
 // Confetti in the game's colours, thrown up and falling back.

@@ -160,12 +160,28 @@ GameObject& BuildMenuGameplay(engine::Engine& e, GameObject& canvas, MenuGamepla
     // a pale floor and the flight's sky alike.
     Group& fuelBar = MakeGroup(e, screen, "FuelBar");
     GameObject& f = fuelBar.gameObject();
+    // The halo of a fuel gain: around the plate, shown only while the bar pulses.
+    Image& glow = Decor(e, f, "FuelGlow", colors::kInvisible, kBottom, {0, 104}, {850, 216});
+    glow.cornerRadius = 60.0f;
+    hud.fuelGlow = glow;
     Image& plate = Decor(e, f, "FuelPlate", colors::kHudPlate, kBottom, {0, 122}, {800, 180});
     plate.cornerRadius = 40.0f;
     Text& fuelLabel = Label(e, f, "FuelLabel", "FUEL", 40, kBottom, {0, 234}, {720, 60});
     fuelLabel.alignment = Align::Left;
     hud.fuel = Gauge(e, f, "FuelTrack", "Fuel", MenuGameplay::ColorOf(0), kBottom, {0, 160}, {720, 60}, colors::kFuelTrack);
     hud.fuel->SetFillAmount(0.0f);
+    // Over the fill, as wide as the track and cut by their fill amounts: the spark, the
+    // fill again up to where the spark starts (so the spark is its end), and the shine.
+    GameObject& track = hud.fuel->transform().parent()->gameObject();
+    auto overFill = [&](const char* name) -> Image& {
+        Image& i = Decor(e, track, name, colors::kInvisible, kCenter, {0, 0}, {0, 0});
+        i.Stretch();
+        i.SetFillAmount(0.0f);
+        return i;
+    };
+    hud.fuelSpark = overFill("FuelSpark");
+    hud.fuelBeforeSpark = overFill("FuelBeforeSpark");
+    hud.fuelShine = overFill("FuelShine");
 
     for (Group* g : {&top, &score, &fuelBar}) g->gameObject().GetComponent<engine::ui::Element>()->keepsToSafeArea = true;
     hud.fuelColors = {hud.fuel, engine::Ref<Image>(current)};

@@ -15,6 +15,7 @@
 #include "game/level/TunnelVoid.h"
 #include "game/player/PlayerController.h"
 #include "game/scenes/BonusPrefabs.h"
+#include "game/scenes/FeedbackPrefabs.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
 #include "game/scenes/Looks.h"
@@ -124,6 +125,8 @@ void BuildLevelScene(engine::Engine& e, const SceneSettings& settings) {
     // controller, so the level it copies is built by then.
     e.CreateObject("Tunnel Entrance", &sections.transform()).AddComponent<TunnelEntrance>();
     prefabs::BuildCameraRig(e);
+    // The run's effects in the tunnel's frame, made with the level so a running frame makes none.
+    prefabs::BuildRunFeedback(e, sections.transform());
     engine::GameObject& gauges = prefabs::BuildFuelGauges(e);
     engine::GameObject& runner = e.Instantiate(prefabs::Runner(), runnerStart, kIdentityRotation);
     if (PlayerController* player = runner.GetComponent<PlayerController>()) {
