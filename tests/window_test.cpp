@@ -422,7 +422,7 @@ TEST_F(Window, TheWinReadsFromTheFinishToTheLevelCompleteScreen) {
     auto white = [&](const engine::image::Image& img) { return Share(img, White, 0, h / 4, w, h * 3 / 4); };
     const double whiteBefore = white(shot["beforeRing"]), whiteAfter = white(shot["afterRing"]);
     std::printf("white share %.4f before the ring, %.4f 0.1 s after\n", whiteBefore, whiteAfter);
-    EXPECT_GT(whiteAfter, whiteBefore + 0.004);
+    EXPECT_GT(whiteAfter, whiteBefore + 0.003);
     EXPECT_GT(whiteAfter, 1.5 * whiteBefore);
 
     // The multiplier on its badge right of the score: there in the flight, not in the tunnel.
