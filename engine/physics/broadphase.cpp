@@ -48,10 +48,7 @@ bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
     return true;
 }
 
-bool InMask(const GameObject* o, uint32_t mask) {
-    const int layer = o->layer();
-    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
-}
+bool InMask(uint8_t layer, uint32_t mask) { return layer != kNoLayer && ((mask >> layer) & 1u) != 0; }
 
 }  // namespace
 
@@ -104,6 +101,7 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
     Proxy& p = proxies_[i];
     p.inGrid = true;
     ++g.members;
+    g.layers |= LayerBit(p.layer);
     auto grow = [&g](const Aabb& b) {
         g.bounds = g.hasBounds ? Merged(g.bounds, b) : b;
         g.hasBounds = true;
@@ -169,7 +167,10 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
             }
         }
     }
-    if (--g.members == 0) g.hasBounds = false;
+    if (--g.members == 0) {
+        g.hasBounds = false;
+        g.layers = 0;
+    }
 }
 
 void World::GridUpdate(uint32_t i) {
@@ -322,6 +323,16 @@ void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly) {
     }
 }
 
+const Shape& World::QueryShape(uint32_t i) {
+    ShapeMemo& m = shapeMemo_[i % kShapeMemo];
+    if (m.proxy != i || m.epoch != shapeEpoch_) {
+        m.proxy = i;
+        m.epoch = shapeEpoch_;
+        m.shape = WorldShape(proxies_[i]);
+    }
+    return m.shape;
+}
+
 Shape World::WorldShape(const Proxy& p) const {
     const Frame& f = frames_[p.frame];
     Shape s = Unpack(p.shape, p.kind);
@@ -339,12 +350,13 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
     const float dirLen = glm::length(direction);
     if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
     Sync();
+    RefreshLayers();
     const glm::vec3 dir = direction / dirLen;
     float best = length;
     bool found = false;
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         Frame& fr = frames_[f];
-        if (!fr.live || !fr.active || !fr.grid.hasBounds) continue;
+        if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & mask) == 0) continue;
         const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
         const glm::vec3 d = fr.identity ? dir : glm::vec3(fr.fromWorld * glm::vec4(dir, 0.0f));
         float t0 = 0.0f, t1 = best;
@@ -359,10 +371,12 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
             const glm::vec3 pa = o + d * ta, pb = o + d * tb;
             Query(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, stamp, [&](uint32_t i) {
                 const Proxy& p = proxies_[i];
-                if (p.trigger || !InMask(ObjectOf(p), mask)) return;
+                if (p.trigger || !InMask(p.layer, mask)) return;
                 float dist = 0.0f;
                 glm::vec3 normal{0.0f};
-                if (!physics_detail::Raycast(WorldShape(p), origin, dir, best, dist, normal)) return;
+                const Frame& pf = frames_[p.frame];
+                const bool turned = !pf.identity && !pf.translationOnly;
+                if (!physics_detail::Raycast(turned ? QueryShape(i) : WorldShape(p), origin, dir, best, dist, normal)) return;
                 best = dist;
                 found = true;
                 hit.distance = dist;
@@ -383,11 +397,12 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
     const Transform& selfT = self.transform();
     const GameObject* selfObject = &self.gameObject();
     const uint32_t selfProxy = self.proxy_;
+    RefreshLayers();
     QueryWorld(worldBox, [&](uint32_t i) {
         if (i == selfProxy) return;
         const Proxy& p = proxies_[i];
+        if (p.trigger || !InMask(p.layer, mask)) return;
         const GameObject* object = ObjectOf(p);
-        if (p.trigger || !InMask(object, mask)) return;
         if (object == selfObject || object->transform().IsChildOf(selfT)) return;
         SolidCandidate s;
         s.shape = WorldShape(p);

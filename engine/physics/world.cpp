@@ -55,6 +55,26 @@ World::World(Engine&) {
     solids_.reserve(64);
     rebind_.reserve(64);
     rebindColliders_.reserve(64);
+    shapeMemo_.resize(kShapeMemo);
+    layersSeen_ = GameObject::layerVersion();
+}
+
+uint8_t World::LayerOf(const GameObject& o) {
+    const int layer = o.layer();
+    return layer >= 0 && layer < 32 ? static_cast<uint8_t>(layer) : kNoLayer;
+}
+
+void World::RefreshLayers() {
+    const uint32_t seen = GameObject::layerVersion();
+    if (seen == layersSeen_) return;
+    layersSeen_ = seen;
+    for (Frame& f : frames_) f.grid.layers = 0;
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& p = proxies_[i];
+        if (!p.live || !p.collider) continue;
+        p.layer = LayerOf(*ObjectOf(p));
+        if (p.inGrid) frames_[p.frame].grid.layers |= LayerBit(p.layer);
+    }
 }
 
 GameObject* World::ObjectOf(const Proxy& p) { return &p.collider->gameObject(); }
@@ -240,6 +260,7 @@ void World::Register(Collider& c) {
 void World::Place(uint32_t i, uint32_t sameObject) {
     Proxy& p = proxies_[i];
     Collider& c = *p.collider;
+    p.layer = LayerOf(c.gameObject());
     if (p.mover) {
         p.frame = 0;
         p.body = c.handle();
@@ -352,6 +373,7 @@ void World::Join() {
         Grid& g = frames_[p.frame].grid;
         p.inGrid = true;
         ++g.members;
+        g.layers |= LayerBit(p.layer);
         const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
         for (int x = lo.x; x <= hi.x; ++x) {
             for (int y = lo.y; y <= hi.y; ++y) {
@@ -426,6 +448,7 @@ void World::Retire() {
         g.largeSolids.clear();
         g.largeSolidsStale = false;
         g.entries = g.members = 0;
+        g.layers = 0;
         g.hasBounds = false;
     }
     chunks_.clear();
@@ -480,6 +503,7 @@ void World::ShapeChanged(Collider& c) {
     Proxy& p = proxies_[c.proxy_];
     p.trigger = c.trigger_;
     if (p.joinSlot != kNone) return;  // its shape is made when it joins
+    ++shapeEpoch_;
     ComputeShape(p);
     GridUpdate(c.proxy_);
 }
@@ -644,6 +668,7 @@ void World::Sync() {
         return;
     }
     syncing_ = true;
+    ++shapeEpoch_;
     Retire();
     rebind_.clear();
     // Markers switched on or off: the colliders below them find their frame and body again.

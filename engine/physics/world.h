@@ -44,6 +44,8 @@ struct RaycastHit;
 namespace engine::physics_detail {
 
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr uint8_t kNoLayer = 0xFF;
+inline constexpr uint32_t LayerBit(uint8_t layer) { return layer == kNoLayer ? 0u : 1u << layer; }
 
 // Storage that grows by whole pages and never moves what it holds: a level that outgrows
 // it costs one more page, not a copy of everything (with both copies in memory at once).
@@ -123,6 +125,9 @@ private:
         bool inLarge : 1 = false;
         Kind kind = Kind::Box;
         uint8_t span[3] = {0, 0, 0};  // cellHi - cellLo (at most 63: bigger go to the short list)
+        // Its object's layer (kNoLayer outside 0..31): queries test the mask here instead of
+        // reaching through the collider to its object (see RefreshLayers).
+        uint8_t layer = 0;
         uint16_t frame = 0;
         uint32_t node = kNone;        // kNone for movers
         Collider* collider = nullptr;  // null once it left
@@ -175,6 +180,9 @@ private:
         bool largeSolidsStale = false;
         uint32_t entries = 0;
         uint32_t members = 0;
+        // Every layer (bit i: layer i) of a collider that came into the grid since it was
+        // last empty, and perhaps more: a ray on other layers passes the frame by.
+        uint32_t layers = 0;
         Aabb bounds;
         bool hasBounds = false;
     };
@@ -260,6 +268,13 @@ private:
     void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
     void AddLarge(Grid& g, uint32_t proxy);
     Shape WorldShape(const Proxy& p) const;
+    // WorldShape, kept from one sync to the next for colliders in a turned frame: a frame's
+    // hundred rays land on the same few dozen tiles, and turning a box costs a
+    // re-orthogonalisation each time.
+    const Shape& QueryShape(uint32_t proxy);
+    // Layers are read again only when some object's layer changed since the last query.
+    void RefreshLayers();
+    static uint8_t LayerOf(const GameObject& o);
 
     void EndOverlaps(Handle collider);
     void AddPending(const Transform* t, Handle object, bool body);
@@ -286,6 +301,16 @@ private:
     bool synced_ = false;
     uint32_t syncedTransforms_ = 0;
     uint32_t syncedReleases_ = 0;
+
+    struct ShapeMemo {
+        uint32_t proxy = kNone;
+        uint32_t epoch = 0;
+        Shape shape;
+    };
+    static constexpr std::size_t kShapeMemo = 512;  // direct-mapped by proxy index
+    std::vector<ShapeMemo> shapeMemo_;
+    uint32_t shapeEpoch_ = 1;  // grows with every sync that did work and every shape change
+    uint32_t layersSeen_ = 0;
 
     // scratch, kept between calls so that steps do not allocate
     std::vector<uint32_t> rebind_;
