@@ -102,6 +102,8 @@ void PhysicsWorld::AfterSceneUnload() { world_->LetGo(); }
 
 std::size_t PhysicsWorld::colliderCount() const { return world_->colliderCount(); }
 
+void PhysicsWorld::SetQueryCaches(bool on) { world_->SetQueryCaches(on); }
+
 PhysicsWorld& PhysicsOf(Engine& engine) { return engine.Service<PhysicsWorld>(); }
 
 }  // namespace engine

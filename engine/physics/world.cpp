@@ -68,7 +68,10 @@ void World::RefreshLayers() {
     const uint32_t seen = GameObject::layerVersion();
     if (seen == layersSeen_) return;
     layersSeen_ = seen;
-    for (Frame& f : frames_) f.grid.layers = 0;
+    for (Frame& f : frames_) {
+        f.grid.layers = 0;
+        ++f.grid.version;
+    }
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         Proxy& p = proxies_[i];
         if (!p.live || !p.collider) continue;
@@ -400,6 +403,7 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         freeProxies_.push_back(i);
     } else {
         LeaveMoving(i);
+        ++frames_[p.frame].grid.version;  // it leaves every query at once
         if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
         // Its grid cells and node are let go at the next sync, all leavers together: a
         // scene unload then drops the whole index at once instead of collider by collider.
@@ -449,6 +453,7 @@ void World::Retire() {
         g.largeSolidsStale = false;
         g.entries = g.members = 0;
         g.layers = 0;
+        ++g.version;
         g.hasBounds = false;
     }
     chunks_.clear();

@@ -111,6 +111,7 @@ public:
     void MoverMoved(Collider& mover);
 
     std::size_t colliderCount() const { return liveProxies_; }
+    void SetQueryCaches(bool on) { queryCaches_ = on; }
 
 private:
     // A level holds tens of thousands: kept small, with what a query reads of each (bounds,
@@ -164,6 +165,27 @@ private:
         uint32_t count = 0;
         uint32_t items[14];
     };
+    // What a short ray meets in a range of cells: the solid colliders a one-piece walk of
+    // that range would visit, in the walk's order (its large ones, then the buckets cell by
+    // cell, each collider where it first shows), with what the ray tests before the shape.
+    // A ray of the autopilot's hundred a frame then reads a short list instead of walking
+    // the buckets; the frame's level pieces stay put for seconds at a time.
+    struct RayCandidate {
+        Aabb bounds;
+        uint32_t proxy = kNone;
+        uint8_t layer = kNoLayer;
+    };
+    struct RayMemo {
+        struct Entry {
+            glm::ivec3 lo{0}, hi{0};
+            uint32_t first = 0, count = 0;
+            uint32_t generation = 0;  // current while it equals the memo's
+        };
+        uint32_t gridVersion = kNone;
+        uint32_t generation = 1;
+        std::vector<Entry> entries;  // direct-mapped by the cell range
+        std::vector<RayCandidate> items;
+    };
     struct Grid {
         std::vector<uint32_t> heads;  // per bucket: first chunk
         std::vector<uint32_t> large;
@@ -185,6 +207,10 @@ private:
         uint32_t layers = 0;
         Aabb bounds;
         bool hasBounds = false;
+        // Grows with every change of what the grid holds (a collider in or out, moved,
+        // resized, made a trigger or not, a layer changed): the ray memo below holds while it stays.
+        uint32_t version = 0;
+        RayMemo rays;
     };
     struct Frame {
         PhysicsFrame* component = nullptr;  // none for the world frame
@@ -263,6 +289,13 @@ private:
     // solidsOnly: the visit ignores triggers anyway, so large ones are not even visited.
     template <class Visit>
     void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly = false);
+    // The large colliders that are not triggers, as places in g.large (made again when stale).
+    const std::vector<uint32_t>& LargeSolids(Grid& g);
+    // A one-piece ray query through the frame's memo: the candidates (solid, live) whose
+    // bounds meet box, in the order Query would visit them. False when the walk cannot be
+    // memoised (the box outside the grid, or too many cells): then Query is asked instead.
+    template <class Visit>
+    bool MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit);
     // Query in every live, active frame, the world-space box carried into each frame's space.
     template <class Visit>
     void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
@@ -311,6 +344,7 @@ private:
     std::vector<ShapeMemo> shapeMemo_;
     uint32_t shapeEpoch_ = 1;  // grows with every sync that did work and every shape change
     uint32_t layersSeen_ = 0;
+    bool queryCaches_ = true;
 
     // scratch, kept between calls so that steps do not allocate
     std::vector<uint32_t> rebind_;
