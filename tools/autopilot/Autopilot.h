@@ -59,6 +59,7 @@ private:
         float offset = 0.0f;   // lateral offset from the tunnel's centre line
         float safe = 0.0f;     // solid floor ahead before the first gap
         int ownColour = 0;     // own-colour cells along that stretch
+        bool looked = true;    // false: given up on as it could not beat a lane before it
     };
     void Run(float dt);
     void Fly(float dt);
