@@ -561,6 +561,7 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
     f.root = &frame.transform();
     f.live = f.active = true;
     f.identity = false;
+    f.matricesKnown = false;
     if (f.grid.heads.empty()) f.grid.heads.assign(kInitialBuckets, kNone);
     // Colliders already below it sit in the outer frame until the next sync moves them.
     AddPending(f.root, frame.gameObject().handle(), false);
@@ -589,7 +590,10 @@ void World::Rebind(std::vector<uint32_t>& list) {
 
 void World::UpdateFrameMatrices(Frame& f) {
     if (!f.component) return;
-    f.toWorld = f.root->localToWorld();
+    const glm::mat4 toWorld = f.root->localToWorld();
+    if (f.matricesKnown && toWorld == f.toWorld) return;  // the level did not move: its inverse still holds
+    f.matricesKnown = true;
+    f.toWorld = toWorld;
     f.fromWorld = glm::inverse(f.toWorld);
     f.translationOnly = SameLinear(f.toWorld, glm::mat4(1.0f));
 }

@@ -221,6 +221,7 @@ private:
         std::vector<uint32_t> roots;  // root nodes (the world frame: top-level transforms)
         Grid grid;
         glm::mat4 toWorld{1.0f}, fromWorld{1.0f};
+        bool matricesKnown = false;  // toWorld and fromWorld are this frame's (else made at the next sync)
         bool identity = true;          // the world frame
         bool translationOnly = false;  // a frame that is only moved, not turned or scaled
     };

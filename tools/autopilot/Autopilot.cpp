@@ -136,7 +136,11 @@ void Autopilot::Run(float dt) {
     (void)dt;
     const game::LevelController* level = game::LevelController::instance.get();
     const engine::Transform* runnerT = level ? level->player.get() : nullptr;
-    const game::PlayerController* runner = runnerT ? runnerT->gameObject().GetComponent<game::PlayerController>() : nullptr;
+    if (runnerT && (knownRunner_.object != runnerT->gameObject().handle() || !knownRunner_.controller)) {
+        knownRunner_.object = runnerT->gameObject().handle();
+        knownRunner_.controller = engine::Ref<game::PlayerController>(runnerT->gameObject().GetComponent<game::PlayerController>());
+    }
+    const game::PlayerController* runner = runnerT ? knownRunner_.controller.get() : nullptr;
     const game::GameController* gc = game::GameController::instance.get();
     if (!runner || !runner->active) return;
     if (!level->canRotateLevel()) {
@@ -310,9 +314,17 @@ void Autopilot::Fly(float dt) {
     const glm::vec3 at = shipObject->transform().position();
     const engine::GameObject* next = nullptr;
     float nearest = 1e9f;
-    for (const auto& r : level->builtRings()) {
-        const engine::GameObject* ring = r.get();
-        const game::RingController* rc = ring ? ring->GetComponentInChildren<game::RingController>() : nullptr;
+    const auto& rings = level->builtRings();
+    if (ringControllers_.size() != rings.size()) ringControllers_.assign(rings.size(), KnownRing{});
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        const engine::GameObject* ring = rings[k].get();
+        // Each ring's controller, looked up once per ring object (forty a frame otherwise).
+        KnownRing& known = ringControllers_[k];
+        if (ring && (known.ring != ring->handle() || !known.controller)) {
+            known.ring = ring->handle();
+            known.controller = engine::Ref<game::RingController>(ring->GetComponentInChildren<game::RingController>());
+        }
+        const game::RingController* rc = ring ? known.controller.get() : nullptr;
         if (!rc || !rc->active()) continue;
         const float dz = ring->transform().position().z - at.z;
         if (dz > 2.0f && dz < nearest) {

@@ -17,6 +17,8 @@ namespace engine {
 class PhysicsWorld;
 }
 namespace game {
+class PlayerController;
+class RingController;
 class Wall;
 }
 
@@ -95,6 +97,17 @@ private:
     };
     static constexpr std::size_t kKnownWalls = 1024;  // direct-mapped by the collider's handle
     mutable std::vector<KnownWall> knownWalls_;
+    // The runner's and each ring's controller, looked up again only for another object.
+    struct KnownRunner {
+        engine::Handle object{};
+        engine::Ref<game::PlayerController> controller;
+    };
+    KnownRunner knownRunner_;
+    struct KnownRing {
+        engine::Handle ring{};
+        engine::Ref<game::RingController> controller;
+    };
+    std::vector<KnownRing> ringControllers_;
 };
 
 }  // namespace tools
