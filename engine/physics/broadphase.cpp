@@ -408,10 +408,14 @@ void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly) {
 
 const Shape& World::QueryShape(uint32_t i) {
     ShapeMemo& m = shapeMemo_[i % kShapeMemo];
-    if (m.proxy != i || m.epoch != shapeEpoch_) {
+    const Proxy& p = proxies_[i];
+    const Frame& f = frames_[p.frame];
+    if (m.proxy != i || m.frame != p.frame || m.gridVersion != f.grid.version || m.matrixVersion != f.matrixVersion) {
         m.proxy = i;
-        m.epoch = shapeEpoch_;
-        m.shape = WorldShape(proxies_[i]);
+        m.frame = p.frame;
+        m.gridVersion = f.grid.version;
+        m.matrixVersion = f.matrixVersion;
+        m.shape = WorldShape(p);
     }
     return m.shape;
 }
@@ -500,7 +504,7 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
         const GameObject* object = ObjectOf(p);
         if (object == selfObject || object->transform().IsChildOf(selfT)) return;
         SolidCandidate s;
-        s.shape = WorldShape(p);
+        s.shape = queryCaches_ ? ShapeInWorld(i) : WorldShape(p);
         s.bounds = BoundsOf(s.shape);
         if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
     }, true);
@@ -530,7 +534,7 @@ void World::Step() {
                 if (c < m) return;               // two bodies: the pair is found from the lower index
             }
             if (ObjectOf(pc) == ObjectOf(pm)) return;
-            if (!Overlap(ws, WorldShape(pc))) return;
+            if (!Overlap(ws, ShapeInWorld(c))) return;
             Pair pair;
             const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
             const uint32_t om = pm.collider->creationOrder(), oc = pc.collider->creationOrder();

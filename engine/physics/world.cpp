@@ -508,7 +508,6 @@ void World::ShapeChanged(Collider& c) {
     Proxy& p = proxies_[c.proxy_];
     p.trigger = c.trigger_;
     if (p.joinSlot != kNone) return;  // its shape is made when it joins
-    ++shapeEpoch_;
     ComputeShape(p);
     GridUpdate(c.proxy_);
 }
@@ -593,6 +592,7 @@ void World::UpdateFrameMatrices(Frame& f) {
     const glm::mat4 toWorld = f.root->localToWorld();
     if (f.matricesKnown && toWorld == f.toWorld) return;  // the level did not move: its inverse still holds
     f.matricesKnown = true;
+    ++f.matrixVersion;
     f.toWorld = toWorld;
     f.fromWorld = glm::inverse(f.toWorld);
     f.translationOnly = SameLinear(f.toWorld, glm::mat4(1.0f));
@@ -677,7 +677,6 @@ void World::Sync() {
         return;
     }
     syncing_ = true;
-    ++shapeEpoch_;
     Retire();
     rebind_.clear();
     // Markers switched on or off: the colliders below them find their frame and body again.

@@ -222,6 +222,7 @@ private:
         Grid grid;
         glm::mat4 toWorld{1.0f}, fromWorld{1.0f};
         bool matricesKnown = false;  // toWorld and fromWorld are this frame's (else made at the next sync)
+        uint32_t matrixVersion = 0;  // grows each time they are made again
         bool identity = true;          // the world frame
         bool translationOnly = false;  // a frame that is only moved, not turned or scaled
     };
@@ -302,10 +303,13 @@ private:
     void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
     void AddLarge(Grid& g, uint32_t proxy);
     Shape WorldShape(const Proxy& p) const;
-    // WorldShape, kept from one sync to the next for colliders in a turned frame: a frame's
-    // hundred rays land on the same few dozen tiles, and turning a box costs a
-    // re-orthogonalisation each time.
+    // WorldShape, kept for colliders in a frame that is not the world's: a frame's hundred
+    // rays land on the same few dozen tiles, the runner's triggers meet the same tiles frame
+    // after frame, and turning a box costs a re-orthogonalisation each time.
     const Shape& QueryShape(uint32_t proxy);
+    Shape ShapeInWorld(uint32_t proxy) {
+        return frames_[proxies_[proxy].frame].identity ? WorldShape(proxies_[proxy]) : QueryShape(proxy);
+    }
     // Layers are read again only when some object's layer changed since the last query.
     void RefreshLayers();
     static uint8_t LayerOf(const GameObject& o);
@@ -336,14 +340,16 @@ private:
     uint32_t syncedTransforms_ = 0;
     uint32_t syncedReleases_ = 0;
 
+    // A turned collider's world shape holds while its frame neither moved nor changed
+    // what its grid holds (every change of a collider's shape bumps its grid's version).
     struct ShapeMemo {
         uint32_t proxy = kNone;
-        uint32_t epoch = 0;
+        uint32_t frame = kNone;
+        uint32_t gridVersion = 0, matrixVersion = 0;
         Shape shape;
     };
     static constexpr std::size_t kShapeMemo = 512;  // direct-mapped by proxy index
     std::vector<ShapeMemo> shapeMemo_;
-    uint32_t shapeEpoch_ = 1;  // grows with every sync that did work and every shape change
     uint32_t layersSeen_ = 0;
     bool queryCaches_ = true;
 
