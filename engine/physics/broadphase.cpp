@@ -456,8 +456,13 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
         auto test = [&](uint32_t i) {
             float dist = 0.0f;
             glm::vec3 normal{0.0f};
-            const bool hits = memoShapes ? physics_detail::Raycast(QueryShape(i), origin, dir, best, dist, normal)
-                                         : physics_detail::Raycast(WorldShape(proxies_[i]), origin, dir, best, dist, normal);
+            bool hits;
+            if (memoShapes) {
+                const Shape& s = QueryShape(i);
+                hits = s.kind == Kind::Box ? RaycastBox(s, origin, dir, best, dist, normal) : physics_detail::Raycast(s, origin, dir, best, dist, normal);
+            } else {
+                hits = physics_detail::Raycast(WorldShape(proxies_[i]), origin, dir, best, dist, normal);
+            }
             if (!hits) return;
             best = dist;
             found = true;

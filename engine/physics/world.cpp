@@ -669,7 +669,7 @@ void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
     for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) ShiftBranch(c, delta);
 }
 
-void World::Sync() {
+void World::SyncNow() {
     if (syncing_) return;
     const uint32_t transforms = Transform::anyVersion(), releases = handles::ReleaseCount();
     if (synced_ && transforms == syncedTransforms_ && releases == syncedReleases_ && pending_.empty() && joining_.empty() &&

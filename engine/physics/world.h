@@ -96,8 +96,16 @@ public:
     void BodyChanged(KinematicBody& body, bool active);
     void FrameChanged(PhysicsFrame& frame, bool active);
 
-    // Brings every cached pose up to date with the transforms.
-    void Sync();
+    // Brings every cached pose up to date with the transforms. Inline up to the test that
+    // nothing changed since the last one: queries ask a hundred times a frame.
+    void Sync() {
+        if (syncing_) return;
+        if (synced_ && Transform::anyVersion() == syncedTransforms_ && handles::ReleaseCount() == syncedReleases_ && pending_.empty() &&
+            joining_.empty() && retired_.empty()) {
+            return;
+        }
+        SyncNow();
+    }
     // Lets go of the colliders that left since the last sync (Sync does it too).
     void LetGo() {
         if (!syncing_) Retire();
@@ -273,6 +281,7 @@ private:
     void Rebind(std::vector<uint32_t>& proxies);
 
     // sync
+    void SyncNow();
     enum class Change { None, Translate, Full };  // what happened to a node's pose in its frame
     void Walk(uint32_t node, Change parent, glm::vec3 delta);
     void ShiftBranch(uint32_t node, glm::vec3 delta);
