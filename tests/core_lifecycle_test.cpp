@@ -312,6 +312,38 @@ TEST_F(LifecycleTest, ServicesHearOnlyComponentsMarkedWithAKind) {
 }
 
 
+// Services are found by a slot per type: each engine keeps its own, a base type finds a
+// derived service, and a service looked for before it exists is found once it does.
+TEST_F(LifecycleTest, EachEngineFindsItsOwnServicesByTypeOrBase) {
+    struct Base : engine::EngineService {
+        explicit Base(Engine&) {}
+    };
+    struct Derived : Base {
+        explicit Derived(Engine& e) : Base(e) {}
+    };
+    struct Other : engine::EngineService {
+        explicit Other(Engine& e) : owner(&e) {}
+        Engine* owner;
+    };
+    EXPECT_EQ(engine.FindService<Other>(), nullptr);
+    Other& mine = engine.Service<Other>();
+    EXPECT_EQ(engine.FindService<Other>(), &mine);
+    EXPECT_EQ(&engine.Service<Other>(), &mine);
+    Derived& derived = engine.Service<Derived>();
+    EXPECT_EQ(&engine.Service<Base>(), static_cast<Base*>(&derived)) << "the derived one serves for its base";
+    EXPECT_EQ(engine.FindService<Base>(), static_cast<Base*>(&derived));
+    {
+        Engine second;
+        EXPECT_EQ(second.FindService<Other>(), nullptr) << "the first engine's is not the second's";
+        Other& theirs = second.Service<Other>();
+        EXPECT_NE(&theirs, &mine);
+        EXPECT_EQ(theirs.owner, &second);
+        EXPECT_EQ(&second.Service<Other>(), &theirs);
+    }
+    EXPECT_EQ(&engine.Service<Other>(), &mine);
+    EXPECT_EQ(mine.owner, &engine);
+}
+
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
     // Deactivated after its parent's subtree has been reached, it hangs a new child on the root.
     struct Spawner : Component {

@@ -137,6 +137,28 @@ TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {
     EXPECT_TRUE(items.empty());
 }
 
+// Groups on the canvas's own object and above it dim the whole tree; a group that is
+// destroyed no longer counts, and only an object's first group does.
+TEST_F(UiTest, GroupsOnAndAboveTheCanvasDimEveryElement) {
+    engine::GameObject& holder = engine.CreateObject("Holder");
+    canvasObject->transform().SetParent(&holder.transform(), false);
+    Group& outer = holder.AddComponent<Group>();
+    Group& own = canvasObject->AddComponent<Group>();
+    Group& second = canvasObject->AddComponent<Group>();  // not the first: ignored
+    second.SetOpacity(0.1f);
+    const Image& face = Add<Image>("Face", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    outer.SetOpacity(0.5f);
+    own.SetOpacity(0.5f);
+    Step();
+    EXPECT_FLOAT_EQ(face.opacity(), 0.25f);
+    engine.Destroy(own);
+    Step();
+    EXPECT_FLOAT_EQ(face.opacity(), 0.05f) << "the second group is the first one now";
+    engine.Destroy(second);
+    Step();
+    EXPECT_FLOAT_EQ(face.opacity(), 0.5f);
+}
+
 TEST_F(UiTest, PressOnAButtonNeverReachesTheGameAndPressElsewhereDoes) {
     int clicks = 0;
     AddButton("Button", {0.5f, 0.5f}, {0, 0}, {200, 200}, clicks);
