@@ -344,6 +344,32 @@ TEST_F(LifecycleTest, EachEngineFindsItsOwnServicesByTypeOrBase) {
     EXPECT_EQ(mine.owner, &engine);
 }
 
+// World poses are kept between two changes of any transform; every change shows at once.
+TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAtOnce) {
+    GameObject& a = engine.CreateObject("a");
+    GameObject& b = engine.CreateObject("b", &a.transform());
+    GameObject& c = engine.CreateObject("c", &b.transform());
+    c.transform().SetLocalPosition({0, 0, 1});
+    EXPECT_EQ(c.transform().position(), glm::vec3(0, 0, 1));
+    a.transform().SetLocalPosition({5, 0, 0});
+    EXPECT_EQ(c.transform().position(), glm::vec3(5, 0, 1));
+    b.transform().SetLocalScale(glm::vec3(2.0f));
+    EXPECT_EQ(c.transform().position(), glm::vec3(5, 0, 2));
+    GameObject& d = engine.CreateObject("d");
+    d.transform().SetLocalPosition({0, 3, 0});
+    b.transform().SetParent(&d.transform(), false);
+    EXPECT_EQ(c.transform().position(), glm::vec3(0, 3, 2));
+    EXPECT_EQ(c.transform().localToWorld()[3], glm::vec4(0, 3, 2, 1));
+    // A new object where a destroyed one was is asked afresh.
+    for (int i = 0; i < 4; ++i) {
+        GameObject& parent = engine.CreateObject("p");
+        parent.transform().SetLocalPosition({static_cast<float>(i), 0, 0});
+        GameObject& child = engine.CreateObject("child", &parent.transform());
+        EXPECT_EQ(child.transform().position(), glm::vec3(static_cast<float>(i), 0, 0)) << i;
+        engine.Destroy(parent);
+    }
+}
+
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
     // Deactivated after its parent's subtree has been reached, it hangs a new child on the root.
     struct Spawner : Component {
