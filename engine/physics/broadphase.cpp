@@ -434,11 +434,15 @@ Shape World::WorldShape(const Proxy& p) const {
 // ---------------------------------------------------------------- World: queries and the step
 
 bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit) {
-    const float dirLen = glm::length(direction);
+    // A unit direction (the usual straight down or sideways) is its own length and its own
+    // normal: the square root and the divisions, which every later step waits for, are
+    // skipped with the very same values.
+    const float dirLen2 = glm::dot(direction, direction);
+    const float dirLen = dirLen2 == 1.0f ? 1.0f : glm::length(direction);
     if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
     Sync();
     RefreshLayers();
-    const glm::vec3 dir = direction / dirLen;
+    const glm::vec3 dir = dirLen == 1.0f ? direction : direction / dirLen;
     float best = length;
     bool found = false;
     for (uint32_t f = 0; f < frames_.size(); ++f) {
@@ -450,8 +454,14 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
         if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) continue;
         // Walk the ray in pieces about a cell long; a hit inside a piece is found by that
         // piece's query, so the first piece that ends beyond the best hit is the last.
-        float chunk = kCellSize / std::max(glm::length(d), 1e-6f);
-        chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        // A ray well under a cell long (|d| stays within rounding of 1) is one piece,
+        // without working the piece length out.
+        const bool short_ = t1 - t0 <= 0.99f * kCellSize && glm::dot(d, d) <= 1.0001f;
+        float chunk = 0.0f;
+        if (!short_) {
+            chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+            chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        }
         const bool memoShapes = queryCaches_ && !fr.identity;
         auto test = [&](uint32_t i) {
             float dist = 0.0f;
@@ -471,13 +481,17 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
             hit.normal = normal;
             hit.collider = proxies_[i].collider;
         };
-        if (queryCaches_ && t0 + chunk >= t1) {
+        if (queryCaches_ && (short_ || t0 + chunk >= t1)) {
             // One piece (every short ray): the memo's list stands for the walk.
             const glm::vec3 pa = o + d * t0, pb = o + d * t1;
             const bool memoised = MemoQuery(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, [&](const RayCandidate& c) {
                 if (InMask(c.layer, mask)) test(c.proxy);
             });
             if (memoised) continue;
+        }
+        if (short_) {  // walked after all: the pieces as ever
+            chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+            chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
         }
         const uint32_t stamp = NextStamp();
         for (float ta = t0; ta <= t1;) {
