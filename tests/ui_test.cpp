@@ -2,6 +2,8 @@
 // topmost element first, presses claimed from the game, controls, named actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,58 @@ TEST_F(UiTest, AnchoredElementsKeepToTheirEdgesOnPhoneAndDesktopScreens) {
             EXPECT_LE(e->rect().max().x, c.screen.x + 1e-3f);
         }
     }
+}
+
+// Whatever is changed between two frame steps, through any property or the hierarchy, the
+// next step's layout shows it (the guard for any cache of the layout).
+TEST_F(UiTest, EveryChangeShowsInTheNextLayout) {
+    engine::GameObject& otherParent = engine.CreateObject("Other", &canvasObject->transform());
+    Element& other = otherParent.AddComponent<Element>();
+    other.AnchorAt({0, 0});
+    other.size = {200, 200};
+    Element& box = Add<Element>("Box", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    Group& group = box.gameObject().AddComponent<Group>();
+    SetSafeInsets(engine, {0, 0, 0, 300});  // a notch over the top 300 pixels
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Rect rect;
+        float opacity;
+    };
+    const Change changes[] = {
+        {"position", [&] { box.position = {10, 20}; }, {{500, 930}, {100, 100}}, 1.0f},
+        {"size", [&] { box.size = {300, 100}; }, {{400, 930}, {300, 100}}, 1.0f},
+        {"pivot", [&] { box.pivot = {0, 0}; }, {{550, 980}, {300, 100}}, 1.0f},
+        {"anchors", [&] { box.anchorMin = box.anchorMax = {0, 0}; }, {{10, 20}, {300, 100}}, 1.0f},
+        {"stretched", [&] { box.Stretch(10); }, {{10, 10}, {1060, 1900}}, 1.0f},
+        {"safe area", [&] { box.keepsToSafeArea = true; }, {{10, 10}, {1060, 1600}}, 1.0f},
+        {"group opacity", [&] { group.SetOpacity(0.5f); }, {{10, 10}, {1060, 1600}}, 0.5f},
+        {"parent", [&] { box.transform().SetParent(&otherParent.transform(), false); }, {{10, 10}, {180, 180}}, 0.5f},
+        {"screen", [&] { engine.input().SetScreenSize({540, 960}); }, {{5, 5}, {90, 90}}, 0.5f},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        Step();
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(box.rect().min.x, c.rect.min.x);
+        EXPECT_FLOAT_EQ(box.rect().min.y, c.rect.min.y);
+        EXPECT_FLOAT_EQ(box.rect().size.x, c.rect.size.x);
+        EXPECT_FLOAT_EQ(box.rect().size.y, c.rect.size.y);
+        EXPECT_FLOAT_EQ(box.opacity(), c.opacity);
+    }
+    // Hidden (its object, or its element switched off), it is not laid out; shown, it is again.
+    auto listed = [&] { return std::find(canvas->elements().begin(), canvas->elements().end(), &box) != canvas->elements().end(); };
+    ASSERT_TRUE(listed());
+    box.gameObject().SetActive(false);
+    Step();
+    EXPECT_FALSE(listed());
+    box.gameObject().SetActive(true);
+    box.SetEnabled(false);
+    Step();
+    EXPECT_FALSE(listed());
+    box.SetEnabled(true);
+    Step();
+    EXPECT_TRUE(listed());
 }
 
 TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {
