@@ -189,4 +189,36 @@ void BM_AutopilotRound(benchmark::State& state) {
 }
 BENCHMARK(BM_AutopilotRound)->Unit(benchmark::kMillisecond);
 
+// The autopilot's look and decision for one frame (its rays into the level), without the
+// game frame that follows it: the share of a played round that is the player's, not the game's.
+void AutopilotFrames(benchmark::State& state, game::LevelMode mode, int level) {
+    Quiet();
+    auto e = std::make_unique<engine::Engine>();
+    auto start = [&] {
+        e.reset();
+        e = std::make_unique<engine::Engine>();
+        StartRound(*e, mode, level);
+    };
+    start();
+    auto sink = std::make_unique<tools::EngineInput>(*e);
+    auto bot = std::make_unique<tools::Autopilot>(*e, *sink);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        bot->BeforeFrame(kDt);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        e->Step(kDt);
+        if (game::GameController::instance->gameOver()) {  // a new round from the start
+            bot.reset();
+            sink.reset();
+            start();
+            sink = std::make_unique<tools::EngineInput>(*e);
+            bot = std::make_unique<tools::Autopilot>(*e, *sink);
+        }
+    }
+}
+void BM_AutopilotFrameGenerated(benchmark::State& state) { AutopilotFrames(state, game::LevelMode::Generator, 7); }
+BENCHMARK(BM_AutopilotFrameGenerated)->UseManualTime()->Unit(benchmark::kMicrosecond);
+void BM_AutopilotFrameImageLevel40(benchmark::State& state) { AutopilotFrames(state, game::LevelMode::Image, LongestImageLevel()); }
+BENCHMARK(BM_AutopilotFrameImageLevel40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -2,10 +2,13 @@
 // level saved, and a recorded run replayed to the same result.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "game/GameApp.h"
 #include "game/flow/DataZentrik.h"
@@ -15,6 +18,8 @@
 #include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
 #include "game/player/SpaceshipController.h"
+#include "game/scenes/Layers.h"
+#include "game/scenes/LevelProbe.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
 #include "sim_runner.h"
@@ -74,6 +79,83 @@ TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
     EXPECT_NE(all.str().find("\"status\":\"complete\",\"name\":\"level_0\""), std::string::npos) << all.str();
 }
 
+
+// The autopilot's rays are answered from what physics keeps between queries; every answer
+// must be the very one a fresh walk of the grid gives (its rows depend on it). Real levels,
+// played by the autopilot with extra quarter turns, are probed where it looks and at random.
+struct RealLevel {
+    game::LevelMode mode;
+    int level;
+    bool turnAtOnce;  // a quarter turn five seconds in, wherever the runner is (it may then fall)
+};
+
+class RayCachesOnRealLevels : public testing_support::GameTest, public ::testing::WithParamInterface<RealLevel> {};
+
+TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
+    const RealLevel param = GetParam();
+    const int level = param.mode == game::LevelMode::Image && param.level < 0 ? game::probe::LongestImageLevel() : param.level;
+    game::probe::LoadLevelScene(engine, param.mode, level);
+    engine.Step(1.0f / 60.0f);
+    game::GameController::instance->StartGame();
+    tools::EngineInput input(engine);
+    tools::Autopilot bot(engine, input);
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    game::LevelController& lc = *game::LevelController::instance;
+    std::mt19937 random(static_cast<uint32_t>(level) * 7919u + 11u);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const uint32_t solid = game::layers::Mask(game::layers::kSolid);
+    int compared = 0, hits = 0, turning = 0;
+    auto same = [](const engine::RaycastHit& a, const engine::RaycastHit& b) {
+        return std::memcmp(&a.distance, &b.distance, sizeof a.distance) == 0 && std::memcmp(&a.point, &b.point, sizeof a.point) == 0 &&
+               std::memcmp(&a.normal, &b.normal, sizeof a.normal) == 0 && a.collider == b.collider;
+    };
+    auto compare = [&](glm::vec3 from, glm::vec3 dir, float length, uint32_t mask) {
+        engine::RaycastHit cached, fresh;
+        const bool a = physics.Raycast(from, dir, length, mask, cached);
+        physics.SetQueryCaches(false);
+        const bool b = physics.Raycast(from, dir, length, mask, fresh);
+        physics.SetQueryCaches(true);
+        ASSERT_EQ(a, b) << "level " << level << " from " << from.x << " " << from.y << " " << from.z;
+        if (a) {
+            ASSERT_TRUE(same(cached, fresh)) << "level " << level << " from " << from.x << " " << from.y << " " << from.z;
+        }
+        ++compared;
+        hits += a ? 1 : 0;
+    };
+    const game::GameController& gc = *game::GameController::instance;
+    for (int frame = 0; frame < 60 * 60 && !gc.gameOver() && !gc.bonusSectionActive(); ++frame) {
+        bot.BeforeFrame(1.0f / 60.0f);
+        engine.Step(1.0f / 60.0f);
+        if (param.turnAtOnce && frame == 300) lc.RotateLevelLeft();
+        if (!lc.canRotateLevel()) ++turning;
+        const engine::Transform* runner = lc.player.get();
+        if (!runner || frame % 3 != 0) continue;
+        const glm::vec3 p = runner->position();
+        for (int k = 0; k < 24; ++k) {
+            // As the autopilot looks (straight down on to the floor, sideways at the walls) and
+            // on tile edges, then anywhere near, in any direction and length, on any layers.
+            const float x = k < 8 ? std::round(p.x + 8.0f * unit(random)) : p.x + 8.0f * unit(random);
+            const float z = k < 8 ? std::round(p.z + 16.0f * (unit(random) + 1.0f)) : p.z + 16.0f * (unit(random) + 1.0f);
+            compare({x, p.y + 1.0f, z}, {0.0f, -1.0f, 0.0f}, 2.0f, solid);
+            compare({x, p.y + 1.0f, z}, {k % 2 ? 1.0f : -1.0f, 0.0f, 0.0f}, 3.0f, solid);
+            compare({x, p.y + 8.0f * unit(random), z}, {unit(random), unit(random), unit(random)}, 1.0f + 12.0f * (unit(random) + 1.0f),
+                    k % 3 ? solid : 0xFFFFFFFFu);
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(hits, compared / 10) << "the probes must meet the tunnel to show anything";
+    if (param.turnAtOnce) {
+        EXPECT_GT(turning, 0) << "and meet it turned too";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RayCachesOnRealLevels,
+                         ::testing::Values(RealLevel{game::LevelMode::Generator, 3, false}, RealLevel{game::LevelMode::Generator, 34, true},
+                                           RealLevel{game::LevelMode::Image, -1, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.mode == game::LevelMode::Image ? "Image" : "Generated") +
+                                    std::to_string(info.param.level < 0 ? 40 : info.param.level);
+                         });
 
 TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
     testing_support::TempDir a, b;

@@ -312,6 +312,64 @@ TEST_F(LifecycleTest, ServicesHearOnlyComponentsMarkedWithAKind) {
 }
 
 
+// Services are found by a slot per type: each engine keeps its own, a base type finds a
+// derived service, and a service looked for before it exists is found once it does.
+TEST_F(LifecycleTest, EachEngineFindsItsOwnServicesByTypeOrBase) {
+    struct Base : engine::EngineService {
+        explicit Base(Engine&) {}
+    };
+    struct Derived : Base {
+        explicit Derived(Engine& e) : Base(e) {}
+    };
+    struct Other : engine::EngineService {
+        explicit Other(Engine& e) : owner(&e) {}
+        Engine* owner;
+    };
+    EXPECT_EQ(engine.FindService<Other>(), nullptr);
+    Other& mine = engine.Service<Other>();
+    EXPECT_EQ(engine.FindService<Other>(), &mine);
+    EXPECT_EQ(&engine.Service<Other>(), &mine);
+    Derived& derived = engine.Service<Derived>();
+    EXPECT_EQ(&engine.Service<Base>(), static_cast<Base*>(&derived)) << "the derived one serves for its base";
+    EXPECT_EQ(engine.FindService<Base>(), static_cast<Base*>(&derived));
+    {
+        Engine second;
+        EXPECT_EQ(second.FindService<Other>(), nullptr) << "the first engine's is not the second's";
+        Other& theirs = second.Service<Other>();
+        EXPECT_NE(&theirs, &mine);
+        EXPECT_EQ(theirs.owner, &second);
+        EXPECT_EQ(&second.Service<Other>(), &theirs);
+    }
+    EXPECT_EQ(&engine.Service<Other>(), &mine);
+    EXPECT_EQ(mine.owner, &engine);
+}
+
+// World poses are kept between two changes of any transform; every change shows at once.
+TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAtOnce) {
+    GameObject& a = engine.CreateObject("a");
+    GameObject& b = engine.CreateObject("b", &a.transform());
+    GameObject& c = engine.CreateObject("c", &b.transform());
+    c.transform().SetLocalPosition({0, 0, 1});
+    EXPECT_EQ(c.transform().position(), glm::vec3(0, 0, 1));
+    a.transform().SetLocalPosition({5, 0, 0});
+    EXPECT_EQ(c.transform().position(), glm::vec3(5, 0, 1));
+    b.transform().SetLocalScale(glm::vec3(2.0f));
+    EXPECT_EQ(c.transform().position(), glm::vec3(5, 0, 2));
+    GameObject& d = engine.CreateObject("d");
+    d.transform().SetLocalPosition({0, 3, 0});
+    b.transform().SetParent(&d.transform(), false);
+    EXPECT_EQ(c.transform().position(), glm::vec3(0, 3, 2));
+    EXPECT_EQ(c.transform().localToWorld()[3], glm::vec4(0, 3, 2, 1));
+    // A new object where a destroyed one was is asked afresh.
+    for (int i = 0; i < 4; ++i) {
+        GameObject& parent = engine.CreateObject("p");
+        parent.transform().SetLocalPosition({static_cast<float>(i), 0, 0});
+        GameObject& child = engine.CreateObject("child", &parent.transform());
+        EXPECT_EQ(child.transform().position(), glm::vec3(static_cast<float>(i), 0, 0)) << i;
+        engine.Destroy(parent);
+    }
+}
+
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {
     // Deactivated after its parent's subtree has been reached, it hangs a new child on the root.
     struct Spawner : Component {

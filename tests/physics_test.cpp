@@ -642,6 +642,43 @@ TEST_P(TurningTunnelTest, RoomMadeAheadForHiddenCollidersChangesNothing) {
     }
 }
 
+// Rays keep what they learnt of the colliders from one query to the next; whatever changes
+// in between (a layer, a size, a move, a turn) must show in the very next ray.
+TEST_P(TurningTunnelTest, RaysSeeEveryChangeMadeSinceTheLastOne) {
+    Build();
+    pivot->transform().SetLocalRotation(Roll(90));  // the floor tile is now the right wall
+    RaycastHit hit;
+    const glm::vec3 centre(0, 8, 8);
+    const glm::vec3 right(1, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Ray(centre, right, 20, hit)) << i;
+        EXPECT_EQ(&hit.collider->gameObject(), tile) << i;
+    }
+    tile->SetLayer(5);
+    EXPECT_FALSE(Ray(centre, right, 20, hit, 1u << 0)) << "left the default layer";
+    ASSERT_TRUE(Ray(centre, right, 20, hit, 1u << 5));
+    EXPECT_EQ(&hit.collider->gameObject(), tile);
+    tile->SetLayer(40);
+    EXPECT_FALSE(Ray(centre, right, 20, hit)) << "a layer outside 0..31 is on no mask";
+    tile->SetLayer(0);
+    ASSERT_TRUE(Ray(centre, right, 20, hit));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f);
+
+    tile->GetComponent<BoxCollider>()->SetSize(glm::vec3(16, 1.0f, 16));  // 0.4 thicker each way
+    ASSERT_TRUE(Ray(centre, right, 20, hit));
+    EXPECT_NEAR(hit.distance, 7.6f, 1e-3f);
+    tile->GetComponent<BoxCollider>()->SetSize(glm::vec3(4, 1.0f, 4));
+    EXPECT_FALSE(Ray(centre + glm::vec3(0, 0, 3), right, 20, hit)) << "shrunk away from the ray";
+    ASSERT_TRUE(Ray(centre + glm::vec3(0, 0, 1), right, 20, hit));
+    section->transform().SetLocalPosition(glm::vec3(0, 0, 12));
+    EXPECT_FALSE(Ray(centre + glm::vec3(0, 0, 1), right, 20, hit)) << "moved along the tunnel";
+    ASSERT_TRUE(Ray(centre + glm::vec3(0, 0, 3), right, 20, hit));
+    pivot->transform().SetLocalRotation(Roll(180));
+    ASSERT_TRUE(Ray(centre + glm::vec3(0, 0, 3), glm::vec3(0, 1, 0), 20, hit)) << "turned on to the ceiling";
+    EXPECT_EQ(&hit.collider->gameObject(), tile);
+    EXPECT_NEAR(hit.distance, 7.6f, 1e-3f);
+}
+
 // The game's turn: the runner stands 0.9 from the left wall; the tunnel is hung under a
 // pivot 1 above the runner, rolled +90 over 0.35 s while the runner keeps running with no
 // vertical speed, hung back, and the runner is nudged 0.3 down. The new floor ends about

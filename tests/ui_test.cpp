@@ -2,6 +2,8 @@
 // topmost element first, presses claimed from the game, controls, named actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,58 @@ TEST_F(UiTest, AnchoredElementsKeepToTheirEdgesOnPhoneAndDesktopScreens) {
     }
 }
 
+// Whatever is changed between two frame steps, through any property or the hierarchy, the
+// next step's layout shows it (the guard for any cache of the layout).
+TEST_F(UiTest, EveryChangeShowsInTheNextLayout) {
+    engine::GameObject& otherParent = engine.CreateObject("Other", &canvasObject->transform());
+    Element& other = otherParent.AddComponent<Element>();
+    other.AnchorAt({0, 0});
+    other.size = {200, 200};
+    Element& box = Add<Element>("Box", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    Group& group = box.gameObject().AddComponent<Group>();
+    SetSafeInsets(engine, {0, 0, 0, 300});  // a notch over the top 300 pixels
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Rect rect;
+        float opacity;
+    };
+    const Change changes[] = {
+        {"position", [&] { box.position = {10, 20}; }, {{500, 930}, {100, 100}}, 1.0f},
+        {"size", [&] { box.size = {300, 100}; }, {{400, 930}, {300, 100}}, 1.0f},
+        {"pivot", [&] { box.pivot = {0, 0}; }, {{550, 980}, {300, 100}}, 1.0f},
+        {"anchors", [&] { box.anchorMin = box.anchorMax = {0, 0}; }, {{10, 20}, {300, 100}}, 1.0f},
+        {"stretched", [&] { box.Stretch(10); }, {{10, 10}, {1060, 1900}}, 1.0f},
+        {"safe area", [&] { box.keepsToSafeArea = true; }, {{10, 10}, {1060, 1600}}, 1.0f},
+        {"group opacity", [&] { group.SetOpacity(0.5f); }, {{10, 10}, {1060, 1600}}, 0.5f},
+        {"parent", [&] { box.transform().SetParent(&otherParent.transform(), false); }, {{10, 10}, {180, 180}}, 0.5f},
+        {"screen", [&] { engine.input().SetScreenSize({540, 960}); }, {{5, 5}, {90, 90}}, 0.5f},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        Step();
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(box.rect().min.x, c.rect.min.x);
+        EXPECT_FLOAT_EQ(box.rect().min.y, c.rect.min.y);
+        EXPECT_FLOAT_EQ(box.rect().size.x, c.rect.size.x);
+        EXPECT_FLOAT_EQ(box.rect().size.y, c.rect.size.y);
+        EXPECT_FLOAT_EQ(box.opacity(), c.opacity);
+    }
+    // Hidden (its object, or its element switched off), it is not laid out; shown, it is again.
+    auto listed = [&] { return std::find(canvas->elements().begin(), canvas->elements().end(), &box) != canvas->elements().end(); };
+    ASSERT_TRUE(listed());
+    box.gameObject().SetActive(false);
+    Step();
+    EXPECT_FALSE(listed());
+    box.gameObject().SetActive(true);
+    box.SetEnabled(false);
+    Step();
+    EXPECT_FALSE(listed());
+    box.SetEnabled(true);
+    Step();
+    EXPECT_TRUE(listed());
+}
+
 TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {
     engine::GameObject& groupObject = engine.CreateObject("Group", &canvasObject->transform());
     groupObject.AddComponent<Element>().Stretch();
@@ -135,6 +189,28 @@ TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {
     group.SetOpacity(1.0f);
     CollectDrawList(engine, {540, 960}, items);
     EXPECT_TRUE(items.empty());
+}
+
+// Groups on the canvas's own object and above it dim the whole tree; a group that is
+// destroyed no longer counts, and only an object's first group does.
+TEST_F(UiTest, GroupsOnAndAboveTheCanvasDimEveryElement) {
+    engine::GameObject& holder = engine.CreateObject("Holder");
+    canvasObject->transform().SetParent(&holder.transform(), false);
+    Group& outer = holder.AddComponent<Group>();
+    Group& own = canvasObject->AddComponent<Group>();
+    Group& second = canvasObject->AddComponent<Group>();  // not the first: ignored
+    second.SetOpacity(0.1f);
+    const Image& face = Add<Image>("Face", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    outer.SetOpacity(0.5f);
+    own.SetOpacity(0.5f);
+    Step();
+    EXPECT_FLOAT_EQ(face.opacity(), 0.25f);
+    engine.Destroy(own);
+    Step();
+    EXPECT_FLOAT_EQ(face.opacity(), 0.05f) << "the second group is the first one now";
+    engine.Destroy(second);
+    Step();
+    EXPECT_FLOAT_EQ(face.opacity(), 0.5f);
 }
 
 TEST_F(UiTest, PressOnAButtonNeverReachesTheGameAndPressElsewhereDoes) {

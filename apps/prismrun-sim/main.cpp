@@ -2,6 +2,7 @@
 // frame time as fast as the CPU allows, and prints one JSON object describing the run
 // as the last line of standard output. The log goes to standard error. With --bot the
 // autopilot plays; with --levels it plays a range of levels, one JSON line per level.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     run.maxSeconds = options.seconds;
     // A dump needs only the boot and the first frame of the level.
     if (options.dumpLevel && !options.lengthGiven) run.maxSeconds = 4.0;
+    const auto runStart = std::chrono::steady_clock::now();
     const long long frames = backends::headless::Run(run, [&](float dt) {
         host::FeedScript(script, engine, dt, options.recordFile.empty() ? nullptr : &recorder);
         if (options.bot) {
@@ -129,6 +131,13 @@ int main(int argc, char** argv) {
         game::GameController::instance->LoadNextLevel();
         return true;
     });
+    if (options.hasLevels) {
+        // The throughput of a played range, boot and level builds included (on standard error:
+        // standard output stays the rows).
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+        std::fprintf(stderr, "prismrun-sim: %lld frames in %.3f s: %.0f simulated frames per second\n", frames, wall,
+                     wall > 0.0 ? static_cast<double>(frames) / wall : 0.0);
+    }
     rounds.Detach();
     game.Quit();
     if (!mismatch.empty()) {

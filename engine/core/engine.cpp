@@ -24,9 +24,15 @@ Engine::~Engine() {
     for (auto& o : objects_) {
         if (o && !o->destroyed_ && !o->transform_.parent_) DestroyTree(*o);
     }
+    serviceSlots_.clear();
     services_.clear();
     objects_.clear();
     if (g_current == this) g_current = previous_;
+}
+
+std::size_t Engine::NextServiceSlot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
 Engine& Engine::Get() { return *g_current; }

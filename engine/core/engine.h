@@ -87,27 +87,28 @@ public:
     Event<const std::string&> sceneUnloaded;
 
     // --- services ---
+    // Each type asked for gets a slot of its own the first time (a number, not a type
+    // test): the answer found then is kept there, as services are only ever added, and an
+    // exact match is never added after another was found (Service makes one only when none is).
     template <class S>
     S& Service() {
-        // The exact type first: colliders ask for the physics service as they activate.
-        for (auto& s : services_) {
-            EngineService& service = *s;
-            if (typeid(service) == typeid(S)) return static_cast<S&>(service);
-        }
-        for (auto& s : services_) {
-            if (auto* found = dynamic_cast<S*>(s.get())) return *found;
-        }
-        auto created = std::make_unique<S>(*this);
-        S& ref = *created;
-        services_.push_back(std::move(created));
-        return ref;
+        const std::size_t slot = ServiceSlot<S>();
+        if (slot < serviceSlots_.size() && serviceSlots_[slot]) return *static_cast<S*>(serviceSlots_[slot]);
+        S& found = FindOrMakeService<S>();
+        KeepService(slot, &found);
+        return found;
     }
     template <class S>
     S* FindService() {
+        const std::size_t slot = ServiceSlot<S>();
+        if (slot < serviceSlots_.size() && serviceSlots_[slot]) return static_cast<S*>(serviceSlots_[slot]);
         for (auto& s : services_) {
-            if (auto* found = dynamic_cast<S*>(s.get())) return found;
+            if (auto* found = dynamic_cast<S*>(s.get())) {
+                KeepService(slot, found);
+                return found;
+            }
         }
-        return nullptr;
+        return nullptr;  // not kept: it may be made later
     }
 
     // --- the frame ---
@@ -207,7 +208,34 @@ private:
     std::string pendingScene_;
     bool hasPendingScene_ = false;
 
+    template <class S>
+    S& FindOrMakeService() {
+        // The exact type first: colliders ask for the physics service as they activate.
+        for (auto& s : services_) {
+            EngineService& service = *s;
+            if (typeid(service) == typeid(S)) return static_cast<S&>(service);
+        }
+        for (auto& s : services_) {
+            if (auto* found = dynamic_cast<S*>(s.get())) return *found;
+        }
+        auto created = std::make_unique<S>(*this);
+        S& ref = *created;
+        services_.push_back(std::move(created));
+        return ref;
+    }
+    static std::size_t NextServiceSlot();
+    template <class S>
+    static std::size_t ServiceSlot() {
+        static const std::size_t slot = NextServiceSlot();
+        return slot;
+    }
+    void KeepService(std::size_t slot, void* service) {
+        if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+        serviceSlots_[slot] = service;
+    }
+
     std::vector<std::unique_ptr<EngineService>> services_;
+    std::vector<void*> serviceSlots_;  // by ServiceSlot<S>(): the S found for it, as an S*
     Engine* previous_ = nullptr;  // the engine that was current before this one
 };
 

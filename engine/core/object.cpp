@@ -40,9 +40,26 @@ glm::mat4 Transform::localMatrix() const {
     return m;
 }
 
+namespace {
+// The last world matrices made, kept while no transform anywhere has changed (anyVersion):
+// a frame asks for the same few (the runner's, the level's, the camera's) many times over,
+// each a product along its whole chain. Keyed by the object's handle, never reused.
+struct WorldMatrixMemo {
+    Handle object{};
+    uint32_t version = 0;
+    glm::mat4 m{1.0f};
+};
+constexpr uint32_t kWorldMatrixMemo = 128;  // power of two, direct-mapped by handle index
+WorldMatrixMemo g_worldMatrices[kWorldMatrixMemo];
+}  // namespace
+
 glm::mat4 Transform::localToWorld() const {
+    if (!parent_) return localMatrix();
+    WorldMatrixMemo& memo = g_worldMatrices[owner_->handle().index & (kWorldMatrixMemo - 1)];
+    if (memo.version == anyVersion_ && memo.object == owner_->handle() && memo.object != Handle{}) return memo.m;
     glm::mat4 m = localMatrix();
     for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    memo = WorldMatrixMemo{owner_->handle(), anyVersion_, m};
     return m;
 }
 

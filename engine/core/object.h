@@ -64,6 +64,8 @@ public:
     glm::vec3 localEulerAngles() const;
 
     glm::mat4 localMatrix() const;
+    // The product along the parent chain; the last few made are kept until any transform
+    // changes, so asking again within a frame costs a lookup.
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
@@ -268,7 +270,14 @@ public:
     void SetTag(std::string_view tag);
     bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer == layer_) return;
+        layer_ = layer;
+        ++layerVersion_;
+    }
+    // Grows with every change of any object's layer: engine/physics keeps each collider's
+    // layer beside its bounds and reads it again only when this moved.
+    static uint32_t layerVersion() { return layerVersion_; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -342,6 +351,7 @@ private:
     // stays in the pool's 208-byte class (a level has ten thousand).
     [[no_unique_address]] Transform transform_;
     int layer_ = 0;
+    static inline uint32_t layerVersion_ = 0;
     ComponentList components_;
 };
 

@@ -48,10 +48,7 @@ bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
     return true;
 }
 
-bool InMask(const GameObject* o, uint32_t mask) {
-    const int layer = o->layer();
-    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) != 0;
-}
+bool InMask(uint8_t layer, uint32_t mask) { return layer != kNoLayer && ((mask >> layer) & 1u) != 0; }
 
 }  // namespace
 
@@ -66,6 +63,7 @@ uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
 }
 
 void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
+    ++g.version;
     uint32_t head = g.heads[bucket];
     if (head == kNone || chunks_[head].count == kChunkItems) {
         const uint32_t c = TakeSlot(chunks_, freeChunks_);
@@ -82,6 +80,7 @@ void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
 }
 
 void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
+    ++g.version;
     const uint32_t head = g.heads[bucket];
     for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
         Chunk& ch = chunks_[c];
@@ -104,6 +103,7 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
     Proxy& p = proxies_[i];
     p.inGrid = true;
     ++g.members;
+    g.layers |= LayerBit(p.layer);
     auto grow = [&g](const Aabb& b) {
         g.bounds = g.hasBounds ? Merged(g.bounds, b) : b;
         g.hasBounds = true;
@@ -138,6 +138,7 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
 
 void World::AddLarge(Grid& g, uint32_t i) {
     const Proxy& p = proxies_[i];
+    ++g.version;
     g.large.push_back(i);
     g.largeBoxes.push_back({p.bounds, p.trigger});
     g.largeSolidsStale = true;
@@ -148,6 +149,7 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
     Proxy& p = proxies_[i];
     if (!p.inGrid) return;
     p.inGrid = false;
+    ++g.version;
     if (p.inLarge) {
         auto it = std::find(g.large.begin(), g.large.end(), i);
         if (it != g.large.end()) {
@@ -169,11 +171,15 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
             }
         }
     }
-    if (--g.members == 0) g.hasBounds = false;
+    if (--g.members == 0) {
+        g.hasBounds = false;
+        g.layers = 0;
+    }
 }
 
 void World::GridUpdate(uint32_t i) {
     Proxy& p = proxies_[i];
+    ++frames_[p.frame].grid.version;  // its bounds (or its trigger flag) changed
     if (p.inGrid && Finite(p.bounds)) {
         glm::ivec3 lo, hi;
         ColliderCells(p.bounds, lo, hi);
@@ -205,6 +211,7 @@ void World::Reserve(uint32_t frame, uint32_t entries) {
 
 void World::Rehash(uint32_t frame, uint32_t buckets) {
     Grid& g = frames_[frame].grid;
+    ++g.version;
     const uint32_t s = NextStamp();
     std::vector<uint32_t>& members = rehash_;
     members.clear();
@@ -248,6 +255,17 @@ uint32_t World::NextStamp() {
     return stamp_;
 }
 
+const std::vector<uint32_t>& World::LargeSolids(Grid& g) {
+    if (g.largeSolidsStale) {
+        g.largeSolids.clear();
+        for (uint32_t k = 0; k < g.largeBoxes.size(); ++k) {
+            if (!g.largeBoxes[k].trigger) g.largeSolids.push_back(k);
+        }
+        g.largeSolidsStale = false;
+    }
+    return g.largeSolids;
+}
+
 template <class Visit>
 void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly) {
     Grid& g = frames_[frame].grid;
@@ -266,15 +284,9 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
         visit(i);
     };
     if (solidsOnly) {
-        if (g.largeSolidsStale) {
-            g.largeSolids.clear();
-            for (uint32_t k = 0; k < g.largeBoxes.size(); ++k) {
-                if (!g.largeBoxes[k].trigger) g.largeSolids.push_back(k);
-            }
-            g.largeSolidsStale = false;
-        }
-        const uint32_t* const solids = g.largeSolids.data();
-        const std::size_t count = g.largeSolids.size();
+        const std::vector<uint32_t>& largeSolids = LargeSolids(g);
+        const uint32_t* const solids = largeSolids.data();
+        const std::size_t count = largeSolids.size();
         for (std::size_t j = 0; j < count; ++j) visitLarge(solids[j]);
     } else {
         const std::size_t count = g.large.size();
@@ -314,12 +326,98 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
 }
 
 template <class Visit>
+bool World::MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit) {
+    constexpr uint32_t kEntries = 256;   // power of two
+    constexpr std::size_t kItems = 8192;  // then the memo starts afresh
+    constexpr int64_t kMaxMemoCells = 64;
+    Grid& g = frames_[frame].grid;
+    // The cells exactly as Query finds them.
+    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return false;
+    if (!Finite(clipped)) return false;
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
+    }
+    if (CellCount(lo, hi) > kMaxMemoCells) return false;
+    RayMemo& m = g.rays;
+    if (m.entries.empty()) {
+        m.entries.resize(kEntries);
+        m.items.reserve(kItems);
+    }
+    if (m.gridVersion != g.version || m.items.size() > kItems - 256) {
+        m.gridVersion = g.version;
+        if (++m.generation == 0) {
+            for (RayMemo::Entry& e : m.entries) e.generation = 0;
+            m.generation = 1;
+        }
+        m.items.clear();
+    }
+    const uint32_t h = static_cast<uint32_t>(lo.x) * 0x9E3779B1u + static_cast<uint32_t>(lo.y) * 0x85EBCA77u +
+                       static_cast<uint32_t>(lo.z) * 0xC2B2AE3Du + static_cast<uint32_t>(hi.x - lo.x) * 0x27D4EB2Fu +
+                       static_cast<uint32_t>(hi.y - lo.y) * 0x165667B1u + static_cast<uint32_t>(hi.z - lo.z);
+    RayMemo::Entry& e = m.entries[(h ^ (h >> 16)) & (kEntries - 1)];
+    if (e.generation != m.generation || e.lo != lo || e.hi != hi) {
+        e.generation = m.generation;
+        e.lo = lo;
+        e.hi = hi;
+        e.first = static_cast<uint32_t>(m.items.size());
+        auto add = [&](uint32_t i) {
+            const Proxy& p = proxies_[i];
+            m.items.push_back({p.bounds, i, p.layer});
+        };
+        for (uint32_t k : LargeSolids(g)) {
+            const uint32_t i = g.large[k];
+            if (proxies_[i].live) add(i);
+        }
+        const uint32_t stamp = NextStamp();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
+                    for (uint32_t c = g.heads[Bucket(g, x, y, z)]; c != kNone; c = chunks_[c].next) {
+                        const Chunk& ch = chunks_[c];
+                        for (uint32_t k = 0; k < ch.count; ++k) {
+                            const uint32_t i = ch.items[k];
+                            Proxy& p = proxies_[i];
+                            if (p.stamp == stamp || !p.live || p.trigger) continue;
+                            p.stamp = stamp;
+                            add(i);
+                        }
+                    }
+                }
+            }
+        }
+        e.count = static_cast<uint32_t>(m.items.size()) - e.first;
+    }
+    const RayCandidate* const items = m.items.data() + e.first;
+    for (uint32_t k = 0; k < e.count; ++k) {
+        if (Overlaps(items[k].bounds, box)) visit(items[k]);
+    }
+    return true;
+}
+
+template <class Visit>
 void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly) {
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         const Frame& fr = frames_[f];
         if (!fr.live || !fr.active) continue;
         Query(f, fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld), NextStamp(), visit, solidsOnly);
     }
+}
+
+const Shape& World::QueryShape(uint32_t i) {
+    ShapeMemo& m = shapeMemo_[i % kShapeMemo];
+    const Proxy& p = proxies_[i];
+    const Frame& f = frames_[p.frame];
+    if (m.proxy != i || m.frame != p.frame || m.gridVersion != f.grid.version || m.matrixVersion != f.matrixVersion) {
+        m.proxy = i;
+        m.frame = p.frame;
+        m.gridVersion = f.grid.version;
+        m.matrixVersion = f.matrixVersion;
+        m.shape = WorldShape(p);
+    }
+    return m.shape;
 }
 
 Shape World::WorldShape(const Proxy& p) const {
@@ -336,39 +434,73 @@ Shape World::WorldShape(const Proxy& p) const {
 // ---------------------------------------------------------------- World: queries and the step
 
 bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit) {
-    const float dirLen = glm::length(direction);
+    // A unit direction (the usual straight down or sideways) is its own length and its own
+    // normal: the square root and the divisions, which every later step waits for, are
+    // skipped with the very same values.
+    const float dirLen2 = glm::dot(direction, direction);
+    const float dirLen = dirLen2 == 1.0f ? 1.0f : glm::length(direction);
     if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
     Sync();
-    const glm::vec3 dir = direction / dirLen;
+    RefreshLayers();
+    const glm::vec3 dir = dirLen == 1.0f ? direction : direction / dirLen;
     float best = length;
     bool found = false;
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         Frame& fr = frames_[f];
-        if (!fr.live || !fr.active || !fr.grid.hasBounds) continue;
+        if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & mask) == 0) continue;
         const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
         const glm::vec3 d = fr.identity ? dir : glm::vec3(fr.fromWorld * glm::vec4(dir, 0.0f));
         float t0 = 0.0f, t1 = best;
         if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) continue;
         // Walk the ray in pieces about a cell long; a hit inside a piece is found by that
         // piece's query, so the first piece that ends beyond the best hit is the last.
-        float chunk = kCellSize / std::max(glm::length(d), 1e-6f);
-        chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        // A ray well under a cell long (|d| stays within rounding of 1) is one piece,
+        // without working the piece length out.
+        const bool short_ = t1 - t0 <= 0.99f * kCellSize && glm::dot(d, d) <= 1.0001f;
+        float chunk = 0.0f;
+        if (!short_) {
+            chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+            chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        }
+        const bool memoShapes = queryCaches_ && !fr.identity;
+        auto test = [&](uint32_t i) {
+            float dist = 0.0f;
+            glm::vec3 normal{0.0f};
+            bool hits;
+            if (memoShapes) {
+                const Shape& s = QueryShape(i);
+                hits = s.kind == Kind::Box ? RaycastBox(s, origin, dir, best, dist, normal) : physics_detail::Raycast(s, origin, dir, best, dist, normal);
+            } else {
+                hits = physics_detail::Raycast(WorldShape(proxies_[i]), origin, dir, best, dist, normal);
+            }
+            if (!hits) return;
+            best = dist;
+            found = true;
+            hit.distance = dist;
+            hit.point = origin + dir * dist;
+            hit.normal = normal;
+            hit.collider = proxies_[i].collider;
+        };
+        if (queryCaches_ && (short_ || t0 + chunk >= t1)) {
+            // One piece (every short ray): the memo's list stands for the walk.
+            const glm::vec3 pa = o + d * t0, pb = o + d * t1;
+            const bool memoised = MemoQuery(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, [&](const RayCandidate& c) {
+                if (InMask(c.layer, mask)) test(c.proxy);
+            });
+            if (memoised) continue;
+        }
+        if (short_) {  // walked after all: the pieces as ever
+            chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+            chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+        }
         const uint32_t stamp = NextStamp();
         for (float ta = t0; ta <= t1;) {
             const float tb = std::min(t1, ta + chunk);
             const glm::vec3 pa = o + d * ta, pb = o + d * tb;
             Query(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, stamp, [&](uint32_t i) {
                 const Proxy& p = proxies_[i];
-                if (p.trigger || !InMask(ObjectOf(p), mask)) return;
-                float dist = 0.0f;
-                glm::vec3 normal{0.0f};
-                if (!physics_detail::Raycast(WorldShape(p), origin, dir, best, dist, normal)) return;
-                best = dist;
-                found = true;
-                hit.distance = dist;
-                hit.point = origin + dir * dist;
-                hit.normal = normal;
-                hit.collider = p.collider;
+                if (p.trigger || !InMask(p.layer, mask)) return;
+                test(i);
             }, true);
             if (found && best <= tb) break;
             if (tb >= t1) break;
@@ -383,14 +515,15 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
     const Transform& selfT = self.transform();
     const GameObject* selfObject = &self.gameObject();
     const uint32_t selfProxy = self.proxy_;
+    RefreshLayers();
     QueryWorld(worldBox, [&](uint32_t i) {
         if (i == selfProxy) return;
         const Proxy& p = proxies_[i];
+        if (p.trigger || !InMask(p.layer, mask)) return;
         const GameObject* object = ObjectOf(p);
-        if (p.trigger || !InMask(object, mask)) return;
         if (object == selfObject || object->transform().IsChildOf(selfT)) return;
         SolidCandidate s;
-        s.shape = WorldShape(p);
+        s.shape = queryCaches_ ? ShapeInWorld(i) : WorldShape(p);
         s.bounds = BoundsOf(s.shape);
         if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
     }, true);
@@ -420,7 +553,7 @@ void World::Step() {
                 if (c < m) return;               // two bodies: the pair is found from the lower index
             }
             if (ObjectOf(pc) == ObjectOf(pm)) return;
-            if (!Overlap(ws, WorldShape(pc))) return;
+            if (!Overlap(ws, ShapeInWorld(c))) return;
             Pair pair;
             const Handle hm = pm.collider->handle(), hc = pc.collider->handle();
             const uint32_t om = pm.collider->creationOrder(), oc = pc.collider->creationOrder();

@@ -103,6 +103,7 @@ void PhysicsWorld::AfterSceneUnload() { world_->LetGo(); }
 std::size_t PhysicsWorld::colliderCount() const { return world_->colliderCount(); }
 
 void PhysicsWorld::MakeRoomFor(const GameObject& root) { world_->MakeRoomFor(root); }
+void PhysicsWorld::SetQueryCaches(bool on) { world_->SetQueryCaches(on); }
 
 PhysicsWorld& PhysicsOf(Engine& engine) { return engine.Service<PhysicsWorld>(); }
 

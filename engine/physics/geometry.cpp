@@ -283,38 +283,7 @@ float SegmentBoxDistanceSquared(glm::vec3 a, glm::vec3 d, glm::vec3 h, float& tO
 }
 
 bool Raycast(const Shape& s, glm::vec3 o, glm::vec3 d, float maxDistance, float& distance, glm::vec3& normal) {
-    if (s.kind == Kind::Box) {
-        const glm::vec3 lo = ToBox(s, o);
-        const glm::vec3 ld = {glm::dot(d, s.axis[0]), glm::dot(d, s.axis[1]), glm::dot(d, s.axis[2])};
-        float tmin = -INFINITY, tmax = INFINITY;
-        int entryAxis = -1;
-        float entrySign = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            if (std::fabs(ld[i]) < kTiny) {
-                if (std::fabs(lo[i]) > s.half[i]) return false;
-                continue;
-            }
-            const float inv = 1.0f / ld[i];
-            float t1 = (-s.half[i] - lo[i]) * inv;
-            float t2 = (s.half[i] - lo[i]) * inv;
-            float sign = -1.0f;
-            if (t1 > t2) {
-                std::swap(t1, t2);
-                sign = 1.0f;
-            }
-            if (t1 > tmin) {
-                tmin = t1;
-                entryAxis = i;
-                entrySign = sign;
-            }
-            tmax = std::min(tmax, t2);
-            if (tmin > tmax) return false;
-        }
-        if (entryAxis < 0 || tmin < 0.0f || tmin > maxDistance) return false;  // inside, behind or too far
-        distance = tmin;
-        normal = s.axis[entryAxis] * entrySign;
-        return true;
-    }
+    if (s.kind == Kind::Box) return RaycastBox(s, o, d, maxDistance, distance, normal);
     // Capsule: outside it, the nearest of the body and the two end spheres.
     const float r = s.radius;
     {

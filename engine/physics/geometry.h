@@ -2,8 +2,10 @@
 // A sphere is a capsule whose segment has zero length.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -109,6 +111,41 @@ Aabb BoundsOf(const Shape& s);
 
 // A ray (unit direction) against a shape. A ray that starts inside the shape does not hit it.
 bool Raycast(const Shape& s, glm::vec3 origin, glm::vec3 dir, float maxDistance, float& distance, glm::vec3& normal);
+// Raycast for a box, inline: nearly every ray of a frame ends in one of the level's tiles.
+inline bool RaycastBox(const Shape& s, glm::vec3 o, glm::vec3 d, float maxDistance, float& distance, glm::vec3& normal) {
+    constexpr float kTiny = 1e-12f;
+    const glm::vec3 rel = o - s.centre;
+    const glm::vec3 lo = {glm::dot(rel, s.axis[0]), glm::dot(rel, s.axis[1]), glm::dot(rel, s.axis[2])};
+    const glm::vec3 ld = {glm::dot(d, s.axis[0]), glm::dot(d, s.axis[1]), glm::dot(d, s.axis[2])};
+    float tmin = -INFINITY, tmax = INFINITY;
+    int entryAxis = -1;
+    float entrySign = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(ld[i]) < kTiny) {
+            if (std::fabs(lo[i]) > s.half[i]) return false;
+            continue;
+        }
+        const float inv = 1.0f / ld[i];
+        float t1 = (-s.half[i] - lo[i]) * inv;
+        float t2 = (s.half[i] - lo[i]) * inv;
+        float sign = -1.0f;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            sign = 1.0f;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            entryAxis = i;
+            entrySign = sign;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (entryAxis < 0 || tmin < 0.0f || tmin > maxDistance) return false;  // inside, behind or too far
+    distance = tmin;
+    normal = s.axis[entryAxis] * entrySign;
+    return true;
+}
 
 bool Overlap(const Shape& x, const Shape& y);
 

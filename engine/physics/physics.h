@@ -30,7 +30,9 @@
 // RAY CASTS
 // PhysicsOf(engine).Raycast(origin, direction, length, layerMask, hit) finds the nearest
 // solid collider on a layer of the mask within length. A ray that starts inside a collider
-// does not hit that collider.
+// does not hit that collider. Where two are hit at the same distance, the answer is the
+// same one every time for the same colliders. A short ray (about a cell long) between two
+// changes of the level costs a lookup of what it may meet and the exact tests of those.
 //
 // CHARACTER MOVER
 // CharacterMover is a capsule collider (always upright in the world, whatever its object's
@@ -218,6 +220,11 @@ public:
     // switched on while it is played then allocates nothing for them. Walks root's objects
     // once and grows each list at most once; call it when the level is built.
     void MakeRoomFor(const GameObject& root);
+    // On by default: ray casts keep, from one query to the next, what a short ray meets in
+    // each range of cells and the world shapes of turned colliders, until any of it changes.
+    // Off, every ray walks the grid afresh; the answers are the same, bit for bit (tests
+    // compare the two).
+    void SetQueryCaches(bool on);
 
 private:
     friend class Collider;

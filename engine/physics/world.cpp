@@ -55,6 +55,29 @@ World::World(Engine&) {
     solids_.reserve(64);
     rebind_.reserve(64);
     rebindColliders_.reserve(64);
+    shapeMemo_.resize(kShapeMemo);
+    layersSeen_ = GameObject::layerVersion();
+}
+
+uint8_t World::LayerOf(const GameObject& o) {
+    const int layer = o.layer();
+    return layer >= 0 && layer < 32 ? static_cast<uint8_t>(layer) : kNoLayer;
+}
+
+void World::RefreshLayers() {
+    const uint32_t seen = GameObject::layerVersion();
+    if (seen == layersSeen_) return;
+    layersSeen_ = seen;
+    for (Frame& f : frames_) {
+        f.grid.layers = 0;
+        ++f.grid.version;
+    }
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& p = proxies_[i];
+        if (!p.live || !p.collider) continue;
+        p.layer = LayerOf(*ObjectOf(p));
+        if (p.inGrid) frames_[p.frame].grid.layers |= LayerBit(p.layer);
+    }
 }
 
 GameObject* World::ObjectOf(const Proxy& p) { return &p.collider->gameObject(); }
@@ -240,6 +263,7 @@ void World::Register(Collider& c) {
 void World::Place(uint32_t i, uint32_t sameObject) {
     Proxy& p = proxies_[i];
     Collider& c = *p.collider;
+    p.layer = LayerOf(c.gameObject());
     if (p.mover) {
         p.frame = 0;
         p.body = c.handle();
@@ -352,6 +376,7 @@ void World::Join() {
         Grid& g = frames_[p.frame].grid;
         p.inGrid = true;
         ++g.members;
+        g.layers |= LayerBit(p.layer);
         const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
         for (int x = lo.x; x <= hi.x; ++x) {
             for (int y = lo.y; y <= hi.y; ++y) {
@@ -378,6 +403,7 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         freeProxies_.push_back(i);
     } else {
         LeaveMoving(i);
+        ++frames_[p.frame].grid.version;  // it leaves every query at once
         if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
         // Its grid cells and node are let go at the next sync, all leavers together: a
         // scene unload then drops the whole index at once instead of collider by collider.
@@ -426,6 +452,8 @@ void World::Retire() {
         g.largeSolids.clear();
         g.largeSolidsStale = false;
         g.entries = g.members = 0;
+        g.layers = 0;
+        ++g.version;
         g.hasBounds = false;
     }
     chunks_.clear();
@@ -532,6 +560,7 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
     f.root = &frame.transform();
     f.live = f.active = true;
     f.identity = false;
+    f.matricesKnown = false;
     if (f.grid.heads.empty()) f.grid.heads.assign(kInitialBuckets, kNone);
     // Colliders already below it sit in the outer frame until the next sync moves them.
     AddPending(f.root, frame.gameObject().handle(), false);
@@ -560,7 +589,11 @@ void World::Rebind(std::vector<uint32_t>& list) {
 
 void World::UpdateFrameMatrices(Frame& f) {
     if (!f.component) return;
-    f.toWorld = f.root->localToWorld();
+    const glm::mat4 toWorld = f.root->localToWorld();
+    if (f.matricesKnown && toWorld == f.toWorld) return;  // the level did not move: its inverse still holds
+    f.matricesKnown = true;
+    ++f.matrixVersion;
+    f.toWorld = toWorld;
     f.fromWorld = glm::inverse(f.toWorld);
     f.translationOnly = SameLinear(f.toWorld, glm::mat4(1.0f));
 }
@@ -636,7 +669,7 @@ void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
     for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) ShiftBranch(c, delta);
 }
 
-void World::Sync() {
+void World::SyncNow() {
     if (syncing_) return;
     const uint32_t transforms = Transform::anyVersion(), releases = handles::ReleaseCount();
     if (synced_ && transforms == syncedTransforms_ && releases == syncedReleases_ && pending_.empty() && joining_.empty() &&

@@ -44,6 +44,8 @@ struct RaycastHit;
 namespace engine::physics_detail {
 
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr uint8_t kNoLayer = 0xFF;
+inline constexpr uint32_t LayerBit(uint8_t layer) { return layer == kNoLayer ? 0u : 1u << layer; }
 
 // Storage that grows by whole pages and never moves what it holds: a level that outgrows
 // it costs one more page, not a copy of everything (with both copies in memory at once).
@@ -99,8 +101,16 @@ public:
     void BodyChanged(KinematicBody& body, bool active);
     void FrameChanged(PhysicsFrame& frame, bool active);
 
-    // Brings every cached pose up to date with the transforms.
-    void Sync();
+    // Brings every cached pose up to date with the transforms. Inline up to the test that
+    // nothing changed since the last one: queries ask a hundred times a frame.
+    void Sync() {
+        if (syncing_) return;
+        if (synced_ && Transform::anyVersion() == syncedTransforms_ && handles::ReleaseCount() == syncedReleases_ && pending_.empty() &&
+            joining_.empty() && retired_.empty()) {
+            return;
+        }
+        SyncNow();
+    }
     // Lets go of the colliders that left since the last sync (Sync does it too).
     void LetGo() {
         if (!syncing_) Retire();
@@ -115,6 +125,7 @@ public:
 
     std::size_t colliderCount() const { return liveProxies_; }
     void MakeRoomFor(const GameObject& root);
+    void SetQueryCaches(bool on) { queryCaches_ = on; }
 
 private:
     // A level holds tens of thousands: kept small, with what a query reads of each (bounds,
@@ -129,6 +140,9 @@ private:
         bool inLarge : 1 = false;
         Kind kind = Kind::Box;
         uint8_t span[3] = {0, 0, 0};  // cellHi - cellLo (at most 63: bigger go to the short list)
+        // Its object's layer (kNoLayer outside 0..31): queries test the mask here instead of
+        // reaching through the collider to its object (see RefreshLayers).
+        uint8_t layer = 0;
         uint16_t frame = 0;
         uint32_t node = kNone;        // kNone for movers
         Collider* collider = nullptr;  // null once it left
@@ -165,6 +179,27 @@ private:
         uint32_t count = 0;
         uint32_t items[14];
     };
+    // What a short ray meets in a range of cells: the solid colliders a one-piece walk of
+    // that range would visit, in the walk's order (its large ones, then the buckets cell by
+    // cell, each collider where it first shows), with what the ray tests before the shape.
+    // A ray of the autopilot's hundred a frame then reads a short list instead of walking
+    // the buckets; the frame's level pieces stay put for seconds at a time.
+    struct RayCandidate {
+        Aabb bounds;
+        uint32_t proxy = kNone;
+        uint8_t layer = kNoLayer;
+    };
+    struct RayMemo {
+        struct Entry {
+            glm::ivec3 lo{0}, hi{0};
+            uint32_t first = 0, count = 0;
+            uint32_t generation = 0;  // current while it equals the memo's
+        };
+        uint32_t gridVersion = kNone;
+        uint32_t generation = 1;
+        std::vector<Entry> entries;  // direct-mapped by the cell range
+        std::vector<RayCandidate> items;
+    };
     struct Grid {
         std::vector<uint32_t> heads;  // per bucket: first chunk
         std::vector<uint32_t> large;
@@ -181,8 +216,15 @@ private:
         bool largeSolidsStale = false;
         uint32_t entries = 0;
         uint32_t members = 0;
+        // Every layer (bit i: layer i) of a collider that came into the grid since it was
+        // last empty, and perhaps more: a ray on other layers passes the frame by.
+        uint32_t layers = 0;
         Aabb bounds;
         bool hasBounds = false;
+        // Grows with every change of what the grid holds (a collider in or out, moved,
+        // resized, made a trigger or not, a layer changed): the ray memo below holds while it stays.
+        uint32_t version = 0;
+        RayMemo rays;
     };
     struct Frame {
         PhysicsFrame* component = nullptr;  // none for the world frame
@@ -193,6 +235,8 @@ private:
         std::vector<uint32_t> roots;  // root nodes (the world frame: top-level transforms)
         Grid grid;
         glm::mat4 toWorld{1.0f}, fromWorld{1.0f};
+        bool matricesKnown = false;  // toWorld and fromWorld are this frame's (else made at the next sync)
+        uint32_t matrixVersion = 0;  // grows each time they are made again
         bool identity = true;          // the world frame
         bool translationOnly = false;  // a frame that is only moved, not turned or scaled
     };
@@ -243,6 +287,7 @@ private:
     void Rebind(std::vector<uint32_t>& proxies);
 
     // sync
+    void SyncNow();
     enum class Change { None, Translate, Full };  // what happened to a node's pose in its frame
     void Walk(uint32_t node, Change parent, glm::vec3 delta);
     void ShiftBranch(uint32_t node, glm::vec3 delta);
@@ -261,11 +306,28 @@ private:
     // solidsOnly: the visit ignores triggers anyway, so large ones are not even visited.
     template <class Visit>
     void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly = false);
+    // The large colliders that are not triggers, as places in g.large (made again when stale).
+    const std::vector<uint32_t>& LargeSolids(Grid& g);
+    // A one-piece ray query through the frame's memo: the candidates (solid, live) whose
+    // bounds meet box, in the order Query would visit them. False when the walk cannot be
+    // memoised (the box outside the grid, or too many cells): then Query is asked instead.
+    template <class Visit>
+    bool MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit);
     // Query in every live, active frame, the world-space box carried into each frame's space.
     template <class Visit>
     void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
     void AddLarge(Grid& g, uint32_t proxy);
     Shape WorldShape(const Proxy& p) const;
+    // WorldShape, kept for colliders in a frame that is not the world's: a frame's hundred
+    // rays land on the same few dozen tiles, the runner's triggers meet the same tiles frame
+    // after frame, and turning a box costs a re-orthogonalisation each time.
+    const Shape& QueryShape(uint32_t proxy);
+    Shape ShapeInWorld(uint32_t proxy) {
+        return frames_[proxies_[proxy].frame].identity ? WorldShape(proxies_[proxy]) : QueryShape(proxy);
+    }
+    // Layers are read again only when some object's layer changed since the last query.
+    void RefreshLayers();
+    static uint8_t LayerOf(const GameObject& o);
 
     void EndOverlaps(Handle collider);
     void AddPending(const Transform* t, Handle object, bool body);
@@ -292,6 +354,19 @@ private:
     bool synced_ = false;
     uint32_t syncedTransforms_ = 0;
     uint32_t syncedReleases_ = 0;
+
+    // A turned collider's world shape holds while its frame neither moved nor changed
+    // what its grid holds (every change of a collider's shape bumps its grid's version).
+    struct ShapeMemo {
+        uint32_t proxy = kNone;
+        uint32_t frame = kNone;
+        uint32_t gridVersion = 0, matrixVersion = 0;
+        Shape shape;
+    };
+    static constexpr std::size_t kShapeMemo = 512;  // direct-mapped by proxy index
+    std::vector<ShapeMemo> shapeMemo_;
+    uint32_t layersSeen_ = 0;
+    bool queryCaches_ = true;
 
     // scratch, kept between calls so that steps do not allocate
     std::vector<uint32_t> rebind_;

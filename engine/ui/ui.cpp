@@ -44,6 +44,14 @@ private:
 
 UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
 
+// GetComponent<Group>() by the kind every Group carries, without a type test per component.
+const Group* FirstGroup(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        if (!c->destroyed() && c->kind() == kKindGroup) return static_cast<const Group*>(c.get());
+    }
+    return nullptr;
+}
+
 
 // The control that handles a press on this element: its own object's, or the nearest ancestor's.
 Control* ControlOf(const Element& element) {
@@ -221,7 +229,7 @@ void Canvas::Layout(glm::vec2 screen) {
     }
     float opacity = 1.0f;
     for (Transform* t = &transform(); t; t = t->parent()) {
-        if (const auto* g = t->gameObject().GetComponent<Group>()) opacity *= g->opacity();
+        if (const Group* g = FirstGroup(t->gameObject())) opacity *= g->opacity();
     }
     LayoutBranch(transform(), full, opacity, scale);
 }

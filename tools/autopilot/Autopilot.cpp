@@ -136,7 +136,11 @@ void Autopilot::Run(float dt) {
     (void)dt;
     const game::LevelController* level = game::LevelController::instance.get();
     const engine::Transform* runnerT = level ? level->player.get() : nullptr;
-    const game::PlayerController* runner = runnerT ? runnerT->gameObject().GetComponent<game::PlayerController>() : nullptr;
+    if (runnerT && (knownRunner_.object != runnerT->gameObject().handle() || !knownRunner_.controller)) {
+        knownRunner_.object = runnerT->gameObject().handle();
+        knownRunner_.controller = engine::Ref<game::PlayerController>(runnerT->gameObject().GetComponent<game::PlayerController>());
+    }
+    const game::PlayerController* runner = runnerT ? knownRunner_.controller.get() : nullptr;
     const game::GameController* gc = game::GameController::instance.get();
     if (!runner || !runner->active) return;
     if (!level->canRotateLevel()) {
@@ -167,11 +171,26 @@ void Autopilot::Run(float dt) {
         // straight line that stays on the floor.
         lanes_.clear();
         const int colour = gc->characterColor();
+        // The best lane: the longest safe stretch, then own colour, then the least steering.
+        auto score = [&](float safe, int ownColour, float o) {
+            return std::min(safe, kLookAhead) + 0.05f * static_cast<float>(ownColour) - 0.08f * std::fabs(o - targetOffset_) - 0.03f * std::fabs(o);
+        };
+        float bestScore = -1e9f;
+        const Lane* best = nullptr;  // points into lanes_ once it is filled
+        std::size_t bestLane = 0;
+        bool anyBest = false;
         for (float o = -kLaneReach; o <= kLaneReach + 1e-3f; o += 1.0f) {
             Lane lane;
             lane.offset = o;
             const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
-            bool ok = true;
+            // A lane that could not beat the best so far even if the rest of it were all floor
+            // of its own colour is not looked at further (the score only grows with both, so
+            // this is the very lane the full look would choose).
+            int stations = 0;
+            for (float d = reach; d <= kLookAhead; d += kStep) ++stations;
+            auto hopeless = [&](int ownSoFar, int left) { return score(kLookAhead, ownSoFar + left, o) < bestScore; };
+            bool ok = !hopeless(0, stations);
+            lane.looked = ok;
             for (float d = 0.0f; d <= reach && ok; d += kStep) {
                 const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
                 ok = solidAt(x, d);
@@ -180,26 +199,29 @@ void Autopilot::Run(float dt) {
                 lane.safe = 0.0f;
             } else {
                 float d = reach;
-                for (; d <= kLookAhead; d += kStep) {
+                int station = 0;
+                for (; d <= kLookAhead; d += kStep, ++station) {
+                    if (hopeless(lane.ownColour, stations - station)) {
+                        lane.looked = false;
+                        break;
+                    }
                     int type = 0;
                     if (!solidAt(cx + o, d, &type)) break;
                     if (type == colour) ++lane.ownColour;
                 }
                 lane.safe = d;
             }
+            if (lane.looked) {
+                const float s = score(lane.safe, lane.ownColour, o);
+                if (s > bestScore) {
+                    bestScore = s;
+                    bestLane = lanes_.size();
+                    anyBest = true;
+                }
+            }
             lanes_.push_back(lane);
         }
-        // The best lane: the longest safe stretch, then own colour, then the least steering.
-        const Lane* best = nullptr;
-        float bestScore = -1e9f;
-        for (const Lane& l : lanes_) {
-            const float score = std::min(l.safe, kLookAhead) + 0.05f * static_cast<float>(l.ownColour) - 0.08f * std::fabs(l.offset - targetOffset_) -
-                                0.03f * std::fabs(l.offset);
-            if (score > bestScore) {
-                bestScore = score;
-                best = &l;
-            }
-        }
+        if (anyBest) best = &lanes_[bestLane];
         if (best) targetOffset_ = best->offset;
 
         // No lane runs on and its gap is too long to jump: a side wall that goes on becomes the
@@ -213,6 +235,7 @@ void Autopilot::Run(float dt) {
                 float bestRun = 0.0f;
                 for (float side : {-1.0f, 1.0f}) {
                     const float arrive = std::fabs(side * kWallSeek - offset) * 1.3f + 1.0f;
+                    if (!(arrive <= best->safe + JumpLength(0.0f) * 0.5f && best->safe <= arrive + 4.0f)) continue;  // not yet time
                     float run = 0.0f;
                     for (float d = arrive - 1.0f; d <= arrive + 8.0f; d += kStep) {
                         if (!WallAt(cx, side, floorY, p.z + d)) break;
@@ -239,14 +262,16 @@ void Autopilot::Run(float dt) {
     // Jumps, along the way the runner is heading now.
     const float step = kStep;
     auto aheadSolid = [&](float d) { return solidAt(p.x + f.x / std::max(f.z, 0.2f) * d, d); };
+    const float jump = JumpLength(yaw);
+    // Only a gap on the ground, and nearer than a jump, calls for a take-off: further on
+    // there is nothing to look for yet.
     float gap = -1.0f;
-    for (float d = 0.0f; d <= kLookAhead; d += step) {
+    for (float d = 0.0f; grounded && d <= kLookAhead && (d < jump || d <= 0.35f); d += step) {
         if (!aheadSolid(d)) {
             gap = d;
             break;
         }
     }
-    const float jump = JumpLength(yaw);
     auto landsWell = [&](float from) { return aheadSolid(from + jump) && aheadSolid(from + jump + 0.5f) && aheadSolid(from + jump - 0.5f); };
     if (grounded && gap >= 0.0f) {
         // The later the take-off the further it carries: go on the last frame before the edge.
@@ -289,9 +314,17 @@ void Autopilot::Fly(float dt) {
     const glm::vec3 at = shipObject->transform().position();
     const engine::GameObject* next = nullptr;
     float nearest = 1e9f;
-    for (const auto& r : level->builtRings()) {
-        const engine::GameObject* ring = r.get();
-        const game::RingController* rc = ring ? ring->GetComponentInChildren<game::RingController>() : nullptr;
+    const auto& rings = level->builtRings();
+    if (ringControllers_.size() != rings.size()) ringControllers_.assign(rings.size(), KnownRing{});
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        const engine::GameObject* ring = rings[k].get();
+        // Each ring's controller, looked up once per ring object (forty a frame otherwise).
+        KnownRing& known = ringControllers_[k];
+        if (ring && (known.ring != ring->handle() || !known.controller)) {
+            known.ring = ring->handle();
+            known.controller = engine::Ref<game::RingController>(ring->GetComponentInChildren<game::RingController>());
+        }
+        const game::RingController* rc = ring ? known.controller.get() : nullptr;
         if (!rc || !rc->active()) continue;
         const float dz = ring->transform().position().z - at.z;
         if (dz > 2.0f && dz < nearest) {

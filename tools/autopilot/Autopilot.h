@@ -17,6 +17,8 @@ namespace engine {
 class PhysicsWorld;
 }
 namespace game {
+class PlayerController;
+class RingController;
 class Wall;
 }
 
@@ -59,6 +61,7 @@ private:
         float offset = 0.0f;   // lateral offset from the tunnel's centre line
         float safe = 0.0f;     // solid floor ahead before the first gap
         int ownColour = 0;     // own-colour cells along that stretch
+        bool looked = true;    // false: given up on as it could not beat a lane before it
     };
     void Run(float dt);
     void Fly(float dt);
@@ -94,6 +97,17 @@ private:
     };
     static constexpr std::size_t kKnownWalls = 1024;  // direct-mapped by the collider's handle
     mutable std::vector<KnownWall> knownWalls_;
+    // The runner's and each ring's controller, looked up again only for another object.
+    struct KnownRunner {
+        engine::Handle object{};
+        engine::Ref<game::PlayerController> controller;
+    };
+    KnownRunner knownRunner_;
+    struct KnownRing {
+        engine::Handle ring{};
+        engine::Ref<game::RingController> controller;
+    };
+    std::vector<KnownRing> ringControllers_;
 };
 
 }  // namespace tools
