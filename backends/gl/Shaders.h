@@ -114,8 +114,11 @@ void main() {
         base = outlined ? base * (1.0 - 0.9 * border) : mix(base, vec3(0.55, 0.55, 0.59), 0.4 * border);
         // A wall piece's side faces (across its thinnest axis) show only where no piece
         // lies next to it: at a gap or an open edge. Drawn dark, with half the fog, they
-        // are the lip that marks a gap from far down the tunnel.
-        vec3 a = abs(vLocal);
+        // are the lip that marks a gap from far down the tunnel. The face is told by its
+        // normal, not by the position: a multisampled edge pixel is shaded at its centre,
+        // which can lie past the face's edge, and a position there reads as the side face
+        // (a dark line along every seam in the page).
+        vec3 a = abs(vLocalNormal);
         int face = a.x > a.y ? (a.x > a.z ? 0 : 2) : (a.y > a.z ? 1 : 2);
         int thin = vSize.x < vSize.y ? (vSize.x < vSize.z ? 0 : 2) : (vSize.y < vSize.z ? 1 : 2);
         if (!outlined && face != thin && vColor.a > 0.99 && vParams.x <= 0.0) {

@@ -162,6 +162,15 @@ try {
   check(share(img, [0.1, 0.15, 0.9, 0.25], white) > 0.03, 'start screen: the white title');
   const button = orangeCentre(img);
   check(button && button.n > 2000 && button.y > img.height * 0.55, 'start screen: the orange start button in the lower half');
+  // The floor under the menu is whole: no dark line across it where two pieces meet (a
+  // multisampled edge once shaded the seam's pixels as a piece's dark side face). Read in
+  // the margin left of the plates, where only floor shows.
+  const dark = (r, g, b) => 0.2126 * r + 0.7152 * g + 0.0722 * b < 50;
+  let darkRows = 0;
+  for (let y = Math.floor(img.height * 0.55); y < img.height; ++y) {
+    if (share(img, [0, y / img.height, 0.06, (y + 1) / img.height], dark) > 0.5) ++darkRows;
+  }
+  check(darkRows === 0, `start screen: the floor under the menu has no dark seam (${darkRows} dark rows)`);
   check(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display === 'none'), 'the loading line is gone');
 
   // A phone's home bar: headless chromium reports no safe-area insets, so the page's own
