@@ -32,8 +32,8 @@ constexpr float kStep = 0.5f;       // sampling along the floor
 constexpr float kLookAhead = 24.0f;
 constexpr float kLaneReach = 6.5f;  // lanes from the centre line, clear of the side walls' turn zone
 constexpr float kWallSeek = 7.4f;
-constexpr std::size_t kLanes = 14;  // -kLaneReach to kLaneReach, a unit apart
 constexpr int kPlanEvery = 4;   // heading into a side wall: close enough that it turns the tunnel
+constexpr std::size_t kLanes = static_cast<std::size_t>(2.0f * kLaneReach) + 1;  // -kLaneReach to kLaneReach, a unit apart
 
 float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
 
