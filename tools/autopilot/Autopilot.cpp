@@ -33,6 +33,7 @@ constexpr float kLookAhead = 24.0f;
 constexpr float kLaneReach = 6.5f;  // lanes from the centre line, clear of the side walls' turn zone
 constexpr float kWallSeek = 7.4f;
 constexpr int kPlanEvery = 4;   // heading into a side wall: close enough that it turns the tunnel
+constexpr std::size_t kLanes = static_cast<std::size_t>(2.0f * kLaneReach) + 1;  // -kLaneReach to kLaneReach, a unit apart
 
 float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
 
@@ -182,6 +183,24 @@ void Autopilot::Run(float dt) {
         for (float o = -kLaneReach; o <= kLaneReach + 1e-3f; o += 1.0f) {
             Lane lane;
             lane.offset = o;
+            lanes_.push_back(lane);
+        }
+        // The lanes are looked at nearest the one chosen last first: it is the likely best, and
+        // once its score stands most others are given up on before their first ray. The choice
+        // is the one a look from left to right makes: a lane can only be given up on when it
+        // could not even tie, and of equal scores the leftmost wins.
+        std::size_t order[kLanes];
+        const std::size_t laneCount = std::min(lanes_.size(), kLanes);
+        auto nearness = [&](std::size_t i) { return std::fabs(lanes_[i].offset - targetOffset_); };
+        for (std::size_t k = 0; k < laneCount; ++k) {  // an insertion sort: stable, and no buffer to allocate
+            std::size_t j = k;
+            for (; j > 0 && nearness(k) < nearness(order[j - 1]); --j) order[j] = order[j - 1];
+            order[j] = k;
+        }
+        for (std::size_t k = 0; k < laneCount; ++k) {
+            const std::size_t index = order[k];
+            Lane& lane = lanes_[index];
+            const float o = lane.offset;
             const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
             // A lane that could not beat the best so far even if the rest of it were all floor
             // of its own colour is not looked at further (the score only grows with both, so
@@ -189,15 +208,11 @@ void Autopilot::Run(float dt) {
             int stations = 0;
             for (float d = reach; d <= kLookAhead; d += kStep) ++stations;
             auto hopeless = [&](int ownSoFar, int left) { return score(kLookAhead, ownSoFar + left, o) < bestScore; };
-            bool ok = !hopeless(0, stations);
-            lane.looked = ok;
-            for (float d = 0.0f; d <= reach && ok; d += kStep) {
-                const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
-                ok = solidAt(x, d);
-            }
-            if (!ok) {
-                lane.safe = 0.0f;
-            } else {
+            lane.looked = !hopeless(0, stations);
+            // The lane itself first, the way on to it after: a lane given up on, or one that
+            // could not beat the best so far even with a clear way on to it, needs no look at
+            // the way (a way cut short scores it lower still: nothing ahead, no colour).
+            if (lane.looked) {
                 float d = reach;
                 int station = 0;
                 for (; d <= kLookAhead; d += kStep, ++station) {
@@ -211,15 +226,25 @@ void Autopilot::Run(float dt) {
                 }
                 lane.safe = d;
             }
+            if (lane.looked && !(score(lane.safe, lane.ownColour, o) < bestScore)) {
+                bool ok = true;
+                for (float d = 0.0f; d <= reach && ok; d += kStep) {
+                    const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
+                    ok = solidAt(x, d);
+                }
+                if (!ok) {
+                    lane.safe = 0.0f;
+                    lane.ownColour = 0;
+                }
+            }
             if (lane.looked) {
                 const float s = score(lane.safe, lane.ownColour, o);
-                if (s > bestScore) {
+                if (s > bestScore || (s == bestScore && anyBest && index < bestLane)) {
                     bestScore = s;
-                    bestLane = lanes_.size();
+                    bestLane = index;
                     anyBest = true;
                 }
             }
-            lanes_.push_back(lane);
         }
         if (anyBest) best = &lanes_[bestLane];
         if (best) targetOffset_ = best->offset;
