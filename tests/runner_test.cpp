@@ -318,6 +318,28 @@ INSTANTIATE_TEST_SUITE_P(Walls, ContactTest,
                          ::testing::Values(ContactCase{"neutral", {3}, 0}, ContactCase{"no wall component", {-1}, 0},
                                            ContactCase{"own and other at once", {1, 0}, 1}, ContactCase{"other", {2}, -1}));
 
+// The wall under the runner changes its component in the middle of a contact: the fuel
+// follows the wall that is there now, and none once it is gone.
+TEST_F(StageTest, AWallReplacedDuringTheContactCountsAsTheNewOne) {
+    engine::GameObject& plate = Plate(-10.0f, 400.0f, 0);
+    Spawn();
+    gc->DecreaseFuel(5);
+    StartRunning();
+    Run(0.5);
+    const int gained = gc->characterScore();
+    EXPECT_GT(gained, 5);
+    engine.Destroy(*plate.GetComponent<game::Wall>());
+    auto& other = plate.AddComponent<game::Wall>();
+    other.UpdateWallType(2, true);
+    Run(2.0);
+    EXPECT_LT(gc->characterScore(), gained);
+    engine.Destroy(other);
+    Run(1.0);  // a drain already counted still comes due
+    const int left = gc->characterScore();
+    Run(2.0);
+    EXPECT_EQ(gc->characterScore(), left);
+}
+
 TEST_F(StageTest, GaugesShowTwoTanks) {
     Spawn();
     struct Case {

@@ -15,6 +15,7 @@ Engine::Engine() {
     g_current = this;
     objects_.reserve(1024);
     frameComponents_.reserve(256);
+    afterFrameComponents_.reserve(16);
     calls_.reserve(64);
     sequences_.reserve(16);
 }
@@ -59,6 +60,7 @@ void Engine::FreeDestroyed() {
     needsFree_ = false;
     const auto gone = [](Component* c) { return c->destroyed_; };
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
+    afterFrameComponents_.erase(std::remove_if(afterFrameComponents_.begin(), afterFrameComponents_.end(), gone), afterFrameComponents_.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
     for (auto& c : calls_) {
         if (c.ownerPtr && c.ownerPtr->destroyed_) c.dead = true;
@@ -105,9 +107,9 @@ void Engine::Step(float dt) {
         if (c->started_ && c->active_) c->OnFrame();
     }
     RunDueCalls();
-    const std::size_t m = frameComponents_.size();
+    const std::size_t m = afterFrameComponents_.size();
     for (std::size_t i = 0; i < m; ++i) {
-        Component* c = frameComponents_[i];
+        Component* c = afterFrameComponents_[i];
         if (c->started_ && c->active_) c->OnAfterFrame();
     }
     FreeDestroyed();

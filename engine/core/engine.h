@@ -181,7 +181,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; freed ones leave empty places
     uint32_t componentOrder_ = 0;              // the last component's creation number
-    std::vector<Component*> frameComponents_;  // those with frame steps, creation order
+    std::vector<Component*> frameComponents_;       // those with an OnFrame, creation order
+    std::vector<Component*> afterFrameComponents_;  // those with an OnAfterFrame, likewise
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;
     std::vector<GameObject*> compact_;  // live objects that lost a component this step

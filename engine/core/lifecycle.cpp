@@ -71,7 +71,8 @@ void Engine::OnComponentAttached(Component& c) {
         return;
     }
     MakeHeard(*c.owner_);
-    if (c.frameSteps_) frameComponents_.push_back(&c);
+    if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) frameComponents_.push_back(&c);
+    if (c.frameSteps_ && (c.hooks_ & Component::kHookAfterFrame)) afterFrameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
     } else {

@@ -20,9 +20,13 @@ struct Starts : Component {
 class Hears : public Component {
     void OnDeactivated() override {}
 };
+struct Follows : Starts {
+    void OnAfterFrame() override {}
+};
 static_assert(Component::HooksOf<Plain>() == 0, "a class that overrides nothing is told nothing");
 static_assert(Component::HooksOf<Starts>() == Component::kHookStarted);
 static_assert(Component::HooksOf<Hears>() == Component::kHookActivation, "a private override is still seen");
+static_assert(Component::HooksOf<Follows>() == (Component::kHookStarted | Component::kHookAfterFrame), "a base's override is inherited");
 }  // namespace
 
 // ---------------------------------------------------------------- Transform

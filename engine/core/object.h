@@ -153,6 +153,10 @@ public:
     static constexpr uint8_t kHookActivation = 2;  // OnActivated or OnDeactivated
     static constexpr uint8_t kHookStarted = 4;
     static constexpr uint8_t kHookDestroyed = 8;
+    // The frame steps: only the components whose class has one are visited for it (a
+    // level's particle emitters have a frame step, and no after-frame step to skip past).
+    static constexpr uint8_t kHookFrame = 16;
+    static constexpr uint8_t kHookAfterFrame = 32;
     template <class T>
     static constexpr uint8_t HooksOf() {
         // A class that leaves a step alone names the base's own one here; one that declares
@@ -164,6 +168,8 @@ public:
         if constexpr (!requires { { &T::OnDeactivated } -> std::same_as<Step>; }) hooks |= kHookActivation;
         if constexpr (!requires { { &T::OnStarted } -> std::same_as<Step>; }) hooks |= kHookStarted;
         if constexpr (!requires { { &T::OnDestroyed } -> std::same_as<Step>; }) hooks |= kHookDestroyed;
+        if constexpr (!requires { { &T::OnFrame } -> std::same_as<Step>; }) hooks |= kHookFrame;
+        if constexpr (!requires { { &T::OnAfterFrame } -> std::same_as<Step>; }) hooks |= kHookAfterFrame;
         return hooks;
     }
 

@@ -170,7 +170,11 @@ void ParticleEmitter::OnActivated() {
     if (started()) Play();
 }
 
-void ParticleEmitter::OnFrame() { Simulate(engine().clock().deltaTime()); }
+void ParticleEmitter::OnFrame() {
+    // Most of a level's emitters wait for their burst: nothing to age, nothing to emit.
+    if (live_ == 0 && !emitting_) return;
+    Simulate(engine().clock().deltaTime());
+}
 
 void ParticleEmitter::Emit(int count) {
     const bool local = settings.localSpace;

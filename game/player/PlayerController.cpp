@@ -394,7 +394,7 @@ void PlayerController::OnTriggerStay(engine::Collider& other) {
     if (!active) return;
     engine::GameObject& o = other.gameObject();
     if (!o.CompareTag(kTagWall)) return;
-    const Wall* wall = o.GetComponent<Wall>();
+    const Wall* wall = WallOf(other);
     const GameController* gc = GameController::instance.get();
     if (!wall || !gc) return;
     if (wall->wallType() == gc->characterColor()) {
@@ -402,6 +402,23 @@ void PlayerController::OnTriggerStay(engine::Collider& other) {
     } else if (wall->wallType() != kWallNeutral && scoreCache <= 0) {
         scoreCache = -1;
     }
+}
+
+const Wall* PlayerController::WallOf(engine::Collider& other) {
+    std::size_t slot = nextWallSeen_;
+    for (std::size_t i = 0; i < wallsSeen_.size(); ++i) {
+        if (wallsSeen_[i].collider.get() != &other) continue;
+        // Still the object's first live Wall: components are only ever added after it.
+        const Wall* w = wallsSeen_[i].wall.get();
+        if (w && !w->destroyed() && &w->gameObject() == &other.gameObject()) return w;
+        slot = i;
+        break;
+    }
+    Wall* w = other.gameObject().GetComponent<Wall>();
+    if (!w) return nullptr;
+    wallsSeen_[slot] = {&other, w};
+    if (slot == nextWallSeen_) nextWallSeen_ = (nextWallSeen_ + 1) % wallsSeen_.size();
+    return w;
 }
 
 void PlayerController::DoScoreTimer() {

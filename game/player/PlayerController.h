@@ -4,6 +4,7 @@
 // falls out of gaps, and after the finish flies into the rocket.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "game/player/CharacterColorUpdater.h"
 
 namespace game {
+
+class Wall;
 
 class PlayerController : public TunnelRunner {
 public:
@@ -100,11 +103,20 @@ private:
     void OnGameComplete();
     void SetTrigger(const char* name);
     int CheatCharacter() const;
+    const Wall* WallOf(engine::Collider& other);
 
     int playerUpdate_ = 0;  // the dust-cloud sequence
     bool pressListening_ = false;  // false until the first running frame has read the pointer
     float squashTimer_ = 0.0f;     // the landing's squash, seconds left
     float stretchTimer_ = 0.0f;    // the take-off's stretch, seconds left
+    // The walls last touched: a contact lasts many frames, so each wall's component is
+    // found by its type once rather than on every frame of the contact.
+    struct WallSeen {
+        engine::Ref<engine::Collider> collider;
+        engine::Ref<Wall> wall;
+    };
+    std::array<WallSeen, 4> wallsSeen_{};
+    std::size_t nextWallSeen_ = 0;
 };
 
 }  // namespace game
