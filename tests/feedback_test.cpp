@@ -33,13 +33,7 @@ constexpr float kDt = 1.0f / 60.0f;
 class FeedbackTest : public testing_support::GameTest {
 protected:
     void Load(int level, game::LevelMode mode) {
-        GameData::level = level;
-        game::SceneSettings settings;
-        settings.levelMode = mode;
-        game::RegisterScenes(engine, settings);
-        engine.LoadScene("LevelTexture");
-        engine.Step(kDt);
-        engine.Step(kDt);
+        LoadLevelScene(level, mode, 2);
         lc = LevelController::instance.get();
         gc = GameController::instance.get();
         fx = RunFeedback::instance.get();

@@ -56,4 +56,13 @@ void GameTest::Frames(int n, float dt) {
     for (int i = 0; i < n; ++i) engine.Step(dt);
 }
 
+void GameTest::LoadLevelScene(int level, game::LevelMode mode, int frames) {
+    game::GameData::level = level;
+    game::SceneSettings settings;
+    settings.levelMode = mode;
+    game::RegisterScenes(engine, settings);
+    engine.LoadScene("LevelTexture");
+    Frames(frames);
+}
+
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "game/flow/GameData.h"
+#include "game/scenes/Scenes.h"
 
 namespace testing_support {
 
@@ -33,6 +34,9 @@ protected:
     // Runs frames of dt until `seconds` of frame time have passed.
     void Run(double seconds, float dt = 1.0f / 60.0f);
     void Frames(int n, float dt = 1.0f / 60.0f);
+    // Loads the level scene at `level`, its levels built in `mode`, and runs `frames`
+    // frames of 1/60 s (the level is built on the first).
+    void LoadLevelScene(int level, game::LevelMode mode, int frames);
 
     TempDir dir;
     engine::Engine engine;

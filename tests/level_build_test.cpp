@@ -36,12 +36,7 @@ namespace {
 class LevelTest : public testing_support::GameTest {
 protected:
     void Load(game::LevelMode mode, int level) {
-        GameData::level = level;
-        game::SceneSettings settings;
-        settings.levelMode = mode;
-        game::RegisterScenes(engine, settings);
-        engine.LoadScene("LevelTexture");
-        engine.Step(1.0f / 60.0f);
+        LoadLevelScene(level, mode, 1);
         lc = LevelController::instance.get();
         ASSERT_NE(lc, nullptr);
         gc = GameController::instance.get();

@@ -534,13 +534,7 @@ TEST_F(StageTest, AFingerHeldFromTheFirstTenthSteersFromWhereItIs) {
 class LevelRunTest : public testing_support::GameTest {
 protected:
     void Load(int level, game::LevelMode mode = game::LevelMode::Generator) {
-        GameData::level = level;
-        game::SceneSettings settings;
-        settings.levelMode = mode;
-        game::RegisterScenes(engine, settings);
-        engine.LoadScene("LevelTexture");
-        engine.Step(kDt);
-        engine.Step(kDt);
+        LoadLevelScene(level, mode, 2);
         lc = LevelController::instance.get();
         gc = GameController::instance.get();
         runnerObject = engine.FindObject("Player");
