@@ -144,10 +144,10 @@ void BM_WinAnswersFrame(benchmark::State& state) {
     bool flashed = false;
     for (auto _ : state) {
         flashed = !flashed;
-        for (const auto& b : finish->bursts) game::ThrowBurst(*b, finish->burstCount);
+        for (const auto& b : finish->bursts) b->PlayBurst(finish->burstCount);
         for (const auto& g : finish->glows) g->SetMaterial(flashed ? finish->flashMaterial : glow);
         for (game::RingController* r : rings) {
-            game::ThrowBurst(*r->sparks, r->sparkCount);
+            r->sparks->PlayBurst(r->sparkCount);
             r->meshRenderer->SetMaterial(flashed ? r->flashMaterial : gold);
         }
         e.Step(1.0f / 60.0f);

@@ -228,6 +228,27 @@ TEST(ParticleData, ParticlesInTheirObjectsFrameAreCarriedByItWorldOnesStay) {
     }
 }
 
+TEST(ParticleData, ABurstOfAnySizeComesFromAnEmitterWithNothingToThrow) {
+    // The finish's confetti and a ring's sparks: an emitter started with nothing to throw
+    // is handed each burst's size, and a later switch-on throws nothing again.
+    testing_support::TempDir dir;
+    testing_support::ResetProcessState(dir.path());
+    engine::Engine e;
+    auto& fx = e.CreateObject("Sparks").AddComponent<engine::ParticleEmitter>();
+    fx.settings.maxParticles = 10;
+    fx.settings.lifetime = 10.0f;
+    fx.settings.duration = 0.05f;
+    e.Step(0.01f);
+    EXPECT_EQ(fx.liveCount(), 0u);
+    fx.PlayBurst(6);
+    EXPECT_EQ(fx.liveCount(), 6u);
+    EXPECT_EQ(fx.settings.burst, 0);
+    fx.PlayBurst(20);  // no more than its storage
+    EXPECT_EQ(fx.liveCount(), 10u);
+    fx.Play();
+    EXPECT_EQ(fx.liveCount(), 10u);
+}
+
 TEST(UiImage, FillIsClampedToZeroToOne) {
     engine::ui::Image img;
     for (auto [in, out] : {std::pair{-1.0f, 0.0f}, {0.25f, 0.25f}, {2.0f, 1.0f}, {NAN, 0.0f}}) {

@@ -154,6 +154,13 @@ void ParticleEmitter::Play() {
     Emit(settings.burst);
 }
 
+void ParticleEmitter::PlayBurst(int count) {
+    const int kept = settings.burst;
+    settings.burst = count;
+    Play();
+    settings.burst = kept;
+}
+
 void ParticleEmitter::Stop() { emitting_ = false; }
 
 glm::vec3 ParticleEmitter::WorldPosition(const Particle& p) const {

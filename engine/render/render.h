@@ -236,6 +236,9 @@ public:
     bool looping() const { return looping_; }
     void SetLooping(bool loop) { looping_ = loop; }
     void Play();   // (re)starts emission from the start of a cycle
+    // Play, throwing `count` particles at once instead of settings.burst: one emitter made
+    // with nothing to throw serves bursts of any size, from storage set aside by Prepare.
+    void PlayBurst(int count);
     // Makes the particles' storage for settings.maxParticles now: an effect made with a
     // level and kept switched off then takes nothing from the allocator when first shown.
     void Prepare();

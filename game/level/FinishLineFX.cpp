@@ -6,19 +6,13 @@
 
 namespace game {
 
-void ThrowBurst(engine::ParticleEmitter& emitter, int count) {
-    emitter.settings.burst = count;
-    emitter.Play();
-    emitter.settings.burst = 0;  // a later start or switch-on throws nothing
-}
-
 void FinishLineFX::OnTriggerEnter(engine::Collider& other) {
     // The same runner the finish itself answers to, and only the first time.
     const GameController* gc = GameController::instance.get();
     if (crossed_ || !gc || gc->gameOver() || !other.gameObject().CompareTag(kTagPlayer)) return;
     crossed_ = true;
     for (const auto& burst : bursts) {
-        if (engine::ParticleEmitter* b = burst.get()) ThrowBurst(*b, burstCount);
+        if (engine::ParticleEmitter* b = burst.get()) b->PlayBurst(burstCount);
     }
     if (!flashMaterial) return;
     for (const auto& glow : glows) {

@@ -12,10 +12,6 @@
 
 namespace game {
 
-// One burst of `count` particles from an emitter made with nothing to throw (burst 0,
-// rate 0): its particles were set aside when it started, so this allocates nothing.
-void ThrowBurst(engine::ParticleEmitter& emitter, int count);
-
 class FinishLineFX : public engine::Component {
 public:
     std::vector<engine::Ref<engine::MeshRenderer>> glows;  // drawn with flashMaterial for flashSeconds

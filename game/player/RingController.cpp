@@ -1,6 +1,5 @@
 #include "game/player/RingController.h"
 
-#include "game/level/FinishLineFX.h"
 #include "game/presentation/tween/Tween.h"
 
 namespace game {
@@ -12,7 +11,7 @@ void RingController::RingFX() {
         restMaterial_ = r->material();
         r->SetMaterial(flashMaterial);
     }
-    if (engine::ParticleEmitter* s = sparks.get()) ThrowBurst(*s, sparkCount);
+    if (engine::ParticleEmitter* s = sparks.get()) s->PlayBurst(sparkCount);
     engine::Ref<RingController> self(this);
     Zentrik::Tween::Create()
         ->SetStart(1.0f)
