@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -741,5 +742,182 @@ TEST_P(TurningTunnelTest, RunnerLandsOnTheNewFloorAfterAQuarterTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, TurningTunnelTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? std::string("InFrame") : std::string("InWorld"); });
+
+// ---------------------------------------------------------------- what a runner meets, step after step
+
+// A runner that stays within the same grid cells asks about the same neighbourhood step
+// after step: whatever changed there since (a piece moved within its cells or out of them,
+// switched off, destroyed, made a trigger or not, grown, a new one made, the level turned)
+// must show in the very next step's contacts and the very next move.
+class NearbyTest;
+struct NearbyChange {
+    const char* name;
+    glm::vec3 start;  // the holder's place; the piece sits at its origin
+    void (*change)(NearbyTest&);
+    const char* expected;
+};
+
+class NearbyTest : public PhysicsTest, public ::testing::WithParamInterface<std::tuple<NearbyChange, bool>> {
+public:
+    // level (a PhysicsFrame or not) > holder > piece (a 0.4 cube, or a 0.2 x 2 x 2 wall),
+    // beside a runner whose capsule spans x -0.5..0.5, y 0..2, z 0.5..1.5.
+    void Build(bool trigger) {
+        level = &engine.CreateObject("level");
+        if (std::get<1>(GetParam())) level->AddComponent<engine::PhysicsFrame>();
+        holder = &engine.CreateObject("holder", &level->transform());
+        holder->transform().SetLocalPosition(std::get<0>(GetParam()).start);
+        piece = &Box("piece", glm::vec3(0), trigger ? glm::vec3(0.4f) : glm::vec3(0.2f, 2, 2), &holder->transform(), trigger);
+        mover = &Runner(glm::vec3(0, 0, 1));
+        mover->SetCollisionMask(1u << 0);
+        mover->gameObject().AddComponent<Contacts>(&log);
+    }
+    // What the runner touched in the last step: the others' names, sorted.
+    std::string Touched() {
+        std::vector<std::string> names;
+        for (const std::string& line : log) {
+            if (line.rfind("runner ", 0) == 0) names.push_back(line.substr(line.find(' ', 7) + 1));
+        }
+        std::sort(names.begin(), names.end());
+        std::string out;
+        for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+        log.clear();
+        return out;
+    }
+    void Change() { std::get<0>(GetParam()).change(*this); }
+
+    using PhysicsTest::Box;
+    using PhysicsTest::engine;
+    GameObject* level = nullptr;
+    GameObject* holder = nullptr;
+    GameObject* piece = nullptr;
+    CharacterMover* mover = nullptr;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<NearbyChange, bool>>& info) {
+    std::string name = std::get<0>(info.param).name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name + (std::get<1>(info.param) ? "_InFrame" : "_InWorld");
+}
+
+const glm::vec3 kTouching(0.6f, 1.0f, 1.0f);  // the cube overlaps the capsule
+const glm::vec3 kBeside(1.6f, 1.0f, 1.0f);    // in the same cells, clear of it
+const glm::vec3 kFar(9.0f, 1.0f, 1.0f);       // cells away
+const glm::vec3 kWallAhead(0.95f, 1.0f, 1.0f);  // the wall, 0.35 ahead of the capsule
+const glm::vec3 kWallBeside(2.5f, 1.0f, 1.0f);  // in the same cells, out of reach
+
+void MoveHolder(NearbyTest& t, glm::vec3 p) { t.holder->transform().SetLocalPosition(p); }
+void Nothing(NearbyTest&) {}
+void HolderTouching(NearbyTest& t) { MoveHolder(t, kTouching); }
+void HolderBeside(NearbyTest& t) { MoveHolder(t, kBeside); }
+void HolderWallAhead(NearbyTest& t) { MoveHolder(t, kWallAhead); }
+void HolderWallBeside(NearbyTest& t) { MoveHolder(t, kWallBeside); }
+void PieceItselfAside(NearbyTest& t) { t.piece->transform().SetLocalPosition(glm::vec3(1.5f, 0, 0)); }
+void SwitchOff(NearbyTest& t) { t.piece->SetActive(false); }
+void Destroy(NearbyTest& t) { t.engine.Destroy(*t.piece); }
+void FlipTrigger(NearbyTest& t) {
+    BoxCollider* c = t.piece->GetComponent<BoxCollider>();
+    c->SetTrigger(!c->isTrigger());
+}
+void OffTheMask(NearbyTest& t) { t.piece->SetLayer(3); }
+void GrowPastTheCells(NearbyTest& t) { t.piece->GetComponent<BoxCollider>()->SetSize(glm::vec3(3.2f, 2.0f, 300.0f)); }
+void Shrink(NearbyTest& t) { t.piece->GetComponent<BoxCollider>()->SetSize(glm::vec3(0.05f)); }
+void AnotherCube(NearbyTest& t) { t.Box("second", kTouching, glm::vec3(0.4f), &t.level->transform(), true); }
+void AnotherWall(NearbyTest& t) { t.Box("second", kWallAhead, glm::vec3(0.2f, 2, 2), &t.level->transform()); }
+void TurnTheLevel(NearbyTest& t) { t.level->transform().SetLocalRotation(Roll(180)); }
+void HangOnTheRunner(NearbyTest& t) { t.piece->transform().SetParent(&t.mover->transform(), true); }
+
+class NearbyTriggerTest : public NearbyTest {};
+class NearbySolidTest : public NearbyTest {};
+
+TEST_P(NearbyTriggerTest, ContactsSeeEveryChangeNearARunnerInTheSameCells) {
+    Build(true);
+    for (int i = 0; i < 3; ++i) Step();  // the same question three times: the answers are kept
+    Touched();
+    Change();
+    Step();
+    EXPECT_EQ(Touched(), std::get<0>(GetParam()).expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, NearbyTriggerTest,
+                         ::testing::Combine(::testing::Values(NearbyChange{"still", kTouching, Nothing, "piece"},
+                                                              NearbyChange{"slid off within its cells", kTouching, HolderBeside, ""},
+                                                              NearbyChange{"slid on within its cells", kBeside, HolderTouching, "piece"},
+                                                              NearbyChange{"came from other cells", kFar, HolderTouching, "piece"},
+                                                              NearbyChange{"moved aside by its own transform", kTouching, PieceItselfAside, ""},
+                                                              NearbyChange{"switched off", kTouching, SwitchOff, ""},
+                                                              NearbyChange{"destroyed", kTouching, Destroy, ""},
+                                                              NearbyChange{"no longer a trigger", kTouching, FlipTrigger, ""},
+                                                              NearbyChange{"grown past the cells", kBeside, GrowPastTheCells, "piece"},
+                                                              NearbyChange{"shrunk", kTouching, Shrink, ""},
+                                                              NearbyChange{"another made there", kBeside, AnotherCube, "second"},
+                                                              NearbyChange{"the level turned", kTouching, TurnTheLevel, ""}),
+                                            ::testing::Bool()),
+                         CaseName);
+
+TEST_P(NearbySolidTest, MovesSeeEveryChangeNearARunnerInTheSameCells) {
+    Build(false);
+    for (int i = 0; i < 3; ++i) mover->Move(glm::vec3(0));  // the same question three times
+    Change();
+    mover->Move(glm::vec3(0.6f, 0, 0));
+    const bool blocked = mover->transform().position().x < 0.5f;
+    EXPECT_EQ(blocked ? "blocked" : "free", std::string(std::get<0>(GetParam()).expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, NearbySolidTest,
+                         ::testing::Combine(::testing::Values(NearbyChange{"still", kWallAhead, Nothing, "blocked"},
+                                                              NearbyChange{"slid off within its cells", kWallAhead, HolderWallBeside, "free"},
+                                                              NearbyChange{"slid on within its cells", kWallBeside, HolderWallAhead, "blocked"},
+                                                              NearbyChange{"came from other cells", kFar, HolderWallAhead, "blocked"},
+                                                              NearbyChange{"switched off", kWallAhead, SwitchOff, "free"},
+                                                              NearbyChange{"destroyed", kWallAhead, Destroy, "free"},
+                                                              NearbyChange{"made a trigger", kWallAhead, FlipTrigger, "free"},
+                                                              NearbyChange{"off the mask", kWallAhead, OffTheMask, "free"},
+                                                              NearbyChange{"grown past the cells", kWallBeside, GrowPastTheCells, "blocked"},
+                                                              NearbyChange{"another made there", kWallBeside, AnotherWall, "blocked"},
+                                                              NearbyChange{"hung on the runner", kWallAhead, HangOnTheRunner, "free"},
+                                                              NearbyChange{"the level turned", kWallAhead, TurnTheLevel, "free"}),
+                                            ::testing::Bool()),
+                         CaseName);
+
+// A mover's shape is made again when it moves itself; anything else that moves it (a
+// teleport, its parent moving, scaling or taking it elsewhere, a new radius) must show in
+// the very next ray too.
+struct MoverMove {
+    const char* name;
+    void (*move)(GameObject& parent, CharacterMover& mover);
+    float distance;  // from a ray cast along -x from (4, 1, 0)
+};
+
+class MoverMovedTest : public PhysicsTest, public ::testing::WithParamInterface<MoverMove> {};
+
+TEST_P(MoverMovedTest, RaysFindTheMoverWhereverItWasTaken) {
+    GameObject& parent = engine.CreateObject("parent");
+    GameObject& o = engine.CreateObject("runner", &parent.transform());
+    CharacterMover& mover = o.AddComponent<CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+    RaycastHit hit;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Ray(glm::vec3(4, 1, 0), glm::vec3(-1, 0, 0), 20, hit));
+        EXPECT_NEAR(hit.distance, 3.5f, 1e-4f);
+    }
+    GetParam().move(parent, mover);
+    ASSERT_TRUE(Ray(glm::vec3(4, 1, 0), glm::vec3(-1, 0, 0), 20, hit));
+    EXPECT_EQ(hit.collider, &mover);
+    EXPECT_NEAR(hit.distance, GetParam().distance, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MoverMovedTest,
+    ::testing::Values(MoverMove{"Teleported", [](GameObject&, CharacterMover& m) { m.transform().SetPosition(glm::vec3(1, 0, 0)); }, 2.5f},
+                      MoverMove{"ParentMoved", [](GameObject& p, CharacterMover&) { p.transform().SetPosition(glm::vec3(-1, 0, 0)); }, 4.5f},
+                      MoverMove{"ParentScaled", [](GameObject& p, CharacterMover&) { p.transform().SetLocalScale(glm::vec3(2.0f)); }, 3.0f},
+                      MoverMove{"TakenToAnotherParent",
+                                [](GameObject& p, CharacterMover& m) {
+                                    GameObject& other = p.engine().CreateObject("other");
+                                    other.transform().SetPosition(glm::vec3(2, 0, 0));
+                                    m.transform().SetParent(&other.transform(), false);
+                                },
+                                1.5f},
+                      MoverMove{"GivenANewRadius", [](GameObject&, CharacterMover& m) { m.SetRadius(1.0f); }, 3.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

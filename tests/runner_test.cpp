@@ -583,6 +583,39 @@ TEST_F(LevelRunTest, ProbesTurnTheTunnelByThePivotsSide) {
     EXPECT_NEAR(runnerObject->transform().position().y, 0.3f, 0.05f);
 }
 
+// Each side wall turns the tunnel only when the runner is on that side of the pivot; a
+// wall on the other side, or the runner at the pivot's x, turns nothing.
+struct ProbeCase {
+    const char* name;
+    float runnerX, pivotX;
+    int turn;  // +1 left, -1 right, 0 none
+};
+
+class ProbeTest : public LevelRunTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeTest, OnlyTheWallOnTheRunnersSideOfThePivotTurnsTheTunnel) {
+    Load(0);
+    StartRunning();
+    lc->rotateController->SetPosition({GetParam().pivotX, 1.0f, 0.0f});
+    runnerObject->transform().SetPosition({GetParam().runnerX, 0.0f, runnerObject->transform().position().z});
+    engine.Step(kDt);
+    if (GetParam().turn == 0) {
+        EXPECT_TRUE(lc->canRotateLevel());
+        return;
+    }
+    ASSERT_FALSE(lc->canRotateLevel());
+    const float rolled = lc->rotateTween()->GetValue(1.0f) - lc->rotateTween()->GetValue(0.0f);
+    EXPECT_EQ(rolled > 0.0f ? 1 : -1, GetParam().turn);  // a left turn rolls +90
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, ProbeTest,
+                         ::testing::Values(ProbeCase{"LeftWallLeftOfThePivot", -7.3f, -7.2f, 1}, ProbeCase{"LeftWallAtThePivot", -7.3f, -7.3f, 0},
+                                           ProbeCase{"LeftWallRightOfThePivot", -7.3f, -7.4f, 0},
+                                           ProbeCase{"RightWallRightOfThePivot", 7.3f, 7.2f, -1}, ProbeCase{"RightWallAtThePivot", 7.3f, 7.3f, 0},
+                                           ProbeCase{"RightWallLeftOfThePivot", 7.3f, 7.4f, 0}, ProbeCase{"MiddleLeftOfThePivot", 0.0f, 5.0f, 0},
+                                           ProbeCase{"MiddleRightOfThePivot", 0.0f, -5.0f, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LevelRunTest, ProgressFeedsTheDisplay) {
     Load(0);
     const game::MenuManager& menus = *gc->menuComp;

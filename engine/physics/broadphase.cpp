@@ -64,6 +64,7 @@ uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
 
 void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
     ++g.version;
+    ++g.membership;
     uint32_t head = g.heads[bucket];
     if (head == kNone || chunks_[head].count == kChunkItems) {
         const uint32_t c = TakeSlot(chunks_, freeChunks_);
@@ -81,6 +82,7 @@ void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
 
 void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
     ++g.version;
+    ++g.membership;
     const uint32_t head = g.heads[bucket];
     for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
         Chunk& ch = chunks_[c];
@@ -139,6 +141,7 @@ void World::GridInsert(uint32_t frame, uint32_t i) {
 void World::AddLarge(Grid& g, uint32_t i) {
     const Proxy& p = proxies_[i];
     ++g.version;
+    ++g.membership;
     g.large.push_back(i);
     g.largeBoxes.push_back({p.bounds, p.trigger});
     g.largeSolidsStale = true;
@@ -151,6 +154,7 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
     p.inGrid = false;
     ++g.version;
     if (p.inLarge) {
+        ++g.membership;
         auto it = std::find(g.large.begin(), g.large.end(), i);
         if (it != g.large.end()) {
             const std::size_t k = static_cast<std::size_t>(it - g.large.begin());
@@ -186,6 +190,7 @@ void World::GridUpdate(uint32_t i) {
         if (!p.inLarge && lo == p.cellLo && hi == p.cellHi()) return;
         if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
             Grid& g = frames_[p.frame].grid;
+            ++g.membership;  // the query memo sorted the large ones by their bounds
             g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
             g.hasBounds = true;
             const auto it = std::find(g.large.begin(), g.large.end(), i);
@@ -212,6 +217,7 @@ void World::Reserve(uint32_t frame, uint32_t entries) {
 void World::Rehash(uint32_t frame, uint32_t buckets) {
     Grid& g = frames_[frame].grid;
     ++g.version;
+    ++g.membership;
     const uint32_t s = NextStamp();
     std::vector<uint32_t>& members = rehash_;
     members.clear();
@@ -398,11 +404,113 @@ bool World::MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit) {
 }
 
 template <class Visit>
-void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly) {
+void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly, uint32_t asker) {
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         const Frame& fr = frames_[f];
         if (!fr.live || !fr.active) continue;
-        Query(f, fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld), NextStamp(), visit, solidsOnly);
+        const Aabb box = fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld);
+        if (asker != kNone && queryCaches_) {
+            MemoisedQuery(asker, f, box, visit, solidsOnly);
+        } else {
+            Query(f, box, NextStamp(), visit, solidsOnly);
+        }
+    }
+}
+
+template <class Visit>
+void World::MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit&& visit, bool solidsOnly) {
+    constexpr int kMaxMemoCell = 1 << 20;  // cell edges exact in float, far inside CellOf's clamp
+    Grid& g = frames_[frame].grid;
+    if (!g.hasBounds) return;
+    // The cells exactly as Query finds them; anything unusual is left to Query.
+    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z || !Finite(clipped)) {
+        Query(frame, box, NextStamp(), visit, solidsOnly);
+        return;
+    }
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
+    }
+    const bool inRange = CellCount(lo, hi) <= kMaxQueryCells && lo.x > -kMaxMemoCell && lo.y > -kMaxMemoCell && lo.z > -kMaxMemoCell &&
+                         hi.x < kMaxMemoCell && hi.y < kMaxMemoCell && hi.z < kMaxMemoCell;
+    QueryMemo* m = nullptr;
+    for (QueryMemo& e : queryMemos_) {
+        if (e.asker == asker && e.frame == frame && e.solidsOnly == solidsOnly) {
+            m = &e;
+            break;
+        }
+    }
+    if (!m) {
+        m = &queryMemos_[nextQueryMemo_];
+        nextQueryMemo_ = (nextQueryMemo_ + 1) % kQueryMemos;
+        *m = QueryMemo{asker, frame, solidsOnly, false, g.membership - 1, lo, hi, std::move(m->items)};
+    }
+    const bool current = m->filled && m->membership == g.membership && m->lo == lo && m->hi == hi;
+    if (!current) {
+        // Filled only when what the grid holds stood still since the asker's last look.
+        if (!inRange || m->membership != g.membership) {
+            m->filled = false;
+            m->membership = g.membership;
+            Query(frame, box, NextStamp(), visit, solidsOnly);
+            return;
+        }
+        m->filled = false;
+        m->lo = lo;
+        m->hi = hi;
+        m->items.clear();
+        // A large collider with finite bounds lies inside the grid's bounds, so it meets the
+        // box only where the box meets those bounds: inside these cells. Others are tested
+        // every time, as Query does.
+        const Aabb cells{glm::vec3(lo) * kCellSize, glm::vec3(hi + 1) * kCellSize};
+        bool fits = true;
+        auto add = [&](uint32_t i) {
+            if (m->items.size() == kQueryMemoItems) {
+                fits = false;
+                return;
+            }
+            m->items.push_back(i);
+        };
+        auto addLarge = [&](std::size_t k) {
+            const Grid::LargeBox& lb = g.largeBoxes[k];
+            if (Finite(lb.bounds) && !Overlaps(lb.bounds, cells)) return;
+            add(g.large[k]);
+        };
+        if (solidsOnly) {
+            for (uint32_t k : LargeSolids(g)) addLarge(k);
+        } else {
+            for (std::size_t k = 0; k < g.large.size(); ++k) addLarge(k);
+        }
+        const uint32_t stamp = NextStamp();
+        for (int x = lo.x; x <= hi.x; ++x) {
+            for (int y = lo.y; y <= hi.y; ++y) {
+                for (int z = lo.z; z <= hi.z; ++z) {
+                    for (uint32_t c = g.heads[Bucket(g, x, y, z)]; c != kNone; c = chunks_[c].next) {
+                        const Chunk& ch = chunks_[c];
+                        for (uint32_t k = 0; k < ch.count; ++k) {
+                            Proxy& p = proxies_[ch.items[k]];
+                            if (p.stamp == stamp) continue;
+                            p.stamp = stamp;
+                            add(ch.items[k]);
+                        }
+                    }
+                }
+            }
+        }
+        if (!fits) {
+            Query(frame, box, NextStamp(), visit, solidsOnly);
+            return;
+        }
+        m->filled = true;
+    }
+    // Liveness and bounds are read now, as Query reads them: a collider that left or moved
+    // within its cells changes neither the list nor its order.
+    const uint32_t* const items = m->items.data();
+    const std::size_t count = m->items.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Proxy& p = proxies_[items[k]];
+        if (p.live && Overlaps(p.bounds, box)) visit(items[k]);
     }
 }
 
@@ -526,7 +634,7 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
         s.shape = queryCaches_ ? ShapeInWorld(i) : WorldShape(p);
         s.bounds = BoundsOf(s.shape);
         if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
-    }, true);
+    }, true, selfProxy);
     return solids_;
 }
 
@@ -565,7 +673,7 @@ void World::Step() {
             pair.ca = mFirst ? pm.collider : pc.collider;
             pair.cb = mFirst ? pc.collider : pm.collider;
             nextPairs_.push_back(pair);
-        });
+        }, false, m);
     }
     auto less = [](const Pair& x, const Pair& y) { return PairLess(x.oa, x.ob, y.oa, y.ob); };
     std::sort(nextPairs_.begin(), nextPairs_.end(), less);

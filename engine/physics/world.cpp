@@ -50,12 +50,15 @@ World::World(Engine&) {
     frames_[0].roots.reserve(64);
     moving_.reserve(16);
     movers_.reserve(4);
+    moverSeen_.reserve(4);
     pairs_.reserve(64);
     nextPairs_.reserve(64);
     solids_.reserve(64);
     rebind_.reserve(64);
     rebindColliders_.reserve(64);
     shapeMemo_.resize(kShapeMemo);
+    queryMemos_.resize(kQueryMemos);
+    for (QueryMemo& m : queryMemos_) m.items.reserve(kQueryMemoItems);
     layersSeen_ = GameObject::layerVersion();
 }
 
@@ -268,6 +271,7 @@ void World::Place(uint32_t i, uint32_t sameObject) {
         p.frame = 0;
         p.body = c.handle();
         movers_.push_back(i);
+        moverSeen_.emplace_back();
     } else {
         // A collider on the object placed just before shares its frame, node and body.
         const Proxy* same = sameObject != kNone ? &proxies_[sameObject] : nullptr;
@@ -404,7 +408,13 @@ void World::Unregister(Collider& c, bool endOverlaps) {
     } else {
         LeaveMoving(i);
         ++frames_[p.frame].grid.version;  // it leaves every query at once
-        if (p.mover) movers_.erase(std::remove(movers_.begin(), movers_.end(), i), movers_.end());
+        if (p.mover) {
+            const auto it = std::find(movers_.begin(), movers_.end(), i);
+            if (it != movers_.end()) {
+                moverSeen_.erase(moverSeen_.begin() + (it - movers_.begin()));
+                movers_.erase(it);
+            }
+        }
         // Its grid cells and node are let go at the next sync, all leavers together: a
         // scene unload then drops the whole index at once instead of collider by collider.
         p.live = false;
@@ -454,6 +464,7 @@ void World::Retire() {
         g.entries = g.members = 0;
         g.layers = 0;
         ++g.version;
+        ++g.membership;
         g.hasBounds = false;
     }
     chunks_.clear();
@@ -469,6 +480,7 @@ void World::Retire() {
         proxies_.clear();
         moving_.clear();
         movers_.clear();
+        moverSeen_.clear();
         return;
     }
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
@@ -510,6 +522,13 @@ void World::ShapeChanged(Collider& c) {
     if (p.joinSlot != kNone) return;  // its shape is made when it joins
     ComputeShape(p);
     GridUpdate(c.proxy_);
+    if (p.mover) MoverShapeMade(c.proxy_);
+}
+
+void World::MoverShapeMade(uint32_t proxy) {
+    for (std::size_t k = 0; k < movers_.size(); ++k) {
+        if (movers_[k] == proxy) moverSeen_[k].Take(&proxies_[proxy].collider->transform());
+    }
 }
 
 void World::MoverMoved(Collider& mover) { ShapeChanged(mover); }
@@ -561,6 +580,7 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
     f.live = f.active = true;
     f.identity = false;
     f.matricesKnown = false;
+    f.rootSeen = ChainSeen{};
     if (f.grid.heads.empty()) f.grid.heads.assign(kInitialBuckets, kNone);
     // Colliders already below it sit in the outer frame until the next sync moves them.
     AddPending(f.root, frame.gameObject().handle(), false);
@@ -589,7 +609,9 @@ void World::Rebind(std::vector<uint32_t>& list) {
 
 void World::UpdateFrameMatrices(Frame& f) {
     if (!f.component) return;
+    if (f.matricesKnown && f.rootSeen.Same(f.root)) return;
     const glm::mat4 toWorld = f.root->localToWorld();
+    f.rootSeen.Take(f.root);
     if (f.matricesKnown && toWorld == f.toWorld) return;  // the level did not move: its inverse still holds
     f.matricesKnown = true;
     ++f.matrixVersion;
@@ -717,9 +739,13 @@ void World::SyncNow() {
     Retire();
     FreeFrames();
     Join();
-    for (uint32_t m : movers_) {
+    for (std::size_t k = 0; k < movers_.size(); ++k) {
+        const uint32_t m = movers_[k];
+        const Transform* t = &proxies_[m].collider->transform();
+        if (moverSeen_[k].Same(t)) continue;
         ComputeShape(proxies_[m]);
         GridUpdate(m);
+        moverSeen_[k].Take(t);
     }
     syncing_ = false;
     // Counted from before the sync: anything it set off itself is looked at next time.

@@ -86,6 +86,32 @@ uint32_t TakeSlot(PagedVector<T, kPage>& storage, std::vector<uint32_t>& freed) 
     return static_cast<uint32_t>(storage.size() - 1);
 }
 
+// A transform and those above it, each with its version, as they stood when something was
+// made from its world matrix (a product of their local values alone): while every one
+// reads the same, that matrix still holds and need not be made again.
+struct ChainSeen {
+    static constexpr int kDepth = 8;  // deeper chains are never taken as unchanged
+    const Transform* t[kDepth] = {};
+    uint32_t version[kDepth] = {};
+    int depth = -1;  // -1: nothing seen yet
+
+    bool Same(const Transform* x) const {
+        int i = 0;
+        for (; x; x = x->parent(), ++i) {
+            if (i >= depth || t[i] != x || version[i] != x->version()) return false;
+        }
+        return i == depth;
+    }
+    void Take(const Transform* x) {
+        depth = 0;
+        for (; x && depth < kDepth; x = x->parent(), ++depth) {
+            t[depth] = x;
+            version[depth] = x->version();
+        }
+        if (x) depth = -1;
+    }
+};
+
 struct SolidCandidate {
     Shape shape;  // world space
     Aabb bounds;  // world space
@@ -224,6 +250,9 @@ private:
         // Grows with every change of what the grid holds (a collider in or out, moved,
         // resized, made a trigger or not, a layer changed): the ray memo below holds while it stays.
         uint32_t version = 0;
+        // Grows with every change of what the buckets and the large list hold, or of a large
+        // one's bounds; not when a collider moves within its cells (walls fly in that way).
+        uint32_t membership = 0;
         RayMemo rays;
     };
     struct Frame {
@@ -236,6 +265,7 @@ private:
         Grid grid;
         glm::mat4 toWorld{1.0f}, fromWorld{1.0f};
         bool matricesKnown = false;  // toWorld and fromWorld are this frame's (else made at the next sync)
+        ChainSeen rootSeen;          // the root's chain when toWorld was last checked
         uint32_t matrixVersion = 0;  // grows each time they are made again
         bool identity = true;          // the world frame
         bool translationOnly = false;  // a frame that is only moved, not turned or scaled
@@ -314,8 +344,13 @@ private:
     template <class Visit>
     bool MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit);
     // Query in every live, active frame, the world-space box carried into each frame's space.
+    // asker: the proxy asking again frame after frame (the step's moving bodies, a mover
+    // gathering solids), whose walks are kept in the query memo; kNone: walked afresh.
     template <class Visit>
-    void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false);
+    void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false, uint32_t asker = kNone);
+    // Query through the memo of (asker, frame, solidsOnly): the same visits in the same order.
+    template <class Visit>
+    void MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit&& visit, bool solidsOnly);
     void AddLarge(Grid& g, uint32_t proxy);
     Shape WorldShape(const Proxy& p) const;
     // WorldShape, kept for colliders in a frame that is not the world's: a frame's hundred
@@ -341,6 +376,10 @@ private:
     std::vector<Frame> frames_;  // [0] is the world
     std::vector<uint32_t> moving_;  // proxies of moving bodies
     std::vector<uint32_t> movers_;  // the movers among them
+    // Beside movers_, index for index: each one's chain when its shape was last made. A
+    // sync remakes only the shapes of movers something else moved (Move remakes its own).
+    std::vector<ChainSeen> moverSeen_;
+    void MoverShapeMade(uint32_t proxy);
     std::vector<Body> bodies_;
     std::vector<Pending> pending_;
     std::vector<uint32_t> joining_;  // registered, waiting for the next sync to be placed
@@ -365,6 +404,26 @@ private:
     };
     static constexpr std::size_t kShapeMemo = 512;  // direct-mapped by proxy index
     std::vector<ShapeMemo> shapeMemo_;
+
+    // What a Query of one asker's in one frame walks for a box in a range of cells: the
+    // colliders it would test against the box (the large ones that can meet the cells, then
+    // the buckets' in order, each where it first shows). It holds while what the frame's
+    // grid holds stays (Grid::membership): a runner's box stays in the same cells for a
+    // dozen frames, and walls flying in move within their cells. A grid whose holdings
+    // changed since the asker last looked is walked afresh without filling the memo.
+    struct QueryMemo {
+        uint32_t asker = kNone;
+        uint32_t frame = kNone;
+        bool solidsOnly = false;
+        bool filled = false;
+        uint32_t membership = 0;  // the grid's, filled at (or, unfilled, last seen)
+        glm::ivec3 lo{0}, hi{0};
+        std::vector<uint32_t> items;  // proxies
+    };
+    static constexpr std::size_t kQueryMemos = 8;
+    static constexpr std::size_t kQueryMemoItems = 512;  // more: walked afresh, never grown
+    std::vector<QueryMemo> queryMemos_;
+    uint32_t nextQueryMemo_ = 0;
     uint32_t layersSeen_ = 0;
     bool queryCaches_ = true;
 

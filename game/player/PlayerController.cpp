@@ -232,13 +232,14 @@ void PlayerController::WallProbes() {
     const uint32_t mask = gc->GetLayerMaskSolid();
     engine::PhysicsWorld& physics = engine::PhysicsOf(engine());
     engine::RaycastHit hit;
-    const float x = transform().position().x;
-    if (physics.Raycast(from, {-1.0f, 0.0f, 0.0f}, 1.0f, mask, hit) && x < level->GetRotateControllerPosX()) {
-        level->RotateLevelLeft();
-        return;
-    }
-    if (physics.Raycast(from, {1.0f, 0.0f, 0.0f}, 1.0f, mask, hit) && x > level->GetRotateControllerPosX()) {
-        level->RotateLevelRight();
+    // Only a wall on the runner's side of the pivot turns the tunnel: the ray towards the
+    // other side could change nothing, so it is not cast.
+    const float x = from.x;
+    const float pivotX = level->GetRotateControllerPosX();
+    if (x < pivotX) {
+        if (physics.Raycast(from, {-1.0f, 0.0f, 0.0f}, 1.0f, mask, hit)) level->RotateLevelLeft();
+    } else if (x > pivotX) {
+        if (physics.Raycast(from, {1.0f, 0.0f, 0.0f}, 1.0f, mask, hit)) level->RotateLevelRight();
     }
 }
 
