@@ -93,7 +93,7 @@ void CharacterMover::Move(glm::vec3 delta) {
     if (proxy_ == physics_detail::kNone || !world_ || !isActiveAndEnabled()) return;
     if (!Finite(delta)) delta = glm::vec3(0.0f);
     physics_detail::World& world = *world_;
-    world.Sync();
+    world.SyncBeforeMove(proxy_);
 
     Transform& t = transform();
     const glm::mat4 m = t.localToWorld();

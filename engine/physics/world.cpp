@@ -675,7 +675,12 @@ void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
         for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) ShiftBranch(c, delta);
         return;
     }
-    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) Walk(c, change, delta);
+    for (uint32_t c = node.firstChild; c != kNone; c = nodes_[c].nextSibling) {
+        // A still child is passed by here, without the call: most of a level's are.
+        const Node& child = nodes_[c];
+        if (change == Change::None && handles::Alive(child.object) && child.t->subtreeVersion() == child.subVersion) continue;
+        Walk(c, change, delta);
+    }
 }
 
 void World::ShiftBranch(uint32_t n, glm::vec3 delta) {
@@ -742,7 +747,7 @@ void World::SyncNow() {
     for (std::size_t k = 0; k < movers_.size(); ++k) {
         const uint32_t m = movers_[k];
         const Transform* t = &proxies_[m].collider->transform();
-        if (moverSeen_[k].Same(t)) continue;
+        if (m == skipMover_ || moverSeen_[k].Same(t)) continue;
         ComputeShape(proxies_[m]);
         GridUpdate(m);
         moverSeen_[k].Take(t);

@@ -137,6 +137,13 @@ public:
         }
         SyncNow();
     }
+    // Sync for a mover about to move: its own shape is left as it is (its queries pass it
+    // by, and the move makes it afresh where it ends).
+    void SyncBeforeMove(uint32_t mover) {
+        skipMover_ = mover;
+        Sync();
+        skipMover_ = kNone;
+    }
     // Lets go of the colliders that left since the last sync (Sync does it too).
     void LetGo() {
         if (!syncing_) Retire();
@@ -379,6 +386,7 @@ private:
     // Beside movers_, index for index: each one's chain when its shape was last made. A
     // sync remakes only the shapes of movers something else moved (Move remakes its own).
     std::vector<ChainSeen> moverSeen_;
+    uint32_t skipMover_ = kNone;  // the mover SyncBeforeMove is for
     void MoverShapeMade(uint32_t proxy);
     std::vector<Body> bodies_;
     std::vector<Pending> pending_;
