@@ -408,6 +408,7 @@ void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly, uin
     for (uint32_t f = 0; f < frames_.size(); ++f) {
         const Frame& fr = frames_[f];
         if (!fr.live || !fr.active) continue;
+        if (asker != kNone && fr.grid.members == 1 && proxies_[asker].inGrid && proxies_[asker].frame == f) continue;  // only itself there
         const Aabb box = fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld);
         if (asker != kNone && queryCaches_) {
             MemoisedQuery(asker, f, box, visit, solidsOnly);

@@ -14,13 +14,16 @@
 // walks the trees from their roots and descends only where Transform::subtreeVersion()
 // moved, so unchanged branches cost one comparison; a changed local pose refreshes the
 // node and everything below it, a changed parent re-registers the colliders below it.
-// Movers are few and move every frame: their world pose is simply recomputed. A sync
-// with nothing changed anywhere since the last one (Transform::anyVersion, the handles
-// let go, nothing registered or left) returns at once.
+// Movers are few and move every frame: their world pose is recomputed when their chain of
+// transforms changed since their shape was made (a move makes its own), as is a frame's
+// matrix. A sync with nothing changed anywhere since the last one (Transform::anyVersion,
+// the handles let go, nothing registered or left) returns at once.
 //
 // Broad phase. Each frame hashes its colliders' bounds (in frame space) into cells of
 // kCellSize; colliders spanning too many cells go to a short list tested by every query.
-// A query from world space is transformed into each frame once.
+// A query from world space is transformed into each frame once. The step's moving bodies
+// and a mover's solids ask about the same cells frame after frame: what those cells hold
+// is kept per asker while the grid's membership stays (QueryMemo).
 #pragma once
 
 #include <cstdint>
@@ -352,7 +355,8 @@ private:
     bool MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit);
     // Query in every live, active frame, the world-space box carried into each frame's space.
     // asker: the proxy asking again frame after frame (the step's moving bodies, a mover
-    // gathering solids), whose walks are kept in the query memo; kNone: walked afresh.
+    // gathering solids), whose walks are kept in the query memo; kNone: walked afresh. Its
+    // visit passes the asker by, so a frame that holds the asker alone is not asked at all.
     template <class Visit>
     void QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly = false, uint32_t asker = kNone);
     // Query through the memo of (asker, frame, solidsOnly): the same visits in the same order.
