@@ -475,6 +475,36 @@ TEST_F(PhysicsTest, PlatesOnCellBoundariesAreMetFromBothSides) {
 
 // A handler destroys another collider's object and its own; nobody hears of a destroyed
 // collider afterwards, and the steps go on.
+// A piece slid so that one edge just reaches into the next cell (or just leaves one), by
+// its own transform or its parent's: a short ray there, seeing only that cell, meets it.
+TEST_F(PhysicsTest, ASlidPieceIsMetInEveryCellItsEdgesReach) {
+    struct Slide {
+        float edge;  // where the slid piece's far edge ends along x
+        bool maxEdge;  // the +x edge (else the -x one)
+    };
+    const Slide slides[] = {{4.001f, true}, {4.5f, true}, {7.999f, true}, {8.0f, true}, {12.0001f, true},
+                            {-0.001f, false}, {-4.0f, false}, {-4.001f, false}, {-7.9999f, false}};
+    for (bool byParent : {false, true}) {
+        for (const Slide& s : slides) {
+            SCOPED_TRACE(::testing::Message() << s.edge << (byParent ? " by its parent" : " by itself"));
+            GameObject& holder = engine.CreateObject("holder");
+            GameObject& piece = Box("piece", glm::vec3(1.5f, 0.5f, 1.5f), glm::vec3(1), &holder.transform());
+            RaycastHit hit;
+            ASSERT_TRUE(Ray(glm::vec3(1.5f, 3, 1.5f), glm::vec3(0, -1, 0), 4, hit));
+            // Slid along x only, so that the chosen edge lands on s.edge.
+            const float dx = s.maxEdge ? s.edge - 2.0f : s.edge - 1.0f;
+            (byParent ? holder : piece).transform().SetLocalPosition((byParent ? glm::vec3(0) : glm::vec3(1.5f, 0.5f, 1.5f)) +
+                                                                     glm::vec3(dx, 0, 0));
+            const float x = s.maxEdge ? s.edge - 0.0005f : s.edge + 0.0005f;  // just inside that edge
+            ASSERT_TRUE(Ray(glm::vec3(x, 3, 1.5f), glm::vec3(0, -1, 0), 4, hit)) << "not met at x " << x;
+            EXPECT_EQ(&hit.collider->gameObject(), &piece);
+            EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+            engine.Destroy(holder);
+            Step();
+        }
+    }
+}
+
 TEST_F(PhysicsTest, HandlersMayDestroyObjectsDuringNotifications) {
     struct Destroyer : Component {
         std::vector<Ref<GameObject>> victims;

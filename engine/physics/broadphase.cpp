@@ -184,6 +184,7 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
 void World::GridUpdate(uint32_t i) {
     Proxy& p = proxies_[i];
     ++frames_[p.frame].grid.version;  // its bounds (or its trigger flag) changed
+    if (p.inGrid && !p.inLarge && StaysInCells(p.bounds, p.cellLo, p.cellHi())) return;
     if (p.inGrid && Finite(p.bounds)) {
         glm::ivec3 lo, hi;
         ColliderCells(p.bounds, lo, hi);

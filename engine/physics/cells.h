@@ -48,6 +48,20 @@ inline void ColliderCells(const Aabb& b, glm::ivec3& lo, glm::ivec3& hi) {
     }
 }
 
+// True only when ColliderCells(b) would give exactly lo..hi (false when unsure): each edge
+// strictly inside the span its cell's CellOf or CellBelow answers for. A collider moved
+// within its cells, as most moves are, is told so without working its cells out.
+inline bool StaysInCells(const Aabb& b, glm::ivec3 lo, glm::ivec3 hi) {
+    constexpr int kExact = 1 << 22;  // cell numbers and their edges exact in float, far from the clamp
+    for (int k = 0; k < 3; ++k) {
+        if (lo[k] <= -kExact || hi[k] >= kExact) return false;
+        const float a = b.min[k] * (1.0f / kCellSize), z = b.max[k] * (1.0f / kCellSize);
+        if (!(a >= static_cast<float>(lo[k]) && a < static_cast<float>(lo[k] + 1))) return false;
+        if (!(z > static_cast<float>(hi[k]) && z <= static_cast<float>(hi[k] + 1))) return false;
+    }
+    return true;
+}
+
 inline int64_t CellCount(glm::ivec3 lo, glm::ivec3 hi) {
     return int64_t(hi.x - lo.x + 1) * int64_t(hi.y - lo.y + 1) * int64_t(hi.z - lo.z + 1);
 }
