@@ -398,47 +398,36 @@ const World::RayMemo::Entry& World::CoarseEntry(Grid& g, glm::ivec3 lo, glm::ive
     return e;
 }
 
-const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aabb& box, uint32_t& count) {
-    Frame& f = frames_[frame];
+const World::RayCandidate* World::CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count) {
     Grid& g = f.grid;
     RayMemo& m = g.rays;
-    if (m.gridVersion != g.version || m.matrixVersion != f.matrixVersion || m.entries.empty()) ResetRayMemo(f);
-    // The cells exactly as Query finds them.
-    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
-    if (!m.fineCells) {
-        if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return nullptr;
-        if (!Finite(clipped)) return nullptr;
-        glm::ivec3 lo, hi;
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = CellBelow(clipped.min[k]);
-            hi[k] = CellOf(clipped.max[k]);
-        }
-        if (CellCount(lo, hi) > kMaxMemoCells) return nullptr;
-        if (m.items.size() > kMemoItems - 256) ResetRayMemo(f);
-        const RayMemo::Entry& e = CoarseEntry(g, lo, hi);
-        count = e.count;
-        return m.items.data() + e.first;
+    if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return nullptr;
+    if (!Finite(clipped)) return nullptr;
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
     }
-    // The grid's bounds are finite here, so a clipped side is infinite only where it is also
-    // empty: one test per axis finds both (and a NaN).
-    if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return nullptr;
-    const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
-    const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-    RayMemo::Entry* fe = &m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
-    if (fe->generation == m.generation && fe->lo == flo && fe->hi == fhi) {
-        count = fe->count;
-        return m.fineItems.data() + fe->first;
-    }
+    if (CellCount(lo, hi) > kMaxMemoCells) return nullptr;
+    if (m.items.size() > kMemoItems - 256) ResetRayMemo(f);
+    const RayMemo::Entry& e = CoarseEntry(g, lo, hi);
+    count = e.count;
+    return m.items.data() + e.first;
+}
+
+const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count) {
+    Grid& g = f.grid;
+    RayMemo& m = g.rays;
     // Kept only for a range the coarse memo takes, so a kept one needs no more tests.
     const glm::ivec3 lo{flo.x >> kFineShift, flo.y >> kFineShift, flo.z >> kFineShift};
     const glm::ivec3 hi{fhi.x >> kFineShift, fhi.y >> kFineShift, fhi.z >> kFineShift};
     if (CellCount(lo, hi) > kMaxMemoCells) return nullptr;
     if (m.items.size() > kMemoItems - 256 || m.fineItems.size() > kFineItems - 256) ResetRayMemo(f);
     const RayMemo::Entry& e = CoarseEntry(g, lo, hi);
-    fe->generation = m.generation;
-    fe->lo = flo;
-    fe->hi = fhi;
-    fe->first = static_cast<uint32_t>(m.fineItems.size());
+    fe.generation = m.generation;
+    fe.lo = flo;
+    fe.hi = fhi;
+    fe.first = static_cast<uint32_t>(m.fineItems.size());
     // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
     // its finite members), and so the fine cells around it; the unbounded ones stay in.
     // Widened by a hair: v / kCellSize may round to zero for the tiniest v.
@@ -448,9 +437,28 @@ const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aabb& box
     for (uint32_t k = 0; k < e.count; ++k) {
         if (items[k].unbounded || Overlaps(items[k].bounds, cells)) m.fineItems.push_back(items[k]);
     }
-    fe->count = static_cast<uint32_t>(m.fineItems.size()) - fe->first;
-    count = fe->count;
-    return m.fineItems.data() + fe->first;
+    fe.count = static_cast<uint32_t>(m.fineItems.size()) - fe.first;
+    count = fe.count;
+    return m.fineItems.data() + fe.first;
+}
+
+inline const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aabb& box, uint32_t& count) {
+    Frame& f = frames_[frame];
+    Grid& g = f.grid;
+    RayMemo& m = g.rays;
+    if (m.gridVersion != g.version || m.matrixVersion != f.matrixVersion || m.entries.empty()) ResetRayMemo(f);
+    // The cells exactly as Query finds them.
+    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (!m.fineCells) return CoarseCandidates(f, clipped, count);
+    // The grid's bounds are finite here, so a clipped side is infinite only where it is also
+    // empty: one test per axis finds both (and a NaN).
+    if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return nullptr;
+    const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
+    const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+    RayMemo::Entry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+    if (fe.generation != m.generation || fe.lo != flo || fe.hi != fhi) return FillFine(f, flo, fhi, fe, count);
+    count = fe.count;
+    return m.fineItems.data() + fe.first;
 }
 
 void World::ResetRayMemo(Frame& f) {
@@ -511,7 +519,7 @@ inline glm::vec3 World::LocalDirection(Frame& f, glm::vec3 dir) {
     return m.localDir;
 }
 
-bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
+inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
     // The general path's steps for a turned frame and a ray under a cell long, each with the
     // very same arithmetic (the origin as fromWorld * vec4(origin, 1) makes it, the clip as
     // ClipRay does it), written out so that nothing is done twice.
@@ -613,12 +621,14 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
     const float dirLen = dirLen2 == 1.0f ? 1.0f : glm::length(direction);
     if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
     Sync();
-    RefreshLayers();
+    if (GameObject::layerVersion() != layersSeen_) RefreshLayers();
     const glm::vec3 dir = dirLen == 1.0f ? direction : direction / dirLen;
     float best = length;
     bool found = false;
-    for (uint32_t f = 0; f < frames_.size(); ++f) {
-        Frame& fr = frames_[f];
+    Frame* const frames = frames_.data();  // a ray neither adds nor drops a frame
+    const uint32_t frameCount = static_cast<uint32_t>(frames_.size());
+    for (uint32_t f = 0; f < frameCount; ++f) {
+        Frame& fr = frames[f];
         if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & mask) == 0) continue;
         if (queryCaches_ && !fr.identity && ShortRayThroughMemo(f, origin, dir, mask, best, found, hit)) continue;
         RayInFrame(f, origin, dir, mask, best, found, hit);

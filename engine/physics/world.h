@@ -335,6 +335,10 @@ private:
     // The candidates MemoQuery would test against box before its bounds test, as one list
     // (null when the walk cannot be memoised). Valid until the next query.
     const RayCandidate* MemoCandidates(uint32_t frame, const Aabb& box, uint32_t& count);
+    // MemoCandidates' slower ways: a grid too far out for the fine cells, and a fine range
+    // not kept yet (made from its cells' coarse list).
+    [[gnu::noinline]] const RayCandidate* CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count);
+    [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count);
     // Forgets every list and world shape of the frame's memo (and makes its room the first time).
     void ResetRayMemo(Frame& f);
     // The coarse list of a cell range, made from the grid when it is not kept yet.
