@@ -208,8 +208,9 @@ private:
         uint32_t generation = 1;
         std::vector<Entry> entries;  // direct-mapped by the cell range
         std::vector<RayCandidate> items;
-        // The same lists cut down to ranges of half-unit cells (a ray's box is mostly thin):
-        // a list of the cells' candidates that meet the small range, in the same order.
+        // The same lists cut down to ranges of cells half as wide (a short ray's box is thin
+        // along two axes): each the candidates of its grid cells' list that meet the small
+        // range, in the list's order, so that a ray scans one or two instead of ten.
         std::vector<Entry> fine;
         std::vector<RayCandidate> fineItems;
         std::vector<WorldShapeSlot> shapes;  // direct-mapped by proxy index
