@@ -329,9 +329,9 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
 namespace {
 
 constexpr uint32_t kMemoEntries = 256;       // power of two
-constexpr uint32_t kFineEntries = 4096;      // power of two
+constexpr uint32_t kFineEntries = 2048;      // power of two
 constexpr std::size_t kMemoItems = 8192;     // then the memo starts afresh
-constexpr std::size_t kFineItems = 8192;
+constexpr std::size_t kFineItems = 4096;
 constexpr uint32_t kMemoShapes = 512;        // power of two
 constexpr int64_t kMaxMemoCells = 64;
 constexpr int kFineShift = 1;                // 1 << kFineShift fine cells a cell along each axis
