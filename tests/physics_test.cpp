@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -709,6 +710,90 @@ TEST_P(TurningTunnelTest, RaysSeeEveryChangeMadeSinceTheLastOne) {
     EXPECT_EQ(&hit.collider->gameObject(), tile);
     EXPECT_NEAR(hit.distance, 7.6f, 1e-3f);
 }
+
+// The same for short rays (under a cell long, as the autopilot casts a hundred a frame): they
+// are answered from lists of what a small range of cells holds and from world shapes kept
+// beside them. Each case changes one thing after the caches have seen the tunnel; the next
+// short rays must differ from before and give, bit for bit, what a fresh walk gives.
+struct ShortRayChange {
+    const char* name;
+    void (*change)(GameObject& tile, GameObject& section, GameObject& pivot, GameObject& anchor);
+};
+
+const ShortRayChange kShortRayChanges[] = {
+    {"Layer", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.SetLayer(5); }},
+    {"Size", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.GetComponent<BoxCollider>()->SetSize(glm::vec3(16, 1.0f, 16)); }},
+    {"Centre", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.GetComponent<BoxCollider>()->SetCentre(glm::vec3(0, 0, 7.5f)); }},
+    {"Trigger", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.GetComponent<BoxCollider>()->SetTrigger(true); }},
+    {"Disabled", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.GetComponent<BoxCollider>()->SetEnabled(false); }},
+    {"MovedInTheFrame", [](GameObject&, GameObject& section, GameObject&, GameObject&) { section.transform().SetLocalPosition(glm::vec3(0, 0, 2.5f)); }},
+    {"FrameMoved", [](GameObject&, GameObject&, GameObject& pivot, GameObject&) { pivot.transform().SetPosition(glm::vec3(-0.5f, 8, 0)); }},
+    {"FrameTurned", [](GameObject&, GameObject&, GameObject& pivot, GameObject&) { pivot.transform().SetLocalRotation(Roll(91)); }},
+    {"TileAdded", [](GameObject&, GameObject&, GameObject&, GameObject& anchor) {
+         GameObject& o = anchor.engine().CreateObject("added", &anchor.transform());
+         o.transform().SetLocalPosition(glm::vec3(0, -7.0f, 0));
+         o.AddComponent<BoxCollider>(glm::vec3(4, 0.2f, 4));
+     }},
+};
+
+void PrintTo(const ShortRayChange& c, std::ostream* os) { *os << c.name; }
+
+class ShortRayChangeTest : public PhysicsTest, public ::testing::WithParamInterface<ShortRayChange> {};
+
+TEST_P(ShortRayChangeTest, TheNextShortRaysSeeIt) {
+    GameObject& pivot = engine.CreateObject("pivot");
+    pivot.transform().SetPosition(glm::vec3(0, 8, 0));
+    GameObject& tunnel = engine.CreateObject("tunnel", &pivot.transform());
+    tunnel.transform().SetLocalPosition(glm::vec3(0, -8, 0));
+    tunnel.AddComponent<engine::PhysicsFrame>();
+    GameObject& section = engine.CreateObject("section", &tunnel.transform());
+    section.transform().SetLocalPosition(glm::vec3(0, 0, 8));
+    GameObject& anchor = engine.CreateObject("anchor", &section.transform());
+    anchor.transform().SetLocalPosition(glm::vec3(0, 8, 0));
+    GameObject& tile = Box("tile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchor.transform());
+    pivot.transform().SetLocalRotation(Roll(90));  // the floor is the right wall, x 8 to 8.2
+    Step();
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    struct Answer {
+        bool hits = false;
+        RaycastHit hit;
+    };
+    auto same = [](const Answer& a, const Answer& b) {
+        return a.hits == b.hits && (!a.hits || (std::memcmp(&a.hit.distance, &b.hit.distance, sizeof(float)) == 0 &&
+                                                std::memcmp(&a.hit.point, &b.hit.point, sizeof(glm::vec3)) == 0 &&
+                                                std::memcmp(&a.hit.normal, &b.hit.normal, sizeof(glm::vec3)) == 0 && a.hit.collider == b.hit.collider));
+    };
+    // Short rays at the wall, on tile edges and off them, along +x and along +x with negative
+    // zeros (another bit pattern of the same direction).
+    std::vector<std::pair<glm::vec3, glm::vec3>> rays;
+    for (float z : {-0.5f, 0.0f, 1.0f, 8.0f, 15.5f, 16.0f}) {
+        for (float y : {7.0f, 8.0f, 8.3f}) {
+            rays.push_back({glm::vec3(6.5f, y, z), glm::vec3(1, 0, 0)});
+            rays.push_back({glm::vec3(6.5f, y, z), glm::vec3(1, -0.0f, -0.0f)});
+        }
+    }
+    auto cast = [&](bool caches) {
+        std::vector<Answer> out(rays.size());
+        physics.SetQueryCaches(caches);
+        for (std::size_t k = 0; k < rays.size(); ++k) out[k].hits = physics.Raycast(rays[k].first, rays[k].second, 3.0f, 1u, out[k].hit);
+        physics.SetQueryCaches(true);
+        return out;
+    };
+    const std::vector<Answer> before = cast(true);
+    ASSERT_TRUE(before[6].hits) << "the wall is met before the change";
+    GetParam().change(tile, section, pivot, anchor);
+    const std::vector<Answer> cached = cast(true);
+    const std::vector<Answer> walked = cast(false);
+    bool changed = false;
+    for (std::size_t k = 0; k < rays.size(); ++k) {
+        EXPECT_TRUE(same(cached[k], walked[k])) << "ray " << k;
+        changed = changed || !same(cached[k], before[k]);
+    }
+    EXPECT_TRUE(changed) << "the change shows in the rays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ShortRayChangeTest, ::testing::ValuesIn(kShortRayChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The game's turn: the runner stands 0.9 from the left wall; the tunnel is hung under a
 // pivot 1 above the runner, rolled +90 over 0.35 s while the runner keeps running with no

@@ -224,6 +224,7 @@ private:
         Aabb bounds;
         uint32_t proxy = kNone;
         uint8_t layer = kNoLayer;
+        bool unbounded = false;  // bounds not finite: kept in every list cut from its cells'
     };
     struct RayMemo {
         struct Entry {
@@ -231,10 +232,29 @@ private:
             uint32_t first = 0, count = 0;
             uint32_t generation = 0;  // current while it equals the memo's
         };
+        // A turned collider's world shape, made once per generation: the memo's candidates
+        // are tested in world space, and a frame's rays meet the same few dozen tiles.
+        struct WorldShapeSlot {
+            uint32_t proxy = kNone;
+            uint32_t generation = 0;
+            Shape shape;
+        };
         uint32_t gridVersion = kNone;
+        uint32_t matrixVersion = kNone;  // world shapes hold while the frame stays where it was
         uint32_t generation = 1;
         std::vector<Entry> entries;  // direct-mapped by the cell range
         std::vector<RayCandidate> items;
+        // The same lists cut down to ranges of cells half as wide (a short ray's box is thin
+        // along two axes): each the candidates of its grid cells' list that meet the small
+        // range, in the list's order, so that a ray scans one or two instead of ten.
+        std::vector<Entry> fine;
+        std::vector<RayCandidate> fineItems;
+        std::vector<WorldShapeSlot> shapes;  // direct-mapped by proxy index
+        bool fineCells = false;  // the grid's bounds are near enough for the fine cells' maths
+        // The last ray direction carried into the frame, for the matrices of matrixVersion.
+        glm::vec3 worldDir{0.0f}, localDir{0.0f};
+        uint32_t dirMatrixVersion = kNone;
+        bool localDirNearUnit = false;  // |localDir| within rounding of 1
     };
     struct Grid {
         std::vector<uint32_t> heads;  // per bucket: first chunk
@@ -353,6 +373,27 @@ private:
     // memoised (the box outside the grid, or too many cells): then Query is asked instead.
     template <class Visit>
     bool MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit);
+    // The candidates MemoQuery would test against box before its bounds test, as one list
+    // (null when the walk cannot be memoised). Valid until the next query.
+    const RayCandidate* MemoCandidates(uint32_t frame, const Aabb& box, uint32_t& count);
+    // MemoCandidates' slower ways: a grid too far out for the fine cells, and a fine range
+    // not kept yet (made from its cells' coarse list).
+    [[gnu::noinline]] const RayCandidate* CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count);
+    [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count);
+    // Forgets every list and world shape of the frame's memo (and makes its room the first time).
+    void ResetRayMemo(Frame& f);
+    // The coarse list of a cell range, made from the grid when it is not kept yet.
+    const RayMemo::Entry& CoarseEntry(Grid& g, glm::ivec3 lo, glm::ivec3 hi);
+    // Raycast's look into one frame, on the general path (out of line: the short ray's path
+    // stays small).
+    [[gnu::noinline]] void RayInFrame(uint32_t frame, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit);
+    // A ray well under a cell long in a turned frame, answered from the memo; false when it
+    // takes the general path (longer, or where the memo cannot serve), with nothing changed.
+    bool ShortRayThroughMemo(uint32_t frame, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit);
+    // dir carried into a turned frame's space, as fromWorld * vec4(dir, 0) gives it.
+    glm::vec3 LocalDirection(Frame& f, glm::vec3 dir);
+    // A turned frame's collider in world space, kept in the frame's memo (see WorldShapeSlot).
+    const Shape& MemoShape(RayMemo& m, uint32_t proxy);
     // Query in every live, active frame, the world-space box carried into each frame's space.
     // asker: the proxy asking again frame after frame (the step's moving bodies, a mover
     // gathering solids), whose walks are kept in the query memo; kNone: walked afresh. Its

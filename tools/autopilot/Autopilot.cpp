@@ -81,16 +81,23 @@ engine::PhysicsWorld& Autopilot::Physics() const {
     return *physics_;
 }
 
-const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
+inline const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
+    const engine::Handle h = collider.handle();
+    // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
+    if (!knownWalls_.empty()) {
+        const KnownWall& known = knownWalls_[h.index % kKnownWalls];
+        if (known.collider == h) {
+            if (const game::Wall* w = known.wall.get()) return w;
+        }
+    }
+    return LookUpWall(collider);
+}
+
+const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
     if (knownWalls_.empty()) knownWalls_.resize(kKnownWalls);
     const engine::Handle h = collider.handle();
-    KnownWall& known = knownWalls_[h.index % kKnownWalls];
-    // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
-    if (known.collider == h) {
-        if (const game::Wall* w = known.wall.get()) return w;
-    }
     game::Wall* w = collider.gameObject().GetComponent<game::Wall>();
-    if (w) known = KnownWall{h, engine::Ref<game::Wall>(w)};
+    if (w) knownWalls_[h.index % kKnownWalls] = KnownWall{h, engine::Ref<game::Wall>(w)};
     return w;
 }
 

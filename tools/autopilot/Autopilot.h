@@ -73,6 +73,7 @@ private:
     // The wall piece a floor hit belongs to, if any: looked up once per collider (a hundred
     // hits a frame land on the same few dozen tiles).
     const game::Wall* WallOf(engine::Collider& collider) const;
+    const game::Wall* LookUpWall(engine::Collider& collider) const;  // WallOf's first look at a collider
     void Press();
     void DragTo(glm::vec2 to);
     void Hold(float yawDegrees);
