@@ -1,7 +1,9 @@
 // The engine's lifecycle order, scene loads, kept objects and destroyed references.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -227,6 +229,52 @@ TEST_F(LifecycleTest, ComponentsWithoutFrameStepsAreSkippedButOtherwiseLive) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"q.created", "q.activated", "q.started", "q.deactivated"}));
 }
 
+
+// A component asleep is passed by; one woken or switched by an earlier one's frame step
+// runs in that same frame when it comes later in the order, as if every one were visited.
+TEST_F(LifecycleTest, AsleepComponentsArePassedByAndThoseWokenFurtherOnRunTheSameFrame) {
+    struct Step : Component {
+        explicit Step(std::string id) : id(std::move(id)) {}
+        std::string id;
+        std::function<void()> action;  // run in its own frame step, once
+        void Sleep(bool asleep) { SetFrameAsleep(asleep); }
+        void OnFrame() override {
+            g_calls.push_back(id);
+            if (action) std::exchange(action, nullptr)();
+        }
+    };
+    GameObject& o = engine.CreateObject("o");
+    Step& a = o.AddComponent<Step>("a");
+    Step& b = o.AddComponent<Step>("b");
+    GameObject& other = engine.CreateObject("other");
+    Step& c = other.AddComponent<Step>("c");
+    engine.Step(0.1f);
+    struct Frame {
+        const char* what;
+        std::function<void()> before;  // between frames
+        std::vector<std::string> runs;
+    };
+    const std::vector<Frame> frames = {
+        {"all awake", [] {}, {"a", "b", "c"}},
+        {"b asleep", [&] { b.Sleep(true); }, {"a", "c"}},
+        {"a wakes b, further on", [&] { a.action = [&] { b.Sleep(false); }; }, {"a", "b", "c"}},
+        {"b puts c to sleep, further on", [&] { b.action = [&] { c.Sleep(true); }; }, {"a", "b"}},
+        {"b wakes a, already passed", [&] { a.Sleep(true); b.action = [&] { a.Sleep(false); c.Sleep(false); }; }, {"b", "c"}},
+        {"a is awake again", [] {}, {"a", "b", "c"}},
+        {"a switches c's object off", [&] { a.action = [&] { other.SetActive(false); }; }, {"a", "b"}},
+        {"b switches it on again", [&] { b.action = [&] { other.SetActive(true); }; }, {"a", "b", "c"}},
+        {"c sleeps, a adds d", [&] { c.Sleep(true); a.action = [&] { other.AddComponent<Step>("d"); }; }, {"a", "b"}},
+        {"d starts", [] {}, {"a", "b", "d"}},
+        {"b destroys a", [&] { b.action = [&] { engine.Destroy(a); }; }, {"a", "b", "d"}},
+        {"a is gone", [] {}, {"b", "d"}},
+    };
+    for (const Frame& f : frames) {
+        f.before();
+        g_calls.clear();
+        engine.Step(0.1f);
+        EXPECT_EQ(g_calls, f.runs) << f.what;
+    }
+}
 
 TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentReachesDeepDescendants) {
     GameObject& off = engine.CreateObject("off");

@@ -71,7 +71,10 @@ void Engine::OnComponentAttached(Component& c) {
         return;
     }
     MakeHeard(*c.owner_);
-    if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) frameComponents_.push_back(&c);
+    if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) {
+        frameComponents_.push_back(&c);
+        frameListStale_ = true;
+    }
     if (c.frameSteps_ && (c.hooks_ & Component::kHookAfterFrame)) afterFrameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
@@ -92,6 +95,7 @@ void Engine::NotifyActivation(Component& c) {
     const bool now = c.isActiveAndEnabled();
     if (now == c.active_) return;
     c.active_ = now;
+    frameListStale_ = true;
     if (now) {
         ++activations_;
         if (c.hooks_ & Component::kHookActivation) c.OnActivated();
@@ -268,6 +272,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (c.active_) {
         c.active_ = false;
+        frameListStale_ = true;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
     }
@@ -348,6 +353,12 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
                                 ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
     }
     owner_->engine().PropagateActive(*owner_);
+}
+
+void Component::SetFrameAsleep(bool asleep) {
+    if (frameAsleep_ == asleep) return;
+    frameAsleep_ = asleep;
+    if (frameSteps_ && (hooks_ & kHookFrame)) owner_->engine().frameListStale_ = true;
 }
 
 void Component::SetEnabled(bool on) {
