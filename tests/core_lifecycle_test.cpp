@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/core.h"
 #include "engine/log/log.h"
 
@@ -416,6 +418,67 @@ TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAtOnce) {
         EXPECT_EQ(child.transform().position(), glm::vec3(static_cast<float>(i), 0, 0)) << i;
         engine.Destroy(parent);
     }
+}
+
+// A kept world matrix must follow every change on its chain, and only that: each case
+// asks first (so the matrices are kept), changes one thing, and compares with the product
+// of the local matrices made afresh.
+TEST_F(LifecycleTest, KeptWorldMatricesFollowEveryChangeOnTheirChain) {
+    struct Chain {
+        GameObject* root;
+        GameObject* mid;
+        GameObject* leaf;
+        GameObject* other;
+    };
+    const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.0f, 2.0f, 0.5f)));
+    const std::vector<std::pair<const char*, std::function<void(Chain&)>>> cases = {
+        {"the leaf's local position", [](Chain& c) { c.leaf->transform().SetLocalPosition({1, 2, 3}); }},
+        {"the mid's local rotation", [&](Chain& c) { c.mid->transform().SetLocalRotation(turn); }},
+        {"the root's local scale", [](Chain& c) { c.root->transform().SetLocalScale({2, 1, 3}); }},
+        {"the root's local position", [](Chain& c) { c.root->transform().SetLocalPosition({-4, 0, 9}); }},
+        {"the mid's world position", [](Chain& c) { c.mid->transform().SetPosition({7, 7, 7}); }},
+        {"the root's world rotation", [&](Chain& c) { c.root->transform().SetRotation(turn); }},
+        {"the mid under another, keeping its pose", [](Chain& c) { c.mid->transform().SetParent(&c.other->transform(), true); }},
+        {"the mid under another, keeping its locals", [](Chain& c) { c.mid->transform().SetParent(&c.other->transform(), false); }},
+        {"the root under another", [](Chain& c) { c.root->transform().SetParent(&c.other->transform(), false); }},
+        {"the leaf straight under the root", [](Chain& c) { c.leaf->transform().SetParent(&c.root->transform(), false); }},
+        {"the mid taken out", [](Chain& c) { c.mid->transform().SetParent(nullptr, false); }},
+        {"only another object moves", [](Chain& c) { c.other->transform().SetLocalPosition({0, 50, 0}); }},
+    };
+    const auto fresh = [](const engine::Transform& t) {
+        glm::mat4 m = t.localMatrix();
+        for (const engine::Transform* p = t.parent(); p; p = p->parent()) m = p->localMatrix() * m;
+        return m;
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Chain c{&engine.CreateObject("root"), nullptr, nullptr, &engine.CreateObject("other")};
+        c.mid = &engine.CreateObject("mid", &c.root->transform());
+        c.leaf = &engine.CreateObject("leaf", &c.mid->transform());
+        c.root->transform().SetLocalPosition({1, 0, 0});
+        c.mid->transform().SetLocalPosition({0, 2, 0});
+        c.mid->transform().SetLocalScale({1, 2, 1});
+        c.leaf->transform().SetLocalPosition({0, 0, 3});
+        c.other->transform().SetLocalPosition({5, 5, 5});
+        c.other->transform().SetLocalRotation(glm::angleAxis(1.1f, glm::vec3(0, 1, 0)));
+        for (GameObject* o : {c.leaf, c.mid}) EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform()));
+        (void)c.leaf->transform().position();
+        change(c);
+        for (GameObject* o : {c.leaf, c.mid}) EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform())) << o->name();
+        EXPECT_EQ(c.leaf->transform().TransformPoint({1, 1, 1}), glm::vec3(fresh(c.leaf->transform()) * glm::vec4(1, 1, 1, 1)));
+        engine.Destroy(*c.root);
+        engine.Destroy(*c.other);
+        engine.Step(0.1f);
+    }
+    // A chain deeper than the kept ones still follows a change at its top.
+    std::vector<GameObject*> deep{&engine.CreateObject("d0")};
+    for (int i = 1; i < 12; ++i) {
+        deep.push_back(&engine.CreateObject("d", &deep.back()->transform()));
+        deep.back()->transform().SetLocalPosition({0, 1, 0});
+    }
+    EXPECT_EQ(deep.back()->transform().position(), glm::vec3(0, 11, 0));
+    deep.front()->transform().SetLocalPosition({3, 0, 0});
+    EXPECT_EQ(deep.back()->transform().position(), glm::vec3(3, 11, 0));
 }
 
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {

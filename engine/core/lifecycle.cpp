@@ -191,7 +191,8 @@ void Engine::DestroyTree(GameObject& root) {
         auto& siblings = p->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
         root.transform_.parent_ = nullptr;
-        ++Transform::anyVersion_;  // kept world matrices of it and below no longer hold
+        ++root.transform_.version_;  // kept world matrices of it and below no longer hold
+        ++Transform::anyVersion_;
         ++hierarchyChanges_;
     }
 }

@@ -64,8 +64,8 @@ public:
     glm::vec3 localEulerAngles() const;
 
     glm::mat4 localMatrix() const;
-    // The product along the parent chain; the last few made are kept until any transform
-    // changes, so asking again within a frame costs a lookup.
+    // The product along the parent chain; the last few made are kept until a transform on
+    // their chain changes, so asking again costs a walk that compares versions.
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;

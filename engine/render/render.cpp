@@ -222,20 +222,45 @@ void ParticleEmitter::OnFrame() {
 }
 
 uint32_t ParticleEmitter::FramesToEmpty(float dt, bool& allExpire) const {
-    // Ages add up frame by frame exactly as Age adds them. Past the cap (or where dt is
-    // too small to move an age at all) the frames owed are run instead.
+    // Ages add up frame by frame exactly as Age adds them. Particles born together (a
+    // burst) share one run of sums, and the longest-lived of them is the last to go, so
+    // each age met is walked once. Past the cap (or where dt is too small to move an age
+    // at all) the frames owed are run instead.
     constexpr uint32_t kCap = 1024;
-    uint32_t most = 0;
-    allExpire = true;
-    for (std::size_t i = 0; i < live_; ++i) {
-        const float lifetime = particles_[i].lifetime;
-        float age = particles_[i].age;
-        uint32_t n = 0;
+    constexpr std::size_t kAges = 8;
+    float ages[kAges], lifetimes[kAges];
+    std::size_t met = 0;
+    bool many = false;
+    for (std::size_t i = 0; i < live_ && !many; ++i) {
+        const Particle& p = particles_[i];
+        std::size_t g = 0;
+        while (g < met && ages[g] != p.age) ++g;
+        if (g == met) {
+            if (met == kAges) {
+                many = true;
+                break;
+            }
+            ages[met] = p.age;
+            lifetimes[met++] = p.lifetime;
+        } else {
+            lifetimes[g] = std::max(lifetimes[g], p.lifetime);
+        }
+    }
+    const auto walk = [dt](float age, float lifetime, uint32_t& n) {
+        n = 0;
         do {
             age += dt;
             ++n;
         } while (age < lifetime && n < kCap);
-        if (age < lifetime) allExpire = false;
+        return age >= lifetime;
+    };
+    uint32_t most = 0;
+    allExpire = true;
+    const std::size_t count = many ? live_ : met;
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t n = 0;
+        const bool expires = many ? walk(particles_[i].age, particles_[i].lifetime, n) : walk(ages[i], lifetimes[i], n);
+        allExpire = allExpire && expires;
         most = std::max(most, n);
     }
     return most;
