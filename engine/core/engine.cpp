@@ -48,7 +48,7 @@ void Engine::StartPhase() {
         c->queuedForStart_ = false;
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
-        frameListStale_ = true;
+        if (c->frameSteps_ && (c->hooks_ & Component::kHookFrame)) frameListStale_ = true;
         c->OnStarted();
     }
     startQueue_.clear();
@@ -61,8 +61,9 @@ void Engine::FreeDestroyed() {
     if (!needsFree_) return;
     needsFree_ = false;
     const auto gone = [](Component* c) { return c->destroyed_; };
+    const std::size_t frameSteps = frameComponents_.size();
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
-    frameListStale_ = true;
+    if (frameComponents_.size() != frameSteps) frameListStale_ = true;  // places moved
     afterFrameComponents_.erase(std::remove_if(afterFrameComponents_.begin(), afterFrameComponents_.end(), gone), afterFrameComponents_.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
     for (auto& c : calls_) {
@@ -108,10 +109,10 @@ void Engine::ListAwake() {
 }
 
 void Engine::RunFrameSteps() {
-    // Most frames change nobody's state: the list made when something last did is walked.
-    // A step that changes it (wakes an effect, switches an object) hands the rest of the
-    // frame to a walk of the whole list as it stands, so whoever it woke further on runs
-    // this very frame, as it would have with every component visited.
+    // Most frames give nobody new work: the list made when something last did is walked.
+    // A step that may (wakes an effect, switches an object on) hands the rest of the frame
+    // to a walk of the whole list as it stands, so whoever it woke further on runs this
+    // very frame, as it would have with every component visited.
     if (frameListStale_) ListAwake();
     const std::size_t n = frameComponents_.size();  // components added during the step wait for the next
     for (std::size_t k = 0; k < awakeFrame_.size(); ++k) {

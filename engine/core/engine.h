@@ -185,8 +185,9 @@ private:
     uint32_t componentOrder_ = 0;              // the last component's creation number
     std::vector<Component*> frameComponents_;       // those with an OnFrame, creation order
     std::vector<Component*> afterFrameComponents_;  // those with an OnAfterFrame, likewise
-    // Places in frameComponents_ of those started, active and awake when last listed; any
-    // change to one of those three (or to the list) makes it stale.
+    // Places in frameComponents_ of those started, active and awake when last listed. One
+    // that may have gained frame work since (started, switched on, woken) or a list that
+    // closed its gaps makes it stale; one that lost it is passed by as it is visited.
     std::vector<uint32_t> awakeFrame_;
     bool frameListStale_ = true;
     std::vector<Component*> startQueue_;

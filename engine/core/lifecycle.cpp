@@ -72,8 +72,7 @@ void Engine::OnComponentAttached(Component& c) {
     }
     MakeHeard(*c.owner_);
     if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) {
-        frameComponents_.push_back(&c);
-        frameListStale_ = true;
+        frameComponents_.push_back(&c);  // it joins the frame step once started (StartPhase)
     }
     if (c.frameSteps_ && (c.hooks_ & Component::kHookAfterFrame)) afterFrameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
@@ -95,8 +94,9 @@ void Engine::NotifyActivation(Component& c) {
     const bool now = c.isActiveAndEnabled();
     if (now == c.active_) return;
     c.active_ = now;
-    frameListStale_ = true;
     if (now) {
+        // It may have frame work again (switching off needs no new list).
+        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) frameListStale_ = true;
         ++activations_;
         if (c.hooks_ & Component::kHookActivation) c.OnActivated();
         if (c.kind_) TellActivated(c);
@@ -273,7 +273,6 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (c.active_) {
         c.active_ = false;
-        frameListStale_ = true;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
     }
@@ -359,7 +358,8 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
 void Component::SetFrameAsleep(bool asleep) {
     if (frameAsleep_ == asleep) return;
     frameAsleep_ = asleep;
-    if (frameSteps_ && (hooks_ & kHookFrame)) owner_->engine().frameListStale_ = true;
+    // Falling asleep needs no new list: the frame step tests each one it visits.
+    if (!asleep && frameSteps_ && (hooks_ & kHookFrame)) owner_->engine().frameListStale_ = true;
 }
 
 void Component::SetEnabled(bool on) {
