@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/core/core.h"
 #include "engine/log/log.h"
@@ -461,10 +462,16 @@ TEST_F(LifecycleTest, KeptWorldMatricesFollowEveryChangeOnTheirChain) {
         c.leaf->transform().SetLocalPosition({0, 0, 3});
         c.other->transform().SetLocalPosition({5, 5, 5});
         c.other->transform().SetLocalRotation(glm::angleAxis(1.1f, glm::vec3(0, 1, 0)));
-        for (GameObject* o : {c.leaf, c.mid}) EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform()));
+        for (GameObject* o : {c.leaf, c.mid}) {
+            EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform()));
+            EXPECT_EQ(o->transform().worldToLocal(), glm::inverse(fresh(o->transform())));
+        }
         (void)c.leaf->transform().position();
         change(c);
-        for (GameObject* o : {c.leaf, c.mid}) EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform())) << o->name();
+        for (GameObject* o : {c.leaf, c.mid}) {
+            EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform())) << o->name();
+            EXPECT_EQ(o->transform().worldToLocal(), glm::inverse(fresh(o->transform()))) << o->name();
+        }
         EXPECT_EQ(c.leaf->transform().TransformPoint({1, 1, 1}), glm::vec3(fresh(c.leaf->transform()) * glm::vec4(1, 1, 1, 1)));
         engine.Destroy(*c.root);
         engine.Destroy(*c.other);
@@ -479,6 +486,14 @@ TEST_F(LifecycleTest, KeptWorldMatricesFollowEveryChangeOnTheirChain) {
     EXPECT_EQ(deep.back()->transform().position(), glm::vec3(0, 11, 0));
     deep.front()->transform().SetLocalPosition({3, 0, 0});
     EXPECT_EQ(deep.back()->transform().position(), glm::vec3(3, 11, 0));
+    EXPECT_EQ(deep.back()->transform().InverseTransformPoint({3, 11, 0}), glm::vec3(0, 0, 0));
+    // One kept while its chain was short no longer holds once the chain grows past the kept depth.
+    GameObject& shortOne = engine.CreateObject("short", &deep[1]->transform());
+    EXPECT_EQ(shortOne.transform().InverseTransformPoint({3, 1, 0}), glm::vec3(0, 0, 0));
+    shortOne.transform().SetParent(&deep.back()->transform(), false);
+    deep.front()->transform().SetLocalPosition({0, 0, 0});
+    EXPECT_EQ(shortOne.transform().InverseTransformPoint({0, 11, 0}), glm::vec3(0, 0, 0));
+    EXPECT_EQ(shortOne.transform().position(), glm::vec3(0, 11, 0));
 }
 
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {

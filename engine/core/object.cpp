@@ -56,6 +56,8 @@ struct WorldMatrixMemo {
     uint32_t depth = 0;
     uint32_t versions[kMemoDepth] = {};
     glm::mat4 m{1.0f};
+    glm::mat4 inverse{1.0f};  // of m, made the first time it is asked for
+    bool hasInverse = false;
 };
 constexpr uint32_t kWorldMatrixMemo = 128;  // power of two, direct-mapped by handle index
 WorldMatrixMemo g_worldMatrices[kWorldMatrixMemo];
@@ -77,16 +79,32 @@ glm::mat4 Transform::localToWorld() const {
     glm::mat4 m = localMatrix();
     uint32_t depth = 1;
     for (const Transform* p = parent_; p; p = p->parent_, ++depth) m = p->localMatrix() * m;
-    if (depth > kMemoDepth) return m;
+    if (depth > kMemoDepth) {
+        if (memo.object == self) memo.object = Handle{};  // it no longer holds: not kept at all
+        return m;
+    }
     memo.object = self;
     memo.depth = depth;
+    memo.hasInverse = false;
     uint32_t d = 0;
     for (const Transform* t = this; t; t = t->parent_) memo.versions[d++] = t->version_;
     memo.m = m;
     return m;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    const glm::mat4 m = localToWorld();
+    if (!parent_) return glm::inverse(m);
+    // Kept beside the world matrix it inverts (a mover under a still parent sets its world
+    // position every frame through it): localToWorld has just made sure that one holds.
+    WorldMatrixMemo& memo = g_worldMatrices[owner_->handle().index & (kWorldMatrixMemo - 1)];
+    if (memo.object != owner_->handle() || memo.object == Handle{}) return glm::inverse(m);
+    if (!memo.hasInverse) {
+        memo.inverse = glm::inverse(m);
+        memo.hasInverse = true;
+    }
+    return memo.inverse;
+}
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;
