@@ -8,6 +8,9 @@
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
+// Listed components that fell asleep or were switched off before the list is made again:
+// each costs a test per frame, a new list a walk over every frame component.
+constexpr uint32_t kIdleListed = 4;
 }  // namespace
 
 Engine::Engine() {
@@ -101,6 +104,7 @@ void Engine::FreeDestroyed() {
 
 void Engine::ListAwake() {
     frameListStale_ = false;
+    frameListIdle_ = 0;
     awakeFrame_.clear();
     for (std::size_t i = 0; i < frameComponents_.size(); ++i) {
         const Component* c = frameComponents_[i];
@@ -113,7 +117,7 @@ void Engine::RunFrameSteps() {
     // A step that may (wakes an effect, switches an object on) hands the rest of the frame
     // to a walk of the whole list as it stands, so whoever it woke further on runs this
     // very frame, as it would have with every component visited.
-    if (frameListStale_) ListAwake();
+    if (frameListStale_ || frameListIdle_ >= kIdleListed) ListAwake();
     const std::size_t n = frameComponents_.size();  // components added during the step wait for the next
     for (std::size_t k = 0; k < awakeFrame_.size(); ++k) {
         const std::size_t i = awakeFrame_[k];

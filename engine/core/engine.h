@@ -190,6 +190,7 @@ private:
     // closed its gaps makes it stale; one that lost it is passed by as it is visited.
     std::vector<uint32_t> awakeFrame_;
     bool frameListStale_ = true;
+    uint32_t frameListIdle_ = 0;  // listed ones that have since lost their work: a few are walked past
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;
     std::vector<GameObject*> compact_;  // live objects that lost a component this step

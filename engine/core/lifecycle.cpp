@@ -109,6 +109,7 @@ void Engine::NotifyActivation(Component& c) {
             }
         }
     } else {
+        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) ++frameListIdle_;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
         DropTimers(c);
@@ -273,6 +274,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (c.active_) {
         c.active_ = false;
+        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) ++frameListIdle_;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
     }
@@ -358,8 +360,14 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
 void Component::SetFrameAsleep(bool asleep) {
     if (frameAsleep_ == asleep) return;
     frameAsleep_ = asleep;
-    // Falling asleep needs no new list: the frame step tests each one it visits.
-    if (!asleep && frameSteps_ && (hooks_ & kHookFrame)) owner_->engine().frameListStale_ = true;
+    // Falling asleep needs no new list at once: the frame step tests each one it visits.
+    if (!frameSteps_ || !(hooks_ & kHookFrame)) return;
+    Engine& e = owner_->engine();
+    if (asleep) {
+        ++e.frameListIdle_;
+    } else {
+        e.frameListStale_ = true;
+    }
 }
 
 void Component::SetEnabled(bool on) {
