@@ -19,6 +19,7 @@
 #include "engine/audio/audio.h"
 #include "engine/synth/synth.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "game/GameApp.h"
 #include "game/flow/GameController.h"
 #include "game/flow/MenuMain.h"
@@ -27,6 +28,7 @@
 #include "game/level/ColorChanger.h"
 #include "game/level/LevelController.h"
 #include "game/presentation/AudioController.h"
+#include "game/presentation/CameraController.h"
 #include "game/presentation/GameSounds.h"
 #include "game/scenes/Scenes.h"
 #include "game_fixture.h"
@@ -584,6 +586,33 @@ TEST_F(GameAudio, TheSavedSettingsSetTheMixEveryFrame) {
     engine.audio().masterVolume = 0.5f;
     Frames(1);
     EXPECT_FLOAT_EQ(audio::CurrentMix().master, 0.5f);
+}
+
+// The listener's picture width is kept between frames: a zoom or a new screen shape must
+// still reach it (a wider picture puts the same sound nearer its middle).
+TEST_F(GameAudio, TheListenersWidthFollowsTheZoomAndTheScreen) {
+    game::CameraController* rig = game::CameraController::instance.get();
+    ASSERT_NE(rig, nullptr);
+    engine::Camera* camera = rig->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const auto pan = [&] {
+        Frames(1);
+        const engine::Transform& t = camera->transform();
+        return std::abs(audio::PanOf(t.position() + t.forward() * 10.0f + t.right() * 2.0f));
+    };
+    const float start = pan();
+    ASSERT_GT(start, 0.05f);
+    ASSERT_LT(start, 0.95f);
+    const float fov = camera->fieldOfView;
+    camera->fieldOfView = fov * 1.5f;
+    EXPECT_LT(pan(), start * 0.9f) << "zoomed out";
+    camera->fieldOfView = fov;
+    EXPECT_NEAR(pan(), start, start * 0.05f) << "back";
+    const glm::vec2 screen = engine.input().screenSize();
+    engine.input().SetScreenSize({screen.y, screen.x});
+    EXPECT_LT(pan(), start * 0.9f) << "turned to landscape";
+    engine.input().SetScreenSize(screen);
+    EXPECT_NEAR(pan(), start, start * 0.05f) << "upright again";
 }
 
 TEST_F(GameAudio, TheMusicStepsBackWhenARoundEndsUntilTheNextScene) {

@@ -1,8 +1,13 @@
 // The engine's lifecycle order, scene loads, kept objects and destroyed references.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/core/core.h"
 #include "engine/log/log.h"
@@ -228,6 +233,52 @@ TEST_F(LifecycleTest, ComponentsWithoutFrameStepsAreSkippedButOtherwiseLive) {
 }
 
 
+// A component asleep is passed by; one woken or switched by an earlier one's frame step
+// runs in that same frame when it comes later in the order, as if every one were visited.
+TEST_F(LifecycleTest, AsleepComponentsArePassedByAndThoseWokenFurtherOnRunTheSameFrame) {
+    struct Step : Component {
+        explicit Step(std::string id) : id(std::move(id)) {}
+        std::string id;
+        std::function<void()> action;  // run in its own frame step, once
+        void Sleep(bool asleep) { SetFrameAsleep(asleep); }
+        void OnFrame() override {
+            g_calls.push_back(id);
+            if (action) std::exchange(action, nullptr)();
+        }
+    };
+    GameObject& o = engine.CreateObject("o");
+    Step& a = o.AddComponent<Step>("a");
+    Step& b = o.AddComponent<Step>("b");
+    GameObject& other = engine.CreateObject("other");
+    Step& c = other.AddComponent<Step>("c");
+    engine.Step(0.1f);
+    struct Frame {
+        const char* what;
+        std::function<void()> before;  // between frames
+        std::vector<std::string> runs;
+    };
+    const std::vector<Frame> frames = {
+        {"all awake", [] {}, {"a", "b", "c"}},
+        {"b asleep", [&] { b.Sleep(true); }, {"a", "c"}},
+        {"a wakes b, further on", [&] { a.action = [&] { b.Sleep(false); }; }, {"a", "b", "c"}},
+        {"b puts c to sleep, further on", [&] { b.action = [&] { c.Sleep(true); }; }, {"a", "b"}},
+        {"b wakes a, already passed", [&] { a.Sleep(true); b.action = [&] { a.Sleep(false); c.Sleep(false); }; }, {"b", "c"}},
+        {"a is awake again", [] {}, {"a", "b", "c"}},
+        {"a switches c's object off", [&] { a.action = [&] { other.SetActive(false); }; }, {"a", "b"}},
+        {"b switches it on again", [&] { b.action = [&] { other.SetActive(true); }; }, {"a", "b", "c"}},
+        {"c sleeps, a adds d", [&] { c.Sleep(true); a.action = [&] { other.AddComponent<Step>("d"); }; }, {"a", "b"}},
+        {"d starts", [] {}, {"a", "b", "d"}},
+        {"b destroys a", [&] { b.action = [&] { engine.Destroy(a); }; }, {"a", "b", "d"}},
+        {"a is gone", [] {}, {"b", "d"}},
+    };
+    for (const Frame& f : frames) {
+        f.before();
+        g_calls.clear();
+        engine.Step(0.1f);
+        EXPECT_EQ(g_calls, f.runs) << f.what;
+    }
+}
+
 TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentReachesDeepDescendants) {
     GameObject& off = engine.CreateObject("off");
     off.SetActive(false);
@@ -368,6 +419,81 @@ TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAtOnce) {
         EXPECT_EQ(child.transform().position(), glm::vec3(static_cast<float>(i), 0, 0)) << i;
         engine.Destroy(parent);
     }
+}
+
+// A kept world matrix must follow every change on its chain, and only that: each case
+// asks first (so the matrices are kept), changes one thing, and compares with the product
+// of the local matrices made afresh.
+TEST_F(LifecycleTest, KeptWorldMatricesFollowEveryChangeOnTheirChain) {
+    struct Chain {
+        GameObject* root;
+        GameObject* mid;
+        GameObject* leaf;
+        GameObject* other;
+    };
+    const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.0f, 2.0f, 0.5f)));
+    const std::vector<std::pair<const char*, std::function<void(Chain&)>>> cases = {
+        {"the leaf's local position", [](Chain& c) { c.leaf->transform().SetLocalPosition({1, 2, 3}); }},
+        {"the mid's local rotation", [&](Chain& c) { c.mid->transform().SetLocalRotation(turn); }},
+        {"the root's local scale", [](Chain& c) { c.root->transform().SetLocalScale({2, 1, 3}); }},
+        {"the root's local position", [](Chain& c) { c.root->transform().SetLocalPosition({-4, 0, 9}); }},
+        {"the mid's world position", [](Chain& c) { c.mid->transform().SetPosition({7, 7, 7}); }},
+        {"the root's world rotation", [&](Chain& c) { c.root->transform().SetRotation(turn); }},
+        {"the mid under another, keeping its pose", [](Chain& c) { c.mid->transform().SetParent(&c.other->transform(), true); }},
+        {"the mid under another, keeping its locals", [](Chain& c) { c.mid->transform().SetParent(&c.other->transform(), false); }},
+        {"the root under another", [](Chain& c) { c.root->transform().SetParent(&c.other->transform(), false); }},
+        {"the leaf straight under the root", [](Chain& c) { c.leaf->transform().SetParent(&c.root->transform(), false); }},
+        {"the mid taken out", [](Chain& c) { c.mid->transform().SetParent(nullptr, false); }},
+        {"only another object moves", [](Chain& c) { c.other->transform().SetLocalPosition({0, 50, 0}); }},
+    };
+    const auto fresh = [](const engine::Transform& t) {
+        glm::mat4 m = t.localMatrix();
+        for (const engine::Transform* p = t.parent(); p; p = p->parent()) m = p->localMatrix() * m;
+        return m;
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Chain c{&engine.CreateObject("root"), nullptr, nullptr, &engine.CreateObject("other")};
+        c.mid = &engine.CreateObject("mid", &c.root->transform());
+        c.leaf = &engine.CreateObject("leaf", &c.mid->transform());
+        c.root->transform().SetLocalPosition({1, 0, 0});
+        c.mid->transform().SetLocalPosition({0, 2, 0});
+        c.mid->transform().SetLocalScale({1, 2, 1});
+        c.leaf->transform().SetLocalPosition({0, 0, 3});
+        c.other->transform().SetLocalPosition({5, 5, 5});
+        c.other->transform().SetLocalRotation(glm::angleAxis(1.1f, glm::vec3(0, 1, 0)));
+        for (GameObject* o : {c.leaf, c.mid}) {
+            EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform()));
+            EXPECT_EQ(o->transform().worldToLocal(), glm::inverse(fresh(o->transform())));
+        }
+        (void)c.leaf->transform().position();
+        change(c);
+        for (GameObject* o : {c.leaf, c.mid}) {
+            EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform())) << o->name();
+            EXPECT_EQ(o->transform().worldToLocal(), glm::inverse(fresh(o->transform()))) << o->name();
+        }
+        EXPECT_EQ(c.leaf->transform().TransformPoint({1, 1, 1}), glm::vec3(fresh(c.leaf->transform()) * glm::vec4(1, 1, 1, 1)));
+        engine.Destroy(*c.root);
+        engine.Destroy(*c.other);
+        engine.Step(0.1f);
+    }
+    // A chain deeper than the kept ones still follows a change at its top.
+    std::vector<GameObject*> deep{&engine.CreateObject("d0")};
+    for (int i = 1; i < 12; ++i) {
+        deep.push_back(&engine.CreateObject("d", &deep.back()->transform()));
+        deep.back()->transform().SetLocalPosition({0, 1, 0});
+    }
+    EXPECT_EQ(deep.back()->transform().position(), glm::vec3(0, 11, 0));
+    deep.front()->transform().SetLocalPosition({3, 0, 0});
+    EXPECT_EQ(deep.back()->transform().position(), glm::vec3(3, 11, 0));
+    EXPECT_EQ(deep.back()->transform().InverseTransformPoint({3, 11, 0}), glm::vec3(0, 0, 0));
+    // One kept while its chain was short no longer holds once the chain grows past the kept depth.
+    GameObject& shortOne = engine.CreateObject("short", &deep[1]->transform());
+    EXPECT_EQ(shortOne.transform().InverseTransformPoint({3, 1, 0}), glm::vec3(0, 0, 0));
+    shortOne.transform().SetParent(&deep.back()->transform(), false);
+    deep.front()->transform().SetLocalPosition({0, 0, 0});
+    EXPECT_EQ(shortOne.transform().InverseTransformPoint({0, 11, 0}), glm::vec3(0, 0, 0));
+    EXPECT_EQ(shortOne.transform().position(), glm::vec3(0, 11, 0));
 }
 
 TEST_F(LifecycleTest, ObjectsAHandlerAddsToTheLeavingSceneGoWithIt) {

@@ -1,6 +1,7 @@
 // Delayed calls, timed sequences, events and the shared random generator.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,56 @@ TEST_F(TimersTest, LoopingSequenceRunsUntilStopped) {
     host.StopSequence(id);
     Run(10);
     EXPECT_EQ(calls.size(), 5u);
+}
+
+// The frame step skips its timer pass while nothing can be due: every way a sooner call or
+// step can appear while a later one waits must still be heard, in its own frame.
+TEST_F(TimersTest, ASoonerCallOrStepIsHeardWhileALaterOneWaits) {
+    struct Case {
+        const char* name;
+        std::function<void()> add;  // after 0.3 s, with a call due at 1.0 s waiting
+        std::vector<std::string> byHalfSecond;
+    };
+    const Case cases[] = {
+        {"a call", [this] { host.Schedule("soon", 0.1f, [this] { calls.push_back("soon"); }); }, {"soon"}},
+        {"a sequence", [this] { host.StartSequence(engine::Sequence().Then(0.1f, [this] { calls.push_back("step"); })); }, {"step"}},
+        {"a call that schedules another",
+         [this] {
+             host.Schedule("first", 0.0f, [this] {
+                 calls.push_back("first");
+                 host.Schedule("second", 0.0f, [this] { calls.push_back("second"); });
+             });
+         },
+         {"first", "second"}},
+        {"an engine-level destroy",
+         [this] {
+             engine.Destroy(engine.CreateObject("doomed"), 0.1f);
+             host.Schedule("check", 0.15f, [this] { calls.push_back(engine.FindObject("doomed") ? "kept" : "gone"); });
+         },
+         {"gone"}},
+        {"the waiting call cancelled, a sooner one set",
+         [this] {
+             host.Cancel("late");
+             host.Schedule("late", 0.1f, [this] { calls.push_back("late, sooner"); });
+         },
+         {"late, sooner"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        host.CancelAll();
+        host.StopAllSequences();
+        Run(1);
+        host.Schedule("late", 1.0f, [this] { calls.push_back("late"); });
+        Run(3);
+        c.add();
+        Run(2);
+        EXPECT_EQ(calls, c.byHalfSecond);
+        Run(8);
+        if (std::string(c.name).find("cancelled") == std::string::npos) {
+            EXPECT_EQ(calls.back(), "late") << "the waiting one still comes";
+        }
+    }
 }
 
 TEST(EventTest, RaisesInOrderAndSurvivesRemovalDuringRaise) {

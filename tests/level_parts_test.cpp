@@ -2,12 +2,14 @@
 #include <algorithm>
 
 #include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "game/flow/GameController.h"
 #include "game/level/ColorChangeMaster.h"
 #include "game/level/ColorChanger.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelSection.h"
 #include "game/level/TunnelGeometry.h"
+#include "game/level/TunnelVoid.h"
 #include "game/level/Wall.h"
 #include "game/scenes/FlowPrefabs.h"
 #include "game/scenes/LevelPrefabs.h"
@@ -191,6 +193,51 @@ TEST_F(LevelPartsTest, StandingRunnerTouchesTheWallItStandsOn) {
     engine::RaycastHit hit;
     EXPECT_TRUE(engine::PhysicsOf(engine).Raycast({-7.2f, 1.0f, 10.0f}, {-1, 0, 0}, 1.0f, gc->GetLayerMaskSolid(), hit));
     EXPECT_NEAR(hit.point.x, -8.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// The void follows the runner along the tunnel with whatever slab its object has now: a
+// slab replaced mid-round is the one shown and moved, and the flight hides it.
+TEST_F(LevelPartsTest, TheVoidShowsAndHidesTheSlabItsObjectHasNow) {
+    engine::GameObject& runner = engine.CreateObject("Runner");
+    engine::GameObject& voidObject = engine.CreateObject("Void");
+    auto& dark = voidObject.AddComponent<game::TunnelVoid>();
+    dark.follow = &runner.transform();
+    engine::MeshRenderer* slab = &voidObject.AddComponent<engine::MeshRenderer>();
+    runner.transform().SetPosition({1.0f, 4.0f, 10.0f});
+    engine.Step(1.0f / 60.0f);
+    EXPECT_EQ(voidObject.transform().position(), glm::vec3(1.0f, dark.depth, 10.0f + dark.aheadOfFollowed));
+    struct Case {
+        const char* what;
+        bool replaceSlab;
+        bool flight;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"running", false, false, true},
+        {"a new slab", true, false, true},
+        {"the flight", false, true, false},
+        {"a new slab in the flight", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.replaceSlab) {
+            engine.Destroy(*slab);
+            engine.Step(1.0f / 60.0f);
+            slab = &voidObject.AddComponent<engine::MeshRenderer>();
+            slab->SetEnabled(!c.shown);
+        }
+        if (c.flight) gc->StartBonusSection();
+        runner.transform().SetPosition({-2.0f, 1.0f, 30.0f});
+        engine.Step(1.0f / 60.0f);
+        EXPECT_EQ(slab->enabled(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(voidObject.transform().position(), glm::vec3(-2.0f, dark.depth, 30.0f + dark.aheadOfFollowed));
+        }
+    }
 }
 
 }  // namespace

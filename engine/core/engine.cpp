@@ -8,6 +8,9 @@
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
+// Listed components that fell asleep or were switched off before the list is made again:
+// each costs a test per frame, a new list a walk over every frame component.
+constexpr uint32_t kIdleListed = 4;
 }  // namespace
 
 Engine::Engine() {
@@ -15,6 +18,7 @@ Engine::Engine() {
     g_current = this;
     objects_.reserve(1024);
     frameComponents_.reserve(256);
+    awakeFrame_.reserve(256);
     afterFrameComponents_.reserve(16);
     calls_.reserve(64);
     sequences_.reserve(16);
@@ -47,6 +51,7 @@ void Engine::StartPhase() {
         c->queuedForStart_ = false;
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        if (c->frameSteps_ && (c->hooks_ & Component::kHookFrame)) frameListStale_ = true;
         c->OnStarted();
     }
     startQueue_.clear();
@@ -59,7 +64,9 @@ void Engine::FreeDestroyed() {
     if (!needsFree_) return;
     needsFree_ = false;
     const auto gone = [](Component* c) { return c->destroyed_; };
+    const std::size_t frameSteps = frameComponents_.size();
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), gone), frameComponents_.end());
+    if (frameComponents_.size() != frameSteps) frameListStale_ = true;  // places moved
     afterFrameComponents_.erase(std::remove_if(afterFrameComponents_.begin(), afterFrameComponents_.end(), gone), afterFrameComponents_.end());
     startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), gone), startQueue_.end());
     for (auto& c : calls_) {
@@ -95,17 +102,43 @@ void Engine::FreeDestroyed() {
     }
 }
 
+void Engine::ListAwake() {
+    frameListStale_ = false;
+    frameListIdle_ = 0;
+    awakeFrame_.clear();
+    for (std::size_t i = 0; i < frameComponents_.size(); ++i) {
+        const Component* c = frameComponents_[i];
+        if (c->started_ && c->active_ && !c->frameAsleep_) awakeFrame_.push_back(static_cast<uint32_t>(i));
+    }
+}
+
+void Engine::RunFrameSteps() {
+    // Most frames give nobody new work: the list made when something last did is walked.
+    // A step that may (wakes an effect, switches an object on) hands the rest of the frame
+    // to a walk of the whole list as it stands, so whoever it woke further on runs this
+    // very frame, as it would have with every component visited.
+    if (frameListStale_ || frameListIdle_ >= kIdleListed) ListAwake();
+    const std::size_t n = frameComponents_.size();  // components added during the step wait for the next
+    for (std::size_t k = 0; k < awakeFrame_.size(); ++k) {
+        const std::size_t i = awakeFrame_[k];
+        Component* c = frameComponents_[i];
+        if (c->started_ && c->active_ && !c->frameAsleep_) c->OnFrame();
+        if (!frameListStale_) continue;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            Component* d = frameComponents_[j];
+            if (d->started_ && d->active_ && !d->frameAsleep_) d->OnFrame();
+        }
+        return;
+    }
+}
+
 void Engine::Step(float dt) {
     clock_.Advance(dt);
     if (hasPendingScene_) PerformSceneLoad();
     StartPhase();
     // By index: a service's work (the interface's button handlers) may create another service.
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->BeforeFrame();
-    const std::size_t n = frameComponents_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = frameComponents_[i];
-        if (c->started_ && c->active_) c->OnFrame();
-    }
+    RunFrameSteps();
     RunDueCalls();
     const std::size_t m = afterFrameComponents_.size();
     for (std::size_t i = 0; i < m; ++i) {

@@ -170,6 +170,8 @@ private:
     void EndBatch();
     void PerformSceneLoad();
     void StartPhase();
+    void ListAwake();
+    void RunFrameSteps();
     void RunDueCalls();
     void FreeDestroyed();
 
@@ -183,6 +185,12 @@ private:
     uint32_t componentOrder_ = 0;              // the last component's creation number
     std::vector<Component*> frameComponents_;       // those with an OnFrame, creation order
     std::vector<Component*> afterFrameComponents_;  // those with an OnAfterFrame, likewise
+    // Places in frameComponents_ of those started, active and awake when last listed. One
+    // that may have gained frame work since (started, switched on, woken) or a list that
+    // closed its gaps makes it stale; one that lost it is passed by as it is visited.
+    std::vector<uint32_t> awakeFrame_;
+    bool frameListStale_ = true;
+    uint32_t frameListIdle_ = 0;  // listed ones that have since lost their work: a few are walked past
     std::vector<Component*> startQueue_;
     std::vector<Component*> batch_;
     std::vector<GameObject*> compact_;  // live objects that lost a component this step
@@ -198,6 +206,10 @@ private:
     std::vector<Call> calls_;
     std::vector<RunningSequence> sequences_;
     uint64_t callOrder_ = 0;
+    // No call or sequence is due before this; with nothing cancelled either, the frame's
+    // timer pass is one compare.
+    double earliestDue_ = 0.0;
+    bool deadTimers_ = false;
     int lastSequenceId_ = 0;
 
     struct SceneEntry {

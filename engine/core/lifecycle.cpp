@@ -71,7 +71,9 @@ void Engine::OnComponentAttached(Component& c) {
         return;
     }
     MakeHeard(*c.owner_);
-    if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) frameComponents_.push_back(&c);
+    if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) {
+        frameComponents_.push_back(&c);  // it joins the frame step once started (StartPhase)
+    }
     if (c.frameSteps_ && (c.hooks_ & Component::kHookAfterFrame)) afterFrameComponents_.push_back(&c);
     if (batchDepth_ > 0) {
         batch_.push_back(&c);
@@ -93,6 +95,8 @@ void Engine::NotifyActivation(Component& c) {
     if (now == c.active_) return;
     c.active_ = now;
     if (now) {
+        // It may have frame work again (switching off needs no new list).
+        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) frameListStale_ = true;
         ++activations_;
         if (c.hooks_ & Component::kHookActivation) c.OnActivated();
         if (c.kind_) TellActivated(c);
@@ -105,6 +109,7 @@ void Engine::NotifyActivation(Component& c) {
             }
         }
     } else {
+        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) ++frameListIdle_;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
         DropTimers(c);
@@ -187,7 +192,8 @@ void Engine::DestroyTree(GameObject& root) {
         auto& siblings = p->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &root.transform_), siblings.end());
         root.transform_.parent_ = nullptr;
-        ++Transform::anyVersion_;  // kept world matrices of it and below no longer hold
+        ++root.transform_.version_;  // kept world matrices of it and below no longer hold
+        ++Transform::anyVersion_;
         ++hierarchyChanges_;
     }
 }
@@ -268,6 +274,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (c.active_) {
         c.active_ = false;
+        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) ++frameListIdle_;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
     }
@@ -348,6 +355,19 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
                                 ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
     }
     owner_->engine().PropagateActive(*owner_);
+}
+
+void Component::SetFrameAsleep(bool asleep) {
+    if (frameAsleep_ == asleep) return;
+    frameAsleep_ = asleep;
+    // Falling asleep needs no new list at once: the frame step tests each one it visits.
+    if (!frameSteps_ || !(hooks_ & kHookFrame)) return;
+    Engine& e = owner_->engine();
+    if (asleep) {
+        ++e.frameListIdle_;
+    } else {
+        e.frameListStale_ = true;
+    }
 }
 
 void Component::SetEnabled(bool on) {

@@ -45,13 +45,19 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 namespace {
-// The last world matrices made, kept while no transform anywhere has changed (anyVersion):
-// a frame asks for the same few (the runner's, the level's, the camera's) many times over,
-// each a product along its whole chain. Keyed by the object's handle, never reused.
+// The last world matrices made, each kept with the version of every transform on its chain
+// at the time: a frame asks for the same few (the tunnel's, the level's, the camera's) many
+// times over, each a product along its whole chain, while only the runner and the camera
+// move. Any change of a transform's local values or parent grows its version, so a chain
+// whose versions all match still holds. Keyed by the object's handle, never reused.
+constexpr uint32_t kMemoDepth = 8;  // deeper chains are multiplied out every time
 struct WorldMatrixMemo {
     Handle object{};
-    uint32_t version = 0;
+    uint32_t depth = 0;
+    uint32_t versions[kMemoDepth] = {};
     glm::mat4 m{1.0f};
+    glm::mat4 inverse{1.0f};  // of m, made the first time it is asked for
+    bool hasInverse = false;
 };
 constexpr uint32_t kWorldMatrixMemo = 128;  // power of two, direct-mapped by handle index
 WorldMatrixMemo g_worldMatrices[kWorldMatrixMemo];
@@ -59,15 +65,46 @@ WorldMatrixMemo g_worldMatrices[kWorldMatrixMemo];
 
 glm::mat4 Transform::localToWorld() const {
     if (!parent_) return localMatrix();
-    WorldMatrixMemo& memo = g_worldMatrices[owner_->handle().index & (kWorldMatrixMemo - 1)];
-    if (memo.version == anyVersion_ && memo.object == owner_->handle() && memo.object != Handle{}) return memo.m;
+    const Handle self = owner_->handle();
+    WorldMatrixMemo& memo = g_worldMatrices[self.index & (kWorldMatrixMemo - 1)];
+    if (memo.object == self && memo.object != Handle{}) {
+        uint32_t d = 0;
+        const Transform* t = this;
+        while (t && d < memo.depth && t->version_ == memo.versions[d]) {
+            t = t->parent_;
+            ++d;
+        }
+        if (!t && d == memo.depth) return memo.m;
+    }
     glm::mat4 m = localMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
-    memo = WorldMatrixMemo{owner_->handle(), anyVersion_, m};
+    uint32_t depth = 1;
+    for (const Transform* p = parent_; p; p = p->parent_, ++depth) m = p->localMatrix() * m;
+    if (depth > kMemoDepth) {
+        if (memo.object == self) memo.object = Handle{};  // it no longer holds: not kept at all
+        return m;
+    }
+    memo.object = self;
+    memo.depth = depth;
+    memo.hasInverse = false;
+    uint32_t d = 0;
+    for (const Transform* t = this; t; t = t->parent_) memo.versions[d++] = t->version_;
+    memo.m = m;
     return m;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    const glm::mat4 m = localToWorld();
+    if (!parent_) return glm::inverse(m);
+    // Kept beside the world matrix it inverts (a mover under a still parent sets its world
+    // position every frame through it): localToWorld has just made sure that one holds.
+    WorldMatrixMemo& memo = g_worldMatrices[owner_->handle().index & (kWorldMatrixMemo - 1)];
+    if (memo.object != owner_->handle() || memo.object == Handle{}) return glm::inverse(m);
+    if (!memo.hasInverse) {
+        memo.inverse = glm::inverse(m);
+        memo.hasInverse = true;
+    }
+    return memo.inverse;
+}
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;

@@ -64,8 +64,8 @@ public:
     glm::vec3 localEulerAngles() const;
 
     glm::mat4 localMatrix() const;
-    // The product along the parent chain; the last few made are kept until any transform
-    // changes, so asking again within a frame costs a lookup.
+    // The product along the parent chain; the last few made are kept until a transform on
+    // their chain changes, so asking again costs a walk that compares versions.
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
@@ -190,6 +190,10 @@ protected:
     // A component with no per-frame work calls this in its constructor, so the frame step
     // never visits it (a level holds tens of thousands of such tiles and colliders).
     void SkipFrameSteps() { frameSteps_ = false; }
+    // A component whose OnFrame would do nothing until something wakes it (an emitter with
+    // nothing live and nothing to emit) says so, and the frame step passes it by unvisited.
+    // Only ever a promise about its own OnFrame: it must wake before that has work again.
+    void SetFrameAsleep(bool asleep);
     // An engine module marks the component types its service keeps lists of (renderers,
     // cameras), so the service recognises them as they activate without a type test on
     // each of a level's tens of thousands of components. Each module documents its values.
@@ -225,6 +229,7 @@ private:
     bool timers_ : 1 = false;     // may have delayed calls or sequences: deactivation scans for them
     uint8_t kind_ = 0;
     uint8_t hooks_ = kHookCreated | kHookActivation | kHookStarted | kHookDestroyed;
+    bool frameAsleep_ : 1 = false;  // see SetFrameAsleep
     // Nothing to tell: no lifecycle step of its own, no frame steps, no service keeps it.
     bool inert() const { return hooks_ == 0 && !frameSteps_ && kind_ == 0; }
 };

@@ -1,5 +1,6 @@
 // Named delayed calls and timed sequences, and running those that are due in the frame step.
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/engine.h"
 
@@ -17,6 +18,7 @@ void Engine::ScheduleCall(Component* owner, std::string_view name, float delay, 
     c.due = clock_.time() + static_cast<double>(delay);
     c.order = ++callOrder_;
     c.fn = std::move(fn);
+    earliestDue_ = std::min(earliestDue_, c.due);
     calls_.push_back(std::move(c));
     if (owner) {
         owner->timers_ = true;
@@ -27,7 +29,7 @@ void Engine::ScheduleCall(Component* owner, std::string_view name, float delay, 
 void Engine::CancelCalls(Component* owner, std::string_view name, bool all) {
     for (Call& c : calls_) {
         if (c.dead || c.ownerPtr != owner || c.owner != (owner ? owner->handle_ : Handle{})) continue;
-        if (all || c.name == name) c.dead = true;
+        if (all || c.name == name) c.dead = deadTimers_ = true;
     }
 }
 
@@ -45,6 +47,7 @@ int Engine::StartSequence(Component* owner, Sequence sequence) {
     s.sequence = std::move(sequence);
     s.next = 0;
     s.due = clock_.time() + (s.sequence.steps().empty() ? 0.0 : static_cast<double>(s.sequence.steps()[0].wait));
+    earliestDue_ = std::min(earliestDue_, s.due);
     sequences_.push_back(std::move(s));
     owner->timers_ = true;
     MakeHeard(*owner->owner_);
@@ -54,7 +57,7 @@ int Engine::StartSequence(Component* owner, Sequence sequence) {
 void Engine::StopSequences(Component* owner, int id, bool all) {
     for (RunningSequence& s : sequences_) {
         if (s.dead || s.ownerPtr != owner || s.owner != owner->handle_) continue;
-        if (all || s.id == id) s.dead = true;
+        if (all || s.id == id) s.dead = deadTimers_ = true;
     }
 }
 
@@ -66,6 +69,7 @@ bool Engine::HasSequence(const Component* owner, int id) const {
 
 void Engine::RunDueCalls() {
     const double now = clock_.time() + kTimeEpsilon;
+    if (earliestDue_ > now && !deadTimers_) return;
     const uint64_t orderLimit = callOrder_;  // calls scheduled while firing wait for the next frame
     for (;;) {
         // The earliest due call first; equal times in scheduling order.
@@ -107,6 +111,10 @@ void Engine::RunDueCalls() {
     }
     sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), [](const RunningSequence& s) { return s.dead; }),
                      sequences_.end());
+    deadTimers_ = false;
+    earliestDue_ = std::numeric_limits<double>::infinity();
+    for (const Call& c : calls_) earliestDue_ = std::min(earliestDue_, c.due);
+    for (const RunningSequence& s : sequences_) earliestDue_ = std::min(earliestDue_, s.due);
 }
 
 // ---------------------------------------------------------------- a component's own calls and sequences

@@ -140,6 +140,7 @@ float ParticleEmitter::Random01() {
 }
 
 void ParticleEmitter::Prepare() {
+    Settle();
     if (particles_.size() != static_cast<std::size_t>(std::max(0, settings.maxParticles))) {
         particles_.assign(static_cast<std::size_t>(std::max(0, settings.maxParticles)), Particle{});
         live_ = 0;
@@ -149,6 +150,7 @@ void ParticleEmitter::Prepare() {
 void ParticleEmitter::Play() {
     Prepare();
     emitting_ = true;
+    SetFrameAsleep(false);
     cycleTime_ = 0.0f;
     emitDebt_ = 0.0f;
     Emit(settings.burst);
@@ -161,7 +163,10 @@ void ParticleEmitter::PlayBurst(int count) {
     settings.burst = kept;
 }
 
-void ParticleEmitter::Stop() { emitting_ = false; }
+void ParticleEmitter::Stop() {
+    emitting_ = false;
+    SleepIfDone();
+}
 
 glm::vec3 ParticleEmitter::WorldPosition(const Particle& p) const {
     return settings.localSpace ? transform().TransformPoint(p.position) : p.position;
@@ -171,19 +176,104 @@ void ParticleEmitter::OnStarted() {
     rng_ ^= static_cast<uint32_t>(handle().index) * 2654435761u;
     if (rng_ == 0) rng_ = 1;
     if (playOnStart_) Play();
+    SleepIfDone();
 }
 
 void ParticleEmitter::OnActivated() {
     if (started()) Play();
 }
 
-void ParticleEmitter::OnFrame() {
+void ParticleEmitter::SleepIfDone() {
     // Most of a level's emitters wait for their burst: nothing to age, nothing to emit.
-    if (live_ == 0 && !emitting_) return;
-    Simulate(engine().clock().deltaTime());
+    if (live_ == 0 && owed_ == 0 && !emitting_) SetFrameAsleep(true);
+}
+
+void ParticleEmitter::OnFrame() {
+    const float dt = engine().clock().deltaTime();
+    // Dying out, the particles only age and drift, and nobody may look at them before they
+    // are gone (a headless round never does): the frames are counted and run when someone
+    // reads them, and once as many have passed as the longest-lived one had left, none is
+    // left to run. Gravity turned into a moving frame reads that frame's pose each frame,
+    // so it is run as it comes.
+    const bool turnsGravity = settings.localSpace && settings.gravity != glm::vec3(0.0f);
+    if (emitting_ || dt <= 0.0f || turnsGravity) {
+        Simulate(dt);
+        return;
+    }
+    const Drift drift{dt, settings.gravity, settings.drag, settings.size, settings.endSize};
+    if (owed_ > 0 && !(drift == owedDrift_)) RunOwed();
+    if (live_ == 0) {
+        SleepIfDone();
+        return;
+    }
+    if (owed_ == 0) {
+        owedDrift_ = drift;
+        toEmpty_ = FramesToEmpty(dt, emptiesAtEnd_);
+    }
+    if (++owed_ < toEmpty_) return;
+    if (emptiesAtEnd_) {
+        // The last of them expires this frame: what they did on the way is seen by nobody.
+        owed_ = 0;
+        live_ = 0;
+    } else {
+        RunOwed();  // long-lived ones: run in stretches, the count never grows without end
+    }
+    SleepIfDone();
+}
+
+uint32_t ParticleEmitter::FramesToEmpty(float dt, bool& allExpire) const {
+    // Ages add up frame by frame exactly as Age adds them. Particles born together (a
+    // burst) share one run of sums, and the longest-lived of them is the last to go, so
+    // each age met is walked once. Past the cap (or where dt is too small to move an age
+    // at all) the frames owed are run instead.
+    constexpr uint32_t kCap = 1024;
+    constexpr std::size_t kAges = 8;
+    float ages[kAges], lifetimes[kAges];
+    std::size_t met = 0;
+    bool many = false;
+    for (std::size_t i = 0; i < live_ && !many; ++i) {
+        const Particle& p = particles_[i];
+        std::size_t g = 0;
+        while (g < met && ages[g] != p.age) ++g;
+        if (g == met) {
+            if (met == kAges) {
+                many = true;
+                break;
+            }
+            ages[met] = p.age;
+            lifetimes[met++] = p.lifetime;
+        } else {
+            lifetimes[g] = std::max(lifetimes[g], p.lifetime);
+        }
+    }
+    const auto walk = [dt](float age, float lifetime, uint32_t& n) {
+        n = 0;
+        do {
+            age += dt;
+            ++n;
+        } while (age < lifetime && n < kCap);
+        return age >= lifetime;
+    };
+    uint32_t most = 0;
+    allExpire = true;
+    const std::size_t count = many ? live_ : met;
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t n = 0;
+        const bool expires = many ? walk(particles_[i].age, particles_[i].lifetime, n) : walk(ages[i], lifetimes[i], n);
+        allExpire = allExpire && expires;
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+void ParticleEmitter::RunOwed() {
+    const uint32_t frames = owed_;
+    owed_ = 0;
+    for (uint32_t f = 0; f < frames && live_ > 0; ++f) Age(owedDrift_);
 }
 
 void ParticleEmitter::Emit(int count) {
+    Settle();
     const bool local = settings.localSpace;
     const glm::vec3 origin = local ? glm::vec3(0.0f) : transform().position();
     const glm::quat rot = local ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : transform().rotation();
@@ -208,12 +298,13 @@ void ParticleEmitter::Emit(int count) {
     }
 }
 
-void ParticleEmitter::Simulate(float dt) {
-    if (dt <= 0.0f) return;
-    // Gravity is a world direction: in the object's frame it is turned back by its rotation.
-    const bool turnGravity = settings.localSpace && live_ > 0 && settings.gravity != glm::vec3(0.0f);
-    const glm::vec3 gravity = turnGravity ? glm::inverse(transform().rotation()) * settings.gravity : settings.gravity;
-    // Age and move; expired particles are swapped out so the live ones stay in front.
+void ParticleEmitter::Age(const Drift& d) {
+    // The same sums for every particle are made once for the frame.
+    const float dt = d.dt;
+    const glm::vec3 pull = d.gravity * dt;
+    const float keep = std::max(0.0f, 1.0f - d.drag * dt);
+    const float grow = d.endSize - 1.0f;
+    // Expired particles are swapped out so the live ones stay in front.
     for (std::size_t i = 0; i < live_;) {
         Particle& p = particles_[i];
         p.age += dt;
@@ -221,29 +312,40 @@ void ParticleEmitter::Simulate(float dt) {
             p = particles_[--live_];
             continue;
         }
-        p.velocity += gravity * dt;
-        p.velocity *= std::max(0.0f, 1.0f - settings.drag * dt);
+        p.velocity += pull;
+        p.velocity *= keep;
         p.position += p.velocity * dt;
         const float t = p.age / p.lifetime;
-        p.size = settings.size * (1.0f + (settings.endSize - 1.0f) * t);
+        p.size = d.size * (1.0f + grow * t);
         ++i;
     }
-    if (!emitting_) return;
-    cycleTime_ += dt;
-    if (settings.rate > 0.0f) {
-        emitDebt_ += settings.rate * dt;
-        const int whole = static_cast<int>(emitDebt_);
-        emitDebt_ -= static_cast<float>(whole);
-        Emit(whole);
-    }
-    if (cycleTime_ >= settings.duration) {
-        if (looping_) {
-            cycleTime_ = std::fmod(cycleTime_, std::max(settings.duration, 1e-3f));
-            Emit(settings.burst);
-        } else {
-            emitting_ = false;
+}
+
+void ParticleEmitter::Simulate(float dt) {
+    Settle();
+    if (dt <= 0.0f) return;
+    // Gravity is a world direction: in the object's frame it is turned back by its rotation.
+    const bool turnGravity = settings.localSpace && live_ > 0 && settings.gravity != glm::vec3(0.0f);
+    const glm::vec3 gravity = turnGravity ? glm::inverse(transform().rotation()) * settings.gravity : settings.gravity;
+    if (live_ > 0) Age(Drift{dt, gravity, settings.drag, settings.size, settings.endSize});
+    if (emitting_) {
+        cycleTime_ += dt;
+        if (settings.rate > 0.0f) {
+            emitDebt_ += settings.rate * dt;
+            const int whole = static_cast<int>(emitDebt_);
+            emitDebt_ -= static_cast<float>(whole);
+            Emit(whole);
+        }
+        if (cycleTime_ >= settings.duration) {
+            if (looping_) {
+                cycleTime_ = std::fmod(cycleTime_, std::max(settings.duration, 1e-3f));
+                Emit(settings.burst);
+            } else {
+                emitting_ = false;
+            }
         }
     }
+    SleepIfDone();
 }
 
 }  // namespace engine

@@ -244,10 +244,16 @@ public:
     void Prepare();
     void Stop();   // stops emitting; live particles run out
     bool emitting() const { return emitting_; }
-    std::size_t liveCount() const { return live_; }
+    std::size_t liveCount() const {
+        Settle();
+        return live_;
+    }
     // Live particles are the first liveCount() entries, in world space or, with
     // settings.localSpace, in the object's frame (WorldPosition gives either in the world).
-    const PoolVector<Particle>& particles() const { return particles_; }
+    const PoolVector<Particle>& particles() const {
+        Settle();
+        return particles_;
+    }
     glm::vec3 WorldPosition(const Particle& p) const;
     // Advances by dt (the frame step calls it with the frame time).
     void Simulate(float dt);
@@ -259,8 +265,27 @@ protected:
 
 private:
     friend class RenderRegistry;
+    // What a frame of dying out reads: kept from its first frame so that frames counted
+    // but not yet run (see OnFrame) run with what they would have run with.
+    struct Drift {
+        float dt = 0.0f;
+        glm::vec3 gravity{0.0f};
+        float drag = 0.0f;
+        float size = 0.0f;
+        float endSize = 0.0f;
+        friend bool operator==(const Drift&, const Drift&) = default;
+    };
     void Emit(int count);
     float Random01();
+    void Age(const Drift& d);  // one frame of the live particles: age, expire, move, size
+    // Runs the frames counted but not yet run, so whoever reads sees the particles as if
+    // every frame had been run as it came.
+    void Settle() const {
+        if (owed_ > 0) const_cast<ParticleEmitter*>(this)->RunOwed();
+    }
+    void RunOwed();
+    uint32_t FramesToEmpty(float dt, bool& allExpire) const;
+    void SleepIfDone();
     PoolVector<Particle> particles_;  // in the block pool: an effect made mid-run allocates nothing
     std::size_t live_ = 0;
     bool looping_ = false;
@@ -270,6 +295,10 @@ private:
     float emitDebt_ = 0.0f;
     uint32_t rng_ = 0x9E3779B9u;
     uint32_t listed_ = kNotListed;  // its place in the render registry's list
+    Drift owedDrift_;
+    uint32_t owed_ = 0;        // frames of dying out counted but not yet run
+    uint32_t toEmpty_ = 0;     // frames of owedDrift_ after which nothing is left alive...
+    bool emptiesAtEnd_ = false;  // ...or, when false, after which the frames owed are run
 };
 
 }  // namespace engine

@@ -7,8 +7,12 @@ namespace game {
 
 void TunnelVoid::OnAfterFrame() {
     const GameController* gc = GameController::instance.get();
-    engine::MeshRenderer* slab = gameObject().GetComponent<engine::MeshRenderer>();
-    if (!slab) return;
+    engine::MeshRenderer* slab = slab_.get();
+    if (!slab) {
+        slab = gameObject().GetComponent<engine::MeshRenderer>();
+        if (!slab) return;
+        slab_ = slab;
+    }
     // The flight passes under the tunnel: the void must not become a floor in its sky.
     const bool shown = !(gc && gc->bonusSectionActive());
     if (slab->enabled() != shown) slab->SetEnabled(shown);

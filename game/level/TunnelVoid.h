@@ -6,6 +6,10 @@
 
 #include "engine/core/core.h"
 
+namespace engine {
+class MeshRenderer;
+}
+
 namespace game {
 
 class TunnelVoid : public engine::Component {
@@ -16,6 +20,11 @@ public:
 
 protected:
     void OnAfterFrame() override;
+
+private:
+    // Its object's slab, found by type once and kept while it lives: components are only
+    // ever added behind it, so while it lives it stays the object's first.
+    engine::Ref<engine::MeshRenderer> slab_;
 };
 
 }  // namespace game

@@ -65,8 +65,14 @@ void AudioController::FollowCamera() {
     const engine::Transform& t = camera->transform();
     const glm::vec2 screen = engine().input().screenSize();
     const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
-    const float halfWidth = std::tan(glm::radians(camera->fieldOfView) * 0.5f) * aspect;
-    engine::audio::SetListener(t.position(), t.right(), t.forward(), halfWidth);
+    // The picture's width changes with the zoom only now and then: its tangent is kept.
+    if (camera->fieldOfView != listenerFov_ || aspect != listenerAspect_) {
+        listenerFov_ = camera->fieldOfView;
+        listenerAspect_ = aspect;
+        listenerHalfWidth_ = std::tan(glm::radians(camera->fieldOfView) * 0.5f) * aspect;
+    }
+    const glm::quat turn = t.rotation();
+    engine::audio::SetListener(t.position(), turn * glm::vec3(1, 0, 0), turn * glm::vec3(0, 0, 1), listenerHalfWidth_);
 }
 
 void AudioController::OnDeactivated() {
@@ -87,6 +93,15 @@ void AudioController::SetRoundEnded(bool ended) {
     Apply();
 }
 
-void AudioController::Apply() { engine::audio::SetMix(MixFromSettings(engine().audio().masterVolume, musicScale_)); }
+void AudioController::Apply() {
+    // Made again only when a setting it is made from changes (two powers a frame otherwise).
+    const MixInputs in{engine().audio().masterVolume, musicScale_, GameData::sfxVolume, GameData::musicVolume, GameData::soundsActive};
+    if (!mixMade_ || !(in == mixInputs_)) {
+        mixInputs_ = in;
+        mix_ = MixFromSettings(in.master, in.musicScale);
+        mixMade_ = true;
+    }
+    engine::audio::SetMix(mix_);
+}
 
 }  // namespace game

@@ -50,6 +50,22 @@ private:
     engine::Ref<GameController> rounds_;
     float musicScale_ = 1.0f;
     bool roundEnded_ = false;
+    // What the mix was last made from, and the mix.
+    struct MixInputs {
+        float master = 0.0f;
+        float musicScale = 0.0f;
+        int32_t sfx = 0;
+        int32_t music = 0;
+        bool sounds = false;
+        friend bool operator==(const MixInputs&, const MixInputs&) = default;
+    };
+    MixInputs mixInputs_;
+    engine::audio::Mix mix_;
+    bool mixMade_ = false;
+    // The listener's half width, kept with the field of view and aspect it was made for.
+    float listenerFov_ = -1.0f;
+    float listenerAspect_ = -1.0f;
+    float listenerHalfWidth_ = 1.0f;
 };
 
 }  // namespace game

@@ -111,11 +111,12 @@ void CameraController::FollowStep(float dt) {
     if (engine::Camera* c = cameraComp.get()) c->fieldOfView += (newZoom_ - c->fieldOfView) * Clamp01(zoomSmoothing_ * dt);
 
     if (!followed) return;
-    glm::vec3 forward = cam.forward();
+    const glm::quat turned = cam.rotation();  // one walk up the rig for both directions
+    glm::vec3 forward = turned * glm::vec3(0, 0, 1);
     forward.y = 0.0f;
     const float len = glm::length(forward);
     camForward_ = len > 0.0f ? forward / len : glm::vec3(0.0f);
-    const glm::vec3 right = cam.right();
+    const glm::vec3 right = turned * glm::vec3(1, 0, 0);
     const glm::vec3 aim = followed->transform().position() + camForward_ * lookAtTargetOffset_.z + right * lookAtTargetOffset_.x +
                           glm::vec3(0.0f, lookAtTargetOffset_.y, 0.0f);
     const glm::vec3 to = aim - cam.position();
