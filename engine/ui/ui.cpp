@@ -30,6 +30,11 @@ public:
     }
 
     std::vector<Ref<Canvas>> canvases;
+    // The active canvases, lowest sortOrder first, and the orders they were sorted by:
+    // made again when a canvas comes or goes or an order changed, not every frame.
+    std::vector<Canvas*> sorted;
+    std::vector<int> sortedBy;
+    bool canvasesChanged = true;
     std::vector<Ref<EventSystem>> eventSystems;
     std::vector<Ref<Toggle>> toggles;  // those with a sliding knob
     glm::vec4 safeInsets{0.0f};
@@ -44,6 +49,19 @@ private:
 };
 
 UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
+
+const std::vector<Canvas*>& SortedCanvases(Engine& engine) {
+    UiService& s = Service(engine);
+    bool same = !s.canvasesChanged;
+    for (std::size_t i = 0; same && i < s.sorted.size(); ++i) same = s.sorted[i]->sortOrder == s.sortedBy[i];
+    if (!same) {
+        ActiveCanvases(engine, s.sorted);
+        s.sortedBy.resize(s.sorted.size());
+        for (std::size_t i = 0; i < s.sorted.size(); ++i) s.sortedBy[i] = s.sorted[i]->sortOrder;
+        s.canvasesChanged = false;
+    }
+    return s.sorted;
+}
 
 // GetComponent<Group>() by the kind every Group carries, without a type test per component.
 const Group* FirstGroup(const GameObject& o) {
@@ -376,11 +394,15 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
 void Canvas::OnActivated() {
     UiService& service = Service(engine());
     UiService::Add(service.canvases, this);
+    service.canvasesChanged = true;
     safeInsets_ = &service.safeInsets;
     inputs_ = Inputs{};  // laid out afresh: nothing below it was counted while it was off
 }
 void Canvas::OnDeactivated() {
-    UiService::Remove(Service(engine()).canvases, this);
+    UiService& service = Service(engine());
+    UiService::Remove(service.canvases, this);
+    service.canvasesChanged = true;
+    service.sorted.clear();  // none of them is used before it is made again
     safeInsets_ = nullptr;
 }
 
@@ -507,8 +529,7 @@ void EventSystem::TypeInto(TextField& field, const std::string& typed) {
 }
 
 void EventSystem::Dispatch(Input& input) {
-    ActiveCanvases(engine(), scratch_);
-    for (Canvas* c : scratch_) c->Refresh(input.screenSize());
+    for (Canvas* c : SortedCanvases(engine())) c->Refresh(input.screenSize());
 
     // Actions by name first: they stand for taps made before this frame's pointer input.
     // Moved out, since a handler may queue more (those wait for the next frame).
@@ -522,8 +543,7 @@ void EventSystem::Dispatch(Input& input) {
                 case NamedUiAction::Kind::Type: Type(a.element, a.text); break;
             }
             // A handler may have switched screens: lay out again for the next action.
-            ActiveCanvases(engine(), scratch_);
-            for (Canvas* c : scratch_) c->Refresh(input.screenSize());
+            for (Canvas* c : SortedCanvases(engine())) c->Refresh(input.screenSize());
         }
         if (!isActiveAndEnabled()) return;  // a handler switched the dispatcher off
     }
