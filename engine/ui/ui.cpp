@@ -300,6 +300,12 @@ void Canvas::CheckFields() {
         return;
     }
     if (!inputs_.laidOut) return;
+    const Inputs now = CurrentInputs(inputs_.screen);
+    if (std::memcmp(&now, &inputs_, sizeof now) != 0) {
+        // Changed since the refresh (an element may even be gone): not one to compare.
+        Layout(inputs_.screen);
+        return;
+    }
     for (const Element* e : elements_) {
         if (!Element::Same(e->Authored(), e->laidOut_)) {
             // The same elements, listed in place: a caller walking elements() stays valid.
