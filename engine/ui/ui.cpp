@@ -453,8 +453,6 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
                 item.fillAmount = image->fillAmount();
                 const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
                 item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
-                const Control* control = ControlOf(*image);
-                item.pressed = control && control->pressed();
             } else if (e->kind() == kKindText) {
                 const auto* text = static_cast<const Text*>(e);
                 if (text->text().empty()) continue;
@@ -468,6 +466,11 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
             }
             item.color.a *= e->opacity();
             if (item.color.a <= 0.0f) continue;
+            // Only for what is drawn: finding the control walks up the hierarchy.
+            if (item.kind == DrawItem::Kind::Image) {
+                const Control* control = ControlOf(*e);
+                item.pressed = control && control->pressed();
+            }
             out.push_back(item);
         }
     }
