@@ -37,7 +37,8 @@
 // Canvas::Layout(screen) computes every active element's rect() and opacity() (the
 // product of the opacities of the Groups on it and its ancestors) and lists them in draw
 // order: depth first in child order, so a later sibling is drawn over an earlier one.
-// CollectDrawList lays out all active canvases (lowest sortOrder first) and returns one
+// CollectDrawList brings every active canvas's layout up to date (lowest sortOrder first;
+// see KEPT LAYOUTS) and returns one
 // item per visible Image (a rectangle: colour with opacity applied, fill amount, corner
 // radius; a partly filled image draws its full shape clipped at the fill line; pressed
 // while its control is held down) and Text (content, pixel font size, alignment, colour). Items point into the elements: they are
@@ -52,9 +53,10 @@
 // own settings. An element's layout fields are plain data, so their writes leave no
 // trace: a canvas kept on the other grounds compares its elements' fields with the ones
 // it laid out when a rect() is first read (the hit test, the draw list, a tool), and lays
-// out again if any differ. Which elements are listed and their opacities never wait for
-// that, and a rect read is always current. Texts, images and colours are read by
-// CollectDrawList as it lists them: they are not part of the layout.
+// out again if any differ. On a screen-space canvas which elements are listed and their
+// opacities never wait for that, and a rect read is always current. Texts, images and
+// colours are read by CollectDrawList as it lists them: they are not part of the layout.
+// A kept canvas costs its dispatch a compare of a few words, not a walk of its tree.
 // A world-space canvas follows the camera: a dispatch leaves it, and it is laid out when
 // it is next read (its elements(), a rect, FindElement, the hit test, the draw list), for
 // the camera as it is then.
