@@ -119,9 +119,9 @@ void GroupChanged(const GameObject& object);
 inline uint32_t groupChanges = 0;
 }  // namespace detail
 
-// The kinds (Component::kind()) ui marks its components with: the layout visits every
-// interface object each frame and finds its element and group by kind, not by a type test
-// per component. Render's kinds are 1 to 3.
+// The kinds (Component::kind()) ui marks its components with: a layout visits every
+// interface object and finds its element and group by kind, and a change finds the
+// canvases above it by kind, not by a type test per component. Render's kinds are 1 to 3.
 inline constexpr uint8_t kKindElement = 8;
 inline constexpr uint8_t kKindImage = 9;
 inline constexpr uint8_t kKindText = 10;
