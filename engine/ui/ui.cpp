@@ -30,10 +30,13 @@ public:
     }
 
     std::vector<Ref<Canvas>> canvases;
-    // The active canvases, lowest sortOrder first, and the orders they were sorted by:
+    // The active canvases, lowest sortOrder first, with the orders they were sorted by:
     // made again when a canvas comes or goes or an order changed, not every frame.
-    std::vector<Canvas*> sorted;
-    std::vector<int> sortedBy;
+    struct Sorted {
+        Canvas* canvas;
+        int sortOrder;
+    };
+    std::vector<Sorted> sorted;
     bool canvasesChanged = true;
     std::vector<Ref<EventSystem>> eventSystems;
     std::vector<Ref<Toggle>> toggles;  // those with a sliding knob
@@ -50,14 +53,19 @@ private:
 
 UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
 
-const std::vector<Canvas*>& SortedCanvases(Engine& engine) {
+const std::vector<UiService::Sorted>& SortedCanvases(Engine& engine) {
     UiService& s = Service(engine);
     bool same = !s.canvasesChanged;
-    for (std::size_t i = 0; same && i < s.sorted.size(); ++i) same = s.sorted[i]->sortOrder == s.sortedBy[i];
+    for (std::size_t i = 0; same && i < s.sorted.size(); ++i) same = s.sorted[i].canvas->sortOrder == s.sorted[i].sortOrder;
     if (!same) {
-        ActiveCanvases(engine, s.sorted);
-        s.sortedBy.resize(s.sorted.size());
-        for (std::size_t i = 0; i < s.sorted.size(); ++i) s.sortedBy[i] = s.sorted[i]->sortOrder;
+        // As ActiveCanvases sorts them (stable), with each one's order beside it.
+        s.sorted.clear();
+        for (const Ref<Canvas>& c : s.canvases) {
+            if (Canvas* canvas = c.get(); canvas && canvas->isActiveAndEnabled()) s.sorted.push_back({canvas, canvas->sortOrder});
+        }
+        for (std::size_t i = 1; i < s.sorted.size(); ++i) {
+            for (std::size_t j = i; j > 0 && s.sorted[j - 1].sortOrder > s.sorted[j].sortOrder; --j) std::swap(s.sorted[j - 1], s.sorted[j]);
+        }
         s.canvasesChanged = false;
     }
     return s.sorted;
@@ -538,7 +546,7 @@ void EventSystem::TypeInto(TextField& field, const std::string& typed) {
 }
 
 void EventSystem::Dispatch(Input& input) {
-    for (Canvas* c : SortedCanvases(engine())) c->Refresh(input.screenSize());
+    for (const auto& s : SortedCanvases(engine())) s.canvas->Refresh(input.screenSize());
 
     // Actions by name first: they stand for taps made before this frame's pointer input.
     // Moved out, since a handler may queue more (those wait for the next frame).
@@ -552,7 +560,7 @@ void EventSystem::Dispatch(Input& input) {
                 case NamedUiAction::Kind::Type: Type(a.element, a.text); break;
             }
             // A handler may have switched screens: lay out again for the next action.
-            for (Canvas* c : SortedCanvases(engine())) c->Refresh(input.screenSize());
+            for (const auto& s : SortedCanvases(engine())) s.canvas->Refresh(input.screenSize());
         }
         if (!isActiveAndEnabled()) return;  // a handler switched the dispatcher off
     }
