@@ -156,6 +156,120 @@ TEST_F(UiTest, EveryChangeShowsInTheNextLayout) {
     EXPECT_TRUE(listed());
 }
 
+// What the interface shows after a step: the listed elements in draw order, their rects
+// and opacities, and the draw list.
+struct Shown {
+    std::vector<const Element*> order;
+    std::vector<Rect> rects;
+    std::vector<float> opacities;
+    std::vector<DrawItem> draws;
+    std::vector<std::string> texts;  // copied: a draw item points at the live text
+};
+
+Shown ShownNow(engine::Engine& engine, const Canvas& canvas) {
+    Shown s;
+    // The list first: reading a rect may bring the layout up to date.
+    s.order.assign(canvas.elements().begin(), canvas.elements().end());
+    for (const Element* e : s.order) {
+        s.rects.push_back(e->rect());
+        s.opacities.push_back(e->opacity());
+    }
+    CollectDrawList(engine, engine.input().screenSize(), s.draws);
+    for (const DrawItem& d : s.draws) s.texts.push_back(d.text ? *d.text : "");
+    return s;
+}
+
+bool SameRect(const Rect& a, const Rect& b) { return a.min == b.min && a.size == b.size; }
+
+bool SameShown(const Shown& a, const Shown& b) {
+    if (a.order != b.order || a.opacities != b.opacities || a.texts != b.texts || a.draws.size() != b.draws.size()) return false;
+    for (std::size_t i = 0; i < a.rects.size(); ++i) {
+        if (!SameRect(a.rects[i], b.rects[i])) return false;
+    }
+    for (std::size_t i = 0; i < a.draws.size(); ++i) {
+        const DrawItem &x = a.draws[i], &y = b.draws[i];
+        if (x.kind != y.kind || !SameRect(x.rect, y.rect) || x.color != y.color || x.fillAmount != y.fillAmount ||
+            x.cornerRadius != y.cornerRadius || x.fontSize != y.fontSize || x.element != y.element)
+            return false;
+    }
+    return true;
+}
+
+// A layout kept from step to step shows the same as one made afresh, whatever changed in
+// between: each input the layout or the draw list reads, changed alone between two steps
+// (each case changes what is shown, and the next step matches a fresh layout).
+TEST_F(UiTest, AKeptLayoutShowsWhatAFreshOneWouldAfterEveryChange) {
+    engine::GameObject& holder = engine.CreateObject("Holder");
+    canvasObject->transform().SetParent(&holder.transform(), false);
+    Group& above = holder.AddComponent<Group>();
+    Element& panel = Add<Element>("Panel", {0.5f, 0.5f}, {0, 0}, {600, 600});
+    panel.keepsToSafeArea = true;
+    Group& panelGroup = panel.gameObject().AddComponent<Group>();
+    panelGroup.SetOpacity(0.8f);
+    Image& box = Add<Image>("Box", {0, 0}, {60, 60}, {100, 100}, &panel.gameObject());
+    Text& label = Add<Text>("Label", {0.5f, 1}, {0, -50}, {400, 80}, &panel.gameObject());
+    label.SetText("LABEL");
+    engine::GameObject& container = engine.CreateObject("Container", &panel.transform());
+    Add<Image>("Inner", {1, 1}, {-40, -40}, {80, 80}, &container);
+    engine::GameObject* added = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a parent's position reaches its children", [&] { panel.position = {50, -40}; }},
+        {"a parent's size", [&] { panel.size = {700, 500}; }},
+        {"a child added", [&] { added = &Add<Image>("Added", {0.5f, 0.5f}, {0, 0}, {50, 50}, &panel.gameObject()).gameObject(); }},
+        {"a child destroyed", [&] { engine.Destroy(*added); }},
+        {"children reordered", [&] {
+             box.transform().SetParent(&holder.transform(), false);  // back in as the last child
+             box.transform().SetParent(&panel.transform(), false);
+         }},
+        {"an object without an element switched off", [&] { container.SetActive(false); }},
+        {"and on again", [&] { container.SetActive(true); }},
+        {"an element added to an object with children", [&] { container.AddComponent<Element>().AnchorAt({0, 0}); }},
+        {"an element switched off", [&] { box.SetEnabled(false); }},
+        {"and on again", [&] { box.SetEnabled(true); }},
+        {"a text's content", [&] { label.SetText("CHANGED"); }},
+        {"a font size", [&] { label.fontSize = 30; }},
+        {"an image's colour and fill", [&] {
+             box.SetColor({0, 1, 0, 1});
+             box.SetFillAmount(0.3f);
+         }},
+        {"a corner radius", [&] { box.cornerRadius = 20; }},
+        {"the safe insets", [&] { SetSafeInsets(engine, {0, 0, 0, 400}); }},
+        {"the canvas's edge margin", [&] { canvas->edgeMargin = 0.2f; }},
+        {"the canvas's reference size", [&] { canvas->referenceSize = {540, 960}; }},
+        {"a group above the canvas", [&] { above.SetOpacity(0.5f); }},
+        {"a group inside destroyed", [&] { engine.Destroy(panelGroup); }},
+        {"a group added inside", [&] { box.gameObject().AddComponent<Group>().SetOpacity(0.25f); }},
+        {"the screen", [&] { engine.input().SetScreenSize({720, 1280}); }},
+    };
+    Step();
+    Shown before = ShownNow(engine, *canvas);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        Step();
+        const Shown kept = ShownNow(engine, *canvas);
+        canvas->Layout(engine.input().screenSize());
+        const Shown fresh = ShownNow(engine, *canvas);
+        EXPECT_FALSE(SameShown(kept, before)) << "the case changes nothing shown";
+        EXPECT_TRUE(SameShown(kept, fresh));
+        before = fresh;
+    }
+
+    // A button moved between steps, with no pointer event meanwhile, is hit where it is now.
+    int clicks = 0;
+    Button& button = AddButton("Button", {0.5f, 0}, {0, 150}, {200, 100}, clicks);
+    Step();
+    Step();
+    button.gameObject().GetComponent<Image>()->position = {0, 400};
+    Step();
+    Tap({360, 400 * canvas->ScaleFor({720, 1280})});
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {
     engine::GameObject& groupObject = engine.CreateObject("Group", &canvasObject->transform());
     groupObject.AddComponent<Element>().Stretch();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/audio/audio.h"
 #include "engine/log/log.h"
@@ -29,6 +30,14 @@ public:
     }
 
     std::vector<Ref<Canvas>> canvases;
+    // The active canvases, lowest sortOrder first, with the orders they were sorted by:
+    // made again when a canvas comes or goes or an order changed, not every frame.
+    struct Sorted {
+        Canvas* canvas;
+        int sortOrder;
+    };
+    std::vector<Sorted> sorted;
+    bool canvasesChanged = true;
     std::vector<Ref<EventSystem>> eventSystems;
     std::vector<Ref<Toggle>> toggles;  // those with a sliding knob
     glm::vec4 safeInsets{0.0f};
@@ -43,6 +52,24 @@ private:
 };
 
 UiService& Service(Engine& engine) { return engine.Service<UiService>(); }
+
+const std::vector<UiService::Sorted>& SortedCanvases(Engine& engine) {
+    UiService& s = Service(engine);
+    bool same = !s.canvasesChanged;
+    for (std::size_t i = 0; same && i < s.sorted.size(); ++i) same = s.sorted[i].canvas->sortOrder == s.sorted[i].sortOrder;
+    if (!same) {
+        // As ActiveCanvases sorts them (stable), with each one's order beside it.
+        s.sorted.clear();
+        for (const Ref<Canvas>& c : s.canvases) {
+            if (Canvas* canvas = c.get(); canvas && canvas->isActiveAndEnabled()) s.sorted.push_back({canvas, canvas->sortOrder});
+        }
+        for (std::size_t i = 1; i < s.sorted.size(); ++i) {
+            for (std::size_t j = i; j > 0 && s.sorted[j - 1].sortOrder > s.sorted[j].sortOrder; --j) std::swap(s.sorted[j - 1], s.sorted[j]);
+        }
+        s.canvasesChanged = false;
+    }
+    return s.sorted;
+}
 
 // GetComponent<Group>() by the kind every Group carries, without a type test per component.
 const Group* FirstGroup(const GameObject& o) {
@@ -204,9 +231,109 @@ float Canvas::ScaleFor(glm::vec2 screen) const {
     return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
 }
 
+void detail::ChangedInCanvases(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        for (const auto& c : t->gameObject().components()) {
+            if (c->kind() == kKindCanvas) ++static_cast<Canvas*>(c.get())->changes_;
+        }
+    }
+}
+
+void detail::GroupChanged(const GameObject& object) {
+    ++groupChanges;
+    ChangedInCanvases(object);
+}
+
+float Canvas::OpacityAbove() const {
+    float opacity = 1.0f;
+    for (Transform* t = &transform(); t; t = t->parent()) {
+        if (const Group* g = FirstGroup(t->gameObject())) opacity *= g->opacity();
+    }
+    return opacity;
+}
+
+Canvas::Inputs Canvas::CurrentInputs(glm::vec2 screen) const {
+    Inputs now;
+    now.screen = screen;
+    now.safeInsets = safeInsets_ ? *safeInsets_ : Service(engine()).safeInsets;
+    now.referenceSize = referenceSize;
+    now.edgeMargin = edgeMargin;
+    if (groupChangesSeen_ != detail::groupChanges) {
+        // Only a change of some group anywhere sends the canvas up its chain again.
+        groupChangesSeen_ = detail::groupChanges;
+        opacityAbove_ = OpacityAbove();
+    }
+    now.opacityAbove = opacityAbove_;
+    now.changes = changes_;
+    now.subtreeVersion = transform().subtreeVersion();
+    now.laidOut = 1;
+    return now;
+}
+
+void Canvas::Refresh(glm::vec2 screen) {
+    if (isActiveAndEnabled()) {
+        const Inputs now = CurrentInputs(screen);
+        if (worldSpace || std::memcmp(&now, &inputs_, sizeof now) == 0) {
+            // Kept, or left to the next read: the fields no version counts are compared then.
+            screen_ = screen;
+            fieldsUnchecked_ = true;
+            Element::rectsUnchecked_ = true;
+            return;
+        }
+    }
+    Layout(screen);
+}
+
+bool Element::Same(const Fields& a, const Fields& b) {
+    // As bytes: a -0 or a NaN written over its twin counts as a change, as it may lay out differently.
+    return std::memcmp(&a.anchorMin, &b.anchorMin, sizeof a.anchorMin) == 0 &&
+           std::memcmp(&a.anchorMax, &b.anchorMax, sizeof a.anchorMax) == 0 &&
+           std::memcmp(&a.pivot, &b.pivot, sizeof a.pivot) == 0 &&
+           std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
+           std::memcmp(&a.size, &b.size, sizeof a.size) == 0 && a.keepsToSafeArea == b.keepsToSafeArea;
+}
+
+void Element::CheckRects(Engine& engine) {
+    rectsUnchecked_ = false;
+    for (const Ref<Canvas>& c : Service(engine).canvases) {
+        if (Canvas* canvas = c.get()) canvas->CheckFields();
+    }
+}
+
+void Canvas::CheckFields() {
+    if (!fieldsUnchecked_) return;
+    fieldsUnchecked_ = false;
+    if (worldSpace) {
+        Layout(screen_);
+        return;
+    }
+    if (!inputs_.laidOut) return;
+    const Inputs now = CurrentInputs(inputs_.screen);
+    if (std::memcmp(&now, &inputs_, sizeof now) != 0) {
+        // Changed since the refresh (an element may even be gone): not one to compare.
+        Layout(inputs_.screen);
+        return;
+    }
+    for (const Element* e : elements_) {
+        if (!Element::Same(e->Authored(), e->laidOut_)) {
+            // The same elements, listed in place: a caller walking elements() stays valid.
+            Layout(inputs_.screen);
+            return;
+        }
+    }
+}
+
 void Canvas::Layout(glm::vec2 screen) {
-    elements_.clear();
-    if (!isActiveAndEnabled()) return;
+    fieldsUnchecked_ = false;
+    inputs_ = Inputs{};
+    screen_ = screen;
+    listed_ = 0;
+    if (!isActiveAndEnabled()) {
+        elements_.clear();
+        return;
+    }
+    // A world-space canvas follows the camera: it is never kept, so it keeps no inputs.
+    if (!worldSpace) inputs_ = CurrentInputs(screen);
     float scale = ScaleFor(screen);
     Rect full{{0.0f, 0.0f}, screen};
     {
@@ -220,18 +347,21 @@ void Canvas::Layout(glm::vec2 screen) {
         // Where the canvas appears through the main camera; nothing when out of sight.
         const RenderRegistry* registry = engine().FindService<RenderRegistry>();
         const Camera* camera = registry ? registry->mainCamera() : nullptr;
-        if (!camera || screen.x <= 0.0f || screen.y <= 0.0f) return;
+        if (!camera || screen.x <= 0.0f || screen.y <= 0.0f) {
+            elements_.clear();
+            return;
+        }
         const glm::vec4 clip = camera->ProjectionMatrix(screen.x / screen.y) * camera->ViewMatrix() * glm::vec4(transform().position(), 1.0f);
-        if (clip.w <= camera->nearClip) return;
+        if (clip.w <= camera->nearClip) {
+            elements_.clear();
+            return;
+        }
         const glm::vec2 ndc(clip.x / clip.w, clip.y / clip.w);
         full = Rect{{(ndc.x + 1.0f) * 0.5f * screen.x, (ndc.y + 1.0f) * 0.5f * screen.y}, {0.0f, 0.0f}};
         scale *= std::clamp(worldScaleDistance / clip.w, 0.25f, 2.0f);
     }
-    float opacity = 1.0f;
-    for (Transform* t = &transform(); t; t = t->parent()) {
-        if (const Group* g = FirstGroup(t->gameObject())) opacity *= g->opacity();
-    }
-    LayoutBranch(transform(), full, opacity, scale);
+    LayoutBranch(transform(), full, OpacityAbove(), scale);
+    elements_.resize(listed_);
 }
 
 void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float scale) {
@@ -261,22 +391,41 @@ void Canvas::LayoutBranch(Transform& t, const Rect& parent, float opacity, float
             const glm::vec2 pivotPoint = a0 + (a1 - a0) * e->pivot + e->position * scale;
             e->rect_ = Rect{pivotPoint - e->pivot * size, size};
             e->opacity_ = opacity;
-            elements_.push_back(e);
+            e->laidOut_ = e->Authored();
+            // Written in place: a layout that lists the same elements leaves the list as it was.
+            if (listed_ < elements_.size()) {
+                elements_[listed_] = e;
+            } else {
+                elements_.push_back(e);
+            }
+            ++listed_;
             inner = e->rect_;
         }
     }
     for (Transform* child : t.children()) LayoutBranch(*child, inner, opacity, scale);
 }
 
-void Canvas::OnActivated() { UiService::Add(Service(engine()).canvases, this); }
-void Canvas::OnDeactivated() { UiService::Remove(Service(engine()).canvases, this); }
+void Canvas::OnActivated() {
+    UiService& service = Service(engine());
+    UiService::Add(service.canvases, this);
+    service.canvasesChanged = true;
+    safeInsets_ = &service.safeInsets;
+    inputs_ = Inputs{};  // laid out afresh: nothing below it was counted while it was off
+}
+void Canvas::OnDeactivated() {
+    UiService& service = Service(engine());
+    UiService::Remove(service.canvases, this);
+    service.canvasesChanged = true;
+    service.sorted.clear();  // none of them is used before it is made again
+    safeInsets_ = nullptr;
+}
 
 void SetSafeInsets(Engine& engine, glm::vec4 leftBottomRightTop) {
     // Anything but a finite, non-negative inset counts as none.
     for (int i = 0; i < 4; ++i) {
         if (!std::isfinite(leftBottomRightTop[i]) || leftBottomRightTop[i] < 0.0f) leftBottomRightTop[i] = 0.0f;
     }
-    Service(engine).safeInsets = leftBottomRightTop;
+    Service(engine).safeInsets = leftBottomRightTop;  // each canvas compares it at its next refresh
 }
 
 glm::vec4 SafeInsets(Engine& engine) { return Service(engine).safeInsets; }
@@ -297,7 +446,8 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
     static std::vector<Canvas*> canvases;  // reused: a backend asks every frame (main thread only)
     ActiveCanvases(engine, canvases);
     for (Canvas* canvas : canvases) {
-        canvas->Layout(screen);
+        canvas->Refresh(screen);
+        canvas->CheckFields();
         const float scale = canvas->ScaleFor(screen);
         for (const Element* e : canvas->elements()) {
             if (e->opacity() <= 0.0f) continue;
@@ -311,8 +461,6 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
                 item.fillAmount = image->fillAmount();
                 const float half = 0.5f * std::min(item.rect.size.x, item.rect.size.y);
                 item.cornerRadius = std::clamp(image->cornerRadius * scale, 0.0f, half);
-                const Control* control = ControlOf(*image);
-                item.pressed = control && control->pressed();
             } else if (e->kind() == kKindText) {
                 const auto* text = static_cast<const Text*>(e);
                 if (text->text().empty()) continue;
@@ -326,6 +474,11 @@ void CollectDrawList(Engine& engine, glm::vec2 screen, std::vector<DrawItem>& ou
             }
             item.color.a *= e->opacity();
             if (item.color.a <= 0.0f) continue;
+            // Only for what is drawn: finding the control walks up the hierarchy.
+            if (item.kind == DrawItem::Kind::Image) {
+                const Control* control = ControlOf(*e);
+                item.pressed = control && control->pressed();
+            }
             out.push_back(item);
         }
     }
@@ -355,6 +508,8 @@ void EventSystem::OnDeactivated() {
 }
 
 Element* EventSystem::HitTest(glm::vec2 pixel) const {
+    // Before walking the lists: bringing a rect up to date may lay a canvas out again.
+    if (Element::rectsUnchecked_) Element::CheckRects(engine());
     CanvasesTopFirst(engine(), scratch_);
     for (Canvas* canvas : scratch_) {
         const auto& list = canvas->elements();
@@ -391,8 +546,7 @@ void EventSystem::TypeInto(TextField& field, const std::string& typed) {
 }
 
 void EventSystem::Dispatch(Input& input) {
-    ActiveCanvases(engine(), scratch_);
-    for (Canvas* c : scratch_) c->Layout(input.screenSize());
+    for (const auto& s : SortedCanvases(engine())) s.canvas->Refresh(input.screenSize());
 
     // Actions by name first: they stand for taps made before this frame's pointer input.
     // Moved out, since a handler may queue more (those wait for the next frame).
@@ -406,8 +560,7 @@ void EventSystem::Dispatch(Input& input) {
                 case NamedUiAction::Kind::Type: Type(a.element, a.text); break;
             }
             // A handler may have switched screens: lay out again for the next action.
-            ActiveCanvases(engine(), scratch_);
-            for (Canvas* c : scratch_) c->Layout(input.screenSize());
+            for (const auto& s : SortedCanvases(engine())) s.canvas->Refresh(input.screenSize());
         }
         if (!isActiveAndEnabled()) return;  // a handler switched the dispatcher off
     }

@@ -37,16 +37,35 @@
 // Canvas::Layout(screen) computes every active element's rect() and opacity() (the
 // product of the opacities of the Groups on it and its ancestors) and lists them in draw
 // order: depth first in child order, so a later sibling is drawn over an earlier one.
-// CollectDrawList lays out all active canvases (lowest sortOrder first) and returns one
+// CollectDrawList brings every active canvas's layout up to date (lowest sortOrder first;
+// see KEPT LAYOUTS) and returns one
 // item per visible Image (a rectangle: colour with opacity applied, fill amount, corner
 // radius; a partly filled image draws its full shape clipped at the fill line; pressed
 // while its control is held down) and Text (content, pixel font size, alignment, colour). Items point into the elements: they are
 // valid until the next frame step. Nothing else is needed to draw the interface.
 //
+// KEPT LAYOUTS
+// A canvas is laid out again only when something its layout reads has changed. Most of
+// that the canvas sees at once: an element or group switched on or off, added or
+// destroyed (which also covers a child added or removed, whose elements go with it), a
+// transform below the canvas moved or re-parented (its subtree version, which also sees
+// children reordered), a group's opacity, the screen, the safe insets and the canvas's
+// own settings. An element's layout fields are plain data, so their writes leave no
+// trace: a canvas kept on the other grounds compares its elements' fields with the ones
+// it laid out when a rect() is first read (the hit test, the draw list, a tool), and lays
+// out again if any differ. On a screen-space canvas which elements are listed and their
+// opacities never wait for that, and a rect read is always current. Texts, images and
+// colours are read by CollectDrawList as it lists them: they are not part of the layout.
+// A kept canvas costs its dispatch a compare of a few words, not a walk of its tree.
+// A world-space canvas follows the camera: a dispatch leaves it, and it is laid out when
+// it is next read (its elements(), a rect, FindElement, the hit test, the draw list), for
+// the camera as it is then.
+//
 // INPUT
 // An active EventSystem component is the dispatcher. At the start of every frame step,
-// after the start phase and before any component's frame step, it lays out the canvases
-// for Input::screenSize(), then routes the frame's pointer input:
+// after the start phase and before any component's frame step, it brings the canvases'
+// layout up to date for Input::screenSize() (see KEPT LAYOUTS), then routes the frame's
+// pointer input:
 //   - a press goes to the topmost element under the pointer that receives presses
 //     (Element::receivesPresses, Images by default) on the topmost canvas; the press is
 //     then claimed (engine/input), so the game never sees it, its drags or its release;
@@ -89,13 +108,25 @@ struct Rect {
 
 enum class Align { Left, Center, Right };
 
-// The kinds (Component::kind()) ui marks its components with: the layout visits every
-// interface object each frame and finds its element and group by kind, not by a type test
-// per component. Render's kinds are 1 to 3.
+namespace detail {
+// Tells every canvas on this object or above it that its next layout must be made afresh:
+// an element or group there was switched on or off, added or destroyed.
+void ChangedInCanvases(const GameObject& object);
+// The same for a group's opacity or presence, which also dims any canvas below it.
+void GroupChanged(const GameObject& object);
+// Grows with every GroupChanged: a canvas then multiplies the groups above it again.
+// One interface per process, like the transforms' versions.
+inline uint32_t groupChanges = 0;
+}  // namespace detail
+
+// The kinds (Component::kind()) ui marks its components with: a layout visits every
+// interface object and finds its element and group by kind, and a change finds the
+// canvases above it by kind, not by a type test per component. Render's kinds are 1 to 3.
 inline constexpr uint8_t kKindElement = 8;
 inline constexpr uint8_t kKindImage = 9;
 inline constexpr uint8_t kKindText = 10;
 inline constexpr uint8_t kKindGroup = 11;
+inline constexpr uint8_t kKindCanvas = 12;
 
 // A rectangle of the interface. On its own it draws nothing: a container or a press area.
 class Element : public Component {
@@ -125,14 +156,37 @@ public:
         size = glm::vec2(-2.0f * inset);
     }
 
-    // From the last layout.
-    const Rect& rect() const { return rect_; }
-    float opacity() const { return opacity_; }
+    // From the last layout, brought up to date first if a layout field changed since or
+    // the canvas is a world-space one (see KEPT LAYOUTS).
+    const Rect& rect() const {
+        if (rectsUnchecked_) CheckRects(engine());
+        return rect_;
+    }
+    float opacity() const {
+        if (rectsUnchecked_) CheckRects(engine());
+        return opacity_;
+    }
+
+protected:
+    void OnActivated() override { detail::ChangedInCanvases(gameObject()); }
+    void OnDeactivated() override { detail::ChangedInCanvases(gameObject()); }
 
 private:
     friend class Canvas;
+    friend class EventSystem;
+    // The layout fields as the last layout read them.
+    struct Fields {
+        glm::vec2 anchorMin, anchorMax, pivot, position, size;
+        bool keepsToSafeArea;
+    };
+    Fields Authored() const { return {anchorMin, anchorMax, pivot, position, size, keepsToSafeArea}; }
+    static bool Same(const Fields& a, const Fields& b);
+    static void CheckRects(Engine& engine);
+    // Some canvas was kept at a dispatch without comparing its elements' fields.
+    static inline bool rectsUnchecked_ = false;
     Rect rect_;
     float opacity_ = 1.0f;
+    Fields laidOut_{};
 };
 
 // A tinted rectangle. Its fill amount (0..1, clamped on every write) shows that share of
@@ -181,9 +235,18 @@ public:
         SetKind(kKindGroup);
     }
     float opacity() const { return opacity_; }
-    void SetOpacity(float a) { opacity_ = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : (a == a ? a : 0.0f)); }
+    void SetOpacity(float a) {
+        const float next = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : (a == a ? a : 0.0f));
+        if (next == opacity_) return;
+        opacity_ = next;
+        detail::GroupChanged(gameObject());
+    }
     bool interactable = true;
     bool blocksPresses = true;
+
+protected:
+    void OnActivated() override { detail::GroupChanged(gameObject()); }
+    void OnDeactivated() override { detail::GroupChanged(gameObject()); }
 
 private:
     float opacity_ = 1.0f;
@@ -310,7 +373,10 @@ private:
 
 class Canvas : public Component {
 public:
-    Canvas() { SkipFrameSteps(); }
+    Canvas() {
+        SkipFrameSteps();
+        SetKind(kKindCanvas);
+    }
     glm::vec2 referenceSize{1080.0f, 1920.0f};
     int sortOrder = 0;  // higher canvases are drawn over and hit before lower ones
     bool worldSpace = false;
@@ -320,17 +386,50 @@ public:
     float ScaleFor(glm::vec2 screen) const;
     // Lays out every active element below the canvas for a screen of this many pixels.
     void Layout(glm::vec2 screen);
-    // The active elements in draw order, from the last layout.
-    const std::vector<Element*>& elements() const { return elements_; }
+    // Lays out again only if something the last layout read has changed (see KEPT
+    // LAYOUTS); the elements' layout fields are compared later, when a rect is read.
+    void Refresh(glm::vec2 screen);
+    // After a Refresh that kept the layout: lays out again if any element's layout fields
+    // differ from the ones the last layout read.
+    void CheckFields();
+    // The active elements in draw order, from the last layout (a world-space canvas's
+    // brought up to date first, see KEPT LAYOUTS).
+    const std::vector<Element*>& elements() const {
+        if (worldSpace && fieldsUnchecked_) const_cast<Canvas*>(this)->CheckFields();
+        return elements_;
+    }
 
 protected:
     void OnActivated() override;
     void OnDeactivated() override;
 
 private:
+    friend class Element;
+    friend void detail::ChangedInCanvases(const GameObject&);
+    // What the last layout read besides the elements' own fields, compared as bytes.
+    struct Inputs {
+        glm::vec2 screen{-1.0f};
+        glm::vec4 safeInsets{0.0f};
+        glm::vec2 referenceSize{0.0f};
+        float edgeMargin = 0.0f;
+        float opacityAbove = 1.0f;  // the groups on the canvas's object and above it
+        uint32_t changes = 0;
+        uint32_t subtreeVersion = 0;
+        uint32_t laidOut = 0;  // a word, like the rest: no padding in the compare
+    };
+    float OpacityAbove() const;
+    Inputs CurrentInputs(glm::vec2 screen) const;
     void LayoutBranch(Transform& t, const Rect& parent, float opacity, float scale);
     std::vector<Element*> elements_;
+    std::size_t listed_ = 0;  // elements listed so far in this layout
     Rect safe_;  // of the last layout
+    Inputs inputs_;
+    glm::vec2 screen_{0.0f};  // of the last layout or refresh
+    uint32_t changes_ = 0;    // see detail::ChangedInCanvases
+    mutable uint32_t groupChangesSeen_ = 0;
+    mutable float opacityAbove_ = 1.0f;  // as of groupChangesSeen_
+    const glm::vec4* safeInsets_ = nullptr;  // the engine's, kept while active
+    bool fieldsUnchecked_ = false;
 };
 
 // The dispatcher (see INPUT above).

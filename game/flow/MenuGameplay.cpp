@@ -113,9 +113,10 @@ void MenuGameplay::OnFrame() {
 void MenuGameplay::ShowFuelPulse() {
     const float k = fuelPulse();
     const float fill = fuel ? fuel->fillAmount() : 0.0f;
-    // At rest the pulse's images are switched off: the layout then passes over them.
+    // The pulse's images stay on, clear at rest: switching them on and off at every gain
+    // would make the interface lay itself out again each time.
     for (const auto* image : {&fuelGlow, &fuelSpark, &fuelBeforeSpark, &fuelShine}) {
-        if (engine::GameObject* o = *image ? &(*image)->gameObject() : nullptr; o && o->activeSelf() != (k > 0.0f)) o->SetActive(k > 0.0f);
+        if (engine::GameObject* o = *image ? &(*image)->gameObject() : nullptr; o && !o->activeSelf()) o->SetActive(true);
     }
     // White, not the runner's colour: a gain comes from a floor of that colour, under the bar.
     if (fuelGlow) fuelGlow->SetColor({1.0f, 1.0f, 1.0f, 0.6f * k});
@@ -131,7 +132,7 @@ void MenuGameplay::ShowFuelPulse() {
     }
     if (fuelBeforeSpark) {
         fuelBeforeSpark->SetFillAmount(sparks ? fill - kFuelSparkLength : 0.0f);
-        if (fuel) fuelBeforeSpark->SetColor(fuel->color());
+        if (fuel) fuelBeforeSpark->SetColor(k > 0.0f ? fuel->color() : glm::vec4(glm::vec3(fuel->color()), 0.0f));
     }
 }
 
