@@ -727,6 +727,8 @@ const ShortRayChange kShortRayChanges[] = {
     {"Trigger", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.GetComponent<BoxCollider>()->SetTrigger(true); }},
     {"Disabled", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.GetComponent<BoxCollider>()->SetEnabled(false); }},
     {"MovedInTheFrame", [](GameObject&, GameObject& section, GameObject&, GameObject&) { section.transform().SetLocalPosition(glm::vec3(0, 0, 2.5f)); }},
+    // Half a unit further out, in the very cells it was in (as walls fly in).
+    {"MovedWithinItsCells", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.transform().SetLocalPosition(glm::vec3(0, -8.6f, 0)); }},
     {"FrameMoved", [](GameObject&, GameObject&, GameObject& pivot, GameObject&) { pivot.transform().SetPosition(glm::vec3(-0.5f, 8, 0)); }},
     {"FrameTurned", [](GameObject&, GameObject&, GameObject& pivot, GameObject&) { pivot.transform().SetLocalRotation(Roll(91)); }},
     {"TileAdded", [](GameObject&, GameObject&, GameObject&, GameObject& anchor) {

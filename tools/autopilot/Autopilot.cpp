@@ -119,11 +119,32 @@ bool Autopilot::WallAt(float centreX, float side, float floorY, float z) const {
     return Physics().Raycast(from, {side, 0.0f, 0.0f}, 3.0f, mask, hit);
 }
 
+template <class Make>
+glm::vec3 Autopilot::Kept(KeptPoint& kept, engine::Handle object, const engine::Transform& t, Make&& make) {
+    if (kept.depth >= 0 && kept.object == object) {
+        int depth = 0;
+        const engine::Transform* x = &t;
+        for (; x && depth < kept.depth && kept.t[depth] == x && kept.version[depth] == x->version(); x = x->parent()) ++depth;
+        if (!x && depth == kept.depth) return kept.value;
+    }
+    kept.value = make();
+    kept.object = object;
+    kept.depth = 0;
+    const engine::Transform* x = &t;
+    for (; x && kept.depth < KeptPoint::kDepth; x = x->parent(), ++kept.depth) {
+        kept.t[kept.depth] = x;
+        kept.version[kept.depth] = x->version();
+    }
+    if (x) kept.depth = -1;
+    return kept.value;
+}
+
 float Autopilot::TunnelCentreX() const {
     const game::LevelController* level = game::LevelController::instance.get();
     const engine::Transform* sections = level ? level->levelSectionsParent.get() : nullptr;
     // The tunnel's axis: the centre of its square cross-section, wherever the turns put it.
-    return sections ? sections->TransformPoint({0.0f, 8.0f, 0.0f}).x : 0.0f;
+    if (!sections) return 0.0f;
+    return Kept(tunnelCentre_, sections->gameObject().handle(), *sections, [&] { return sections->TransformPoint({0.0f, 8.0f, 0.0f}); }).x;
 }
 
 void Autopilot::BeforeFrame(float dt) {
@@ -337,7 +358,11 @@ void Autopilot::Fly(float dt) {
     (void)dt;
     const game::LevelController* level = game::LevelController::instance.get();
     engine::GameObject* shipObject = level ? level->spaceship.get() : nullptr;
-    const game::SpaceshipController* ship = shipObject ? shipObject->GetComponent<game::SpaceshipController>() : nullptr;
+    if (shipObject && (knownShipObject_ != shipObject->handle() || !knownShip_)) {
+        knownShipObject_ = shipObject->handle();
+        knownShip_ = engine::Ref<game::SpaceshipController>(shipObject->GetComponent<game::SpaceshipController>());
+    }
+    const game::SpaceshipController* ship = shipObject ? knownShip_.get() : nullptr;
     if (!ship || !ship->active || ship->runOutFuel) {
         // Boarding (or coasting): let go, so the flight starts from a fresh press.
         Release();
@@ -348,6 +373,7 @@ void Autopilot::Fly(float dt) {
     float nearest = 1e9f;
     const auto& rings = level->builtRings();
     if (ringControllers_.size() != rings.size()) ringControllers_.assign(rings.size(), KnownRing{});
+    if (ringPositions_.size() != rings.size()) ringPositions_.assign(rings.size(), KeptPoint{});
     for (std::size_t k = 0; k < rings.size(); ++k) {
         const engine::GameObject* ring = rings[k].get();
         // Each ring's controller, looked up once per ring object (forty a frame otherwise).
@@ -358,7 +384,8 @@ void Autopilot::Fly(float dt) {
         }
         const game::RingController* rc = ring ? known.controller.get() : nullptr;
         if (!rc || !rc->active()) continue;
-        const float dz = ring->transform().position().z - at.z;
+        const engine::Transform& rt = ring->transform();
+        const float dz = Kept(ringPositions_[k], known.ring, rt, [&] { return rt.position(); }).z - at.z;
         if (dz > 2.0f && dz < nearest) {
             nearest = dz;
             next = ring;

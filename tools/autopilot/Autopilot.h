@@ -19,6 +19,7 @@ class PhysicsWorld;
 namespace game {
 class PlayerController;
 class RingController;
+class SpaceshipController;
 class Wall;
 }
 
@@ -109,6 +110,25 @@ private:
         engine::Ref<game::RingController> controller;
     };
     std::vector<KnownRing> ringControllers_;
+    engine::Handle knownShipObject_{};
+    engine::Ref<game::SpaceshipController> knownShip_;
+    // A point carried into the world by a transform, kept while that object and each
+    // transform above it read the same versions: the rings and the tunnel stand still for
+    // most frames, and making their world matrices costs a product per parent. The object
+    // is told by its handle; those above it by address, which is safe: while the object
+    // lives with the same version it hangs under the same parent, which lives as it does.
+    struct KeptPoint {
+        static constexpr int kDepth = 8;  // deeper chains are worked out every time
+        engine::Handle object{};
+        const engine::Transform* t[kDepth] = {};
+        uint32_t version[kDepth] = {};
+        int depth = -1;  // -1: nothing kept
+        glm::vec3 value{0.0f};
+    };
+    template <class Make>
+    static glm::vec3 Kept(KeptPoint& kept, engine::Handle object, const engine::Transform& t, Make&& make);
+    mutable KeptPoint tunnelCentre_;
+    std::vector<KeptPoint> ringPositions_;
 };
 
 }  // namespace tools
