@@ -319,6 +319,44 @@ TEST_F(PhysicsTest, ContactsComeInTheOrderTheCollidersWereMade) {
     EXPECT_EQ(log, (std::vector<std::string>{"runner enter pad1", "runner enter pad2", "runner enter pad3"}));
 }
 
+// Only the components whose class has a callback are told, and those in the order they
+// were added, whichever callbacks the components around them have.
+TEST_F(PhysicsTest, EachComponentIsToldTheCallbacksItsClassHas) {
+    struct Named : Component {
+        Named(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+        std::vector<std::string>* log;
+        std::string name;
+    };
+    struct EntersOnly : Named {
+        using Named::Named;
+        void OnTriggerEnter(Collider&) override { log->push_back(name + " enter"); }
+    };
+    struct StaysOnly : Named {
+        using Named::Named;
+        void OnTriggerStay(Collider&) override { log->push_back(name + " stay"); }
+    };
+    struct Both : EntersOnly {  // Enter inherited
+        using EntersOnly::EntersOnly;
+        void OnTriggerStay(Collider&) override { log->push_back(name + " stay"); }
+    };
+    Box("pad", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 5));
+    GameObject& o = mover.gameObject();
+    o.AddComponent<StaysOnly>(&log, "s1");
+    o.AddComponent<Named>(&log, "plain");
+    o.AddComponent<EntersOnly>(&log, "e1");
+    o.AddComponent<Both>(&log, "b");
+    o.AddComponent<StaysOnly>(&log, "s2").SetEnabled(false);
+    o.AddComponent<EntersOnly>(&log, "e2");
+    Step();
+    mover.transform().SetPosition(glm::vec3(0, 0, 0));
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"e1 enter", "b enter", "e2 enter"}));
+    log.clear();
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"s1 stay", "b stay"}));
+}
+
 TEST_F(PhysicsTest, OnlyPairsWithATriggerAndAMovingBodyAreReported) {
     // A kinematic body (a box trigger and a solid sphere of its own) among static colliders.
     GameObject& rocket = engine.CreateObject("rocket");

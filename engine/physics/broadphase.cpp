@@ -17,6 +17,10 @@ class PhysicsDispatch {
 public:
     static void Enter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
     static void Stay(Component& c, Collider& other) { c.OnTriggerStay(other); }
+    // Whether c's class has the callback at all (see Component::HooksOf).
+    static bool Hears(const Component& c, bool enter) {
+        return (c.hooks_ & (enter ? Component::kHookTriggerEnter : Component::kHookTriggerStay)) != 0;
+    }
 };
 
 }  // namespace engine
@@ -913,6 +917,8 @@ void World::Step() {
         GameObject& object = self->gameObject();
         const Handle objectHandle = object.handle();
         for (std::size_t k = 0; k < object.components().size(); ++k) {
+            // One whose class ignores the call is passed over: the checks below only guard a call.
+            if (!PhysicsDispatch::Hears(*object.components()[k], pair.enter)) continue;
             if (pairs_[i].dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
             if (!handles::Alive(objectHandle)) return;
             Component* comp = object.components()[k].get();
