@@ -357,6 +357,52 @@ TEST_F(PhysicsTest, EachComponentIsToldTheCallbacksItsClassHas) {
     EXPECT_EQ(log, (std::vector<std::string>{"s1 stay", "b stay"}));
 }
 
+// The queries' memo of cells against a walk of the grid each time: a runner stepping a
+// quarter unit at a time, its box's edges landing on cell edges over and over, meets the
+// same triggers and solids in the same order either way.
+TEST_F(PhysicsTest, TheQueryMemoMeetsWhatAWalkMeetsAcrossCellEdges) {
+    auto play = [](bool caches) {
+        engine::log::SetEcho(false);
+        Engine e;
+        std::vector<std::string> out;
+        engine::PhysicsOf(e).SetQueryCaches(caches);
+        // The field in a frame of its own, as a level is: the runner crossing cells then
+        // leaves the field's grid as it was, and the memo is asked again.
+        GameObject& field = e.CreateObject("field");
+        field.AddComponent<engine::PhysicsFrame>();
+        for (int x = -1; x < 5; ++x) {
+            for (int z = -1; z < 5; ++z) {
+                const std::string at = std::to_string(x) + "," + std::to_string(z);
+                GameObject& floor = e.CreateObject("floor" + at, &field.transform());
+                floor.transform().SetLocalPosition(glm::vec3(4.0f * x + 2.0f, -0.5f, 4.0f * z + 2.0f));
+                floor.AddComponent<BoxCollider>(glm::vec3(4, 1, 4));
+                if ((x + z) % 2 != 0) continue;
+                GameObject& pad = e.CreateObject("pad" + at, &field.transform());
+                pad.transform().SetLocalPosition(glm::vec3(4.0f * x + 2.0f, 0.5f, 4.0f * z + 2.0f));
+                pad.AddComponent<BoxCollider>(glm::vec3(4, 1, 4), glm::vec3(0.0f), true);
+                pad.AddComponent<Contacts>(&out);
+            }
+        }
+        GameObject& o = e.CreateObject("runner");
+        o.transform().SetPosition(glm::vec3(4.5f, 0.0f, 4.5f));  // its box's low edges on cell edges
+        CharacterMover& mover = o.AddComponent<CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+        o.AddComponent<Contacts>(&out);
+        // Out and back along x, then z, then both; pressed into the floor now and then.
+        const glm::vec3 steps[] = {{0.25f, 0, 0}, {-0.25f, 0, 0}, {0, 0, 0.25f}, {0, 0, -0.25f}, {0.25f, -0.25f, 0.25f}, {-0.25f, 0, -0.25f}};
+        for (int i = 0; i < 6 * 24; ++i) {
+            e.Step(1.0f / 60.0f);
+            mover.Move(steps[i / 24] * (i % 4 == 3 ? 2.0f : 1.0f));
+            const glm::vec3 p = o.transform().position();
+            out.push_back(std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + (mover.isGrounded() ? " grounded" : ""));
+        }
+        return out;
+    };
+    const std::vector<std::string> walked = play(false);
+    EXPECT_EQ(play(true), walked);
+    EXPECT_GT(std::count_if(walked.begin(), walked.end(), [](const std::string& l) { return l.starts_with("runner enter"); }), 4)
+        << "the runner crosses several pads";
+}
+
 TEST_F(PhysicsTest, OnlyPairsWithATriggerAndAMovingBodyAreReported) {
     // A kinematic body (a box trigger and a solid sphere of its own) among static colliders.
     GameObject& rocket = engine.CreateObject("rocket");
