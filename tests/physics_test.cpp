@@ -319,6 +319,90 @@ TEST_F(PhysicsTest, ContactsComeInTheOrderTheCollidersWereMade) {
     EXPECT_EQ(log, (std::vector<std::string>{"runner enter pad1", "runner enter pad2", "runner enter pad3"}));
 }
 
+// Only the components whose class has a callback are told, and those in the order they
+// were added, whichever callbacks the components around them have.
+TEST_F(PhysicsTest, EachComponentIsToldTheCallbacksItsClassHas) {
+    struct Named : Component {
+        Named(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+        std::vector<std::string>* log;
+        std::string name;
+    };
+    struct EntersOnly : Named {
+        using Named::Named;
+        void OnTriggerEnter(Collider&) override { log->push_back(name + " enter"); }
+    };
+    struct StaysOnly : Named {
+        using Named::Named;
+        void OnTriggerStay(Collider&) override { log->push_back(name + " stay"); }
+    };
+    struct Both : EntersOnly {  // Enter inherited
+        using EntersOnly::EntersOnly;
+        void OnTriggerStay(Collider&) override { log->push_back(name + " stay"); }
+    };
+    Box("pad", glm::vec3(0, 0.5f, 0), glm::vec3(2, 1, 2), nullptr, true);
+    CharacterMover& mover = Runner(glm::vec3(0, 0, 5));
+    GameObject& o = mover.gameObject();
+    o.AddComponent<StaysOnly>(&log, "s1");
+    o.AddComponent<Named>(&log, "plain");
+    o.AddComponent<EntersOnly>(&log, "e1");
+    o.AddComponent<Both>(&log, "b");
+    o.AddComponent<StaysOnly>(&log, "s2").SetEnabled(false);
+    o.AddComponent<EntersOnly>(&log, "e2");
+    Step();
+    mover.transform().SetPosition(glm::vec3(0, 0, 0));
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"e1 enter", "b enter", "e2 enter"}));
+    log.clear();
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"s1 stay", "b stay"}));
+}
+
+// The queries' memo of cells against a walk of the grid each time: a runner stepping a
+// quarter unit at a time, its box's edges landing on cell edges over and over, meets the
+// same triggers and solids in the same order either way.
+TEST_F(PhysicsTest, TheQueryMemoMeetsWhatAWalkMeetsAcrossCellEdges) {
+    auto play = [](bool caches) {
+        engine::log::SetEcho(false);
+        Engine e;
+        std::vector<std::string> out;
+        engine::PhysicsOf(e).SetQueryCaches(caches);
+        // The field in a frame of its own, as a level is: the runner crossing cells then
+        // leaves the field's grid as it was, and the memo is asked again.
+        GameObject& field = e.CreateObject("field");
+        field.AddComponent<engine::PhysicsFrame>();
+        for (int x = -1; x < 5; ++x) {
+            for (int z = -1; z < 5; ++z) {
+                const std::string at = std::to_string(x) + "," + std::to_string(z);
+                GameObject& floor = e.CreateObject("floor" + at, &field.transform());
+                floor.transform().SetLocalPosition(glm::vec3(4.0f * x + 2.0f, -0.5f, 4.0f * z + 2.0f));
+                floor.AddComponent<BoxCollider>(glm::vec3(4, 1, 4));
+                if ((x + z) % 2 != 0) continue;
+                GameObject& pad = e.CreateObject("pad" + at, &field.transform());
+                pad.transform().SetLocalPosition(glm::vec3(4.0f * x + 2.0f, 0.5f, 4.0f * z + 2.0f));
+                pad.AddComponent<BoxCollider>(glm::vec3(4, 1, 4), glm::vec3(0.0f), true);
+                pad.AddComponent<Contacts>(&out);
+            }
+        }
+        GameObject& o = e.CreateObject("runner");
+        o.transform().SetPosition(glm::vec3(4.5f, 0.0f, 4.5f));  // its box's low edges on cell edges
+        CharacterMover& mover = o.AddComponent<CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+        o.AddComponent<Contacts>(&out);
+        // Out and back along x, then z, then both; pressed into the floor now and then.
+        const glm::vec3 steps[] = {{0.25f, 0, 0}, {-0.25f, 0, 0}, {0, 0, 0.25f}, {0, 0, -0.25f}, {0.25f, -0.25f, 0.25f}, {-0.25f, 0, -0.25f}};
+        for (int i = 0; i < 6 * 24; ++i) {
+            e.Step(1.0f / 60.0f);
+            mover.Move(steps[i / 24] * (i % 4 == 3 ? 2.0f : 1.0f));
+            const glm::vec3 p = o.transform().position();
+            out.push_back(std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + (mover.isGrounded() ? " grounded" : ""));
+        }
+        return out;
+    };
+    const std::vector<std::string> walked = play(false);
+    EXPECT_EQ(play(true), walked);
+    EXPECT_GT(std::count_if(walked.begin(), walked.end(), [](const std::string& l) { return l.starts_with("runner enter"); }), 4)
+        << "the runner crosses several pads";
+}
+
 TEST_F(PhysicsTest, OnlyPairsWithATriggerAndAMovingBodyAreReported) {
     // A kinematic body (a box trigger and a solid sphere of its own) among static colliders.
     GameObject& rocket = engine.CreateObject("rocket");

@@ -23,10 +23,18 @@ class Hears : public Component {
 struct Follows : Starts {
     void OnAfterFrame() override {}
 };
+struct Touches : Component {
+    void OnTriggerEnter(Collider&) override {}
+};
+struct Stays : Touches {
+    void OnTriggerStay(Collider&) override {}
+};
 static_assert(Component::HooksOf<Plain>() == 0, "a class that overrides nothing is told nothing");
 static_assert(Component::HooksOf<Starts>() == Component::kHookStarted);
 static_assert(Component::HooksOf<Hears>() == Component::kHookActivation, "a private override is still seen");
 static_assert(Component::HooksOf<Follows>() == (Component::kHookStarted | Component::kHookAfterFrame), "a base's override is inherited");
+static_assert(Component::HooksOf<Touches>() == Component::kHookTriggerEnter);
+static_assert(Component::HooksOf<Stays>() == (Component::kHookTriggerEnter | Component::kHookTriggerStay));
 }  // namespace
 
 // ---------------------------------------------------------------- Transform

@@ -157,6 +157,10 @@ public:
     // level's particle emitters have a frame step, and no after-frame step to skip past).
     static constexpr uint8_t kHookFrame = 16;
     static constexpr uint8_t kHookAfterFrame = 32;
+    // The trigger callbacks: the physics step tells only the components whose class has
+    // one (a runner touching tiles every frame has a dozen components that ignore it).
+    static constexpr uint8_t kHookTriggerEnter = 64;
+    static constexpr uint8_t kHookTriggerStay = 128;
     template <class T>
     static constexpr uint8_t HooksOf() {
         // A class that leaves a step alone names the base's own one here; one that declares
@@ -170,6 +174,9 @@ public:
         if constexpr (!requires { { &T::OnDestroyed } -> std::same_as<Step>; }) hooks |= kHookDestroyed;
         if constexpr (!requires { { &T::OnFrame } -> std::same_as<Step>; }) hooks |= kHookFrame;
         if constexpr (!requires { { &T::OnAfterFrame } -> std::same_as<Step>; }) hooks |= kHookAfterFrame;
+        using Touch = void (Component::*)(Collider&);
+        if constexpr (!requires { { &T::OnTriggerEnter } -> std::same_as<Touch>; }) hooks |= kHookTriggerEnter;
+        if constexpr (!requires { { &T::OnTriggerStay } -> std::same_as<Touch>; }) hooks |= kHookTriggerStay;
         return hooks;
     }
 
@@ -231,7 +238,10 @@ private:
     uint8_t hooks_ = kHookCreated | kHookActivation | kHookStarted | kHookDestroyed;
     bool frameAsleep_ : 1 = false;  // see SetFrameAsleep
     // Nothing to tell: no lifecycle step of its own, no frame steps, no service keeps it.
-    bool inert() const { return hooks_ == 0 && !frameSteps_ && kind_ == 0; }
+    // (Trigger callbacks come from the physics step whatever the lifecycle did.)
+    bool inert() const {
+        return (hooks_ & ~(kHookTriggerEnter | kHookTriggerStay)) == 0 && !frameSteps_ && kind_ == 0;
+    }
 };
 
 // The components of one object, in the order they were added. The first few sit inside

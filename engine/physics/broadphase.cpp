@@ -17,6 +17,10 @@ class PhysicsDispatch {
 public:
     static void Enter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
     static void Stay(Component& c, Collider& other) { c.OnTriggerStay(other); }
+    // Whether c's class has the callback at all (see Component::HooksOf).
+    static bool Hears(const Component& c, bool enter) {
+        return (c.hooks_ & (enter ? Component::kHookTriggerEnter : Component::kHookTriggerStay)) != 0;
+    }
 };
 
 }  // namespace engine
@@ -610,13 +614,6 @@ void World::MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit
         Query(frame, box, NextStamp(), visit, solidsOnly);
         return;
     }
-    glm::ivec3 lo, hi;
-    for (int k = 0; k < 3; ++k) {
-        lo[k] = CellBelow(clipped.min[k]);
-        hi[k] = CellOf(clipped.max[k]);
-    }
-    const bool inRange = CellCount(lo, hi) <= kMaxQueryCells && lo.x > -kMaxMemoCell && lo.y > -kMaxMemoCell && lo.z > -kMaxMemoCell &&
-                         hi.x < kMaxMemoCell && hi.y < kMaxMemoCell && hi.z < kMaxMemoCell;
     QueryMemo* m = nullptr;
     for (QueryMemo& e : queryMemos_) {
         if (e.asker == asker && e.frame == frame && e.solidsOnly == solidsOnly) {
@@ -624,12 +621,37 @@ void World::MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit
             break;
         }
     }
-    if (!m) {
-        m = &queryMemos_[nextQueryMemo_];
-        nextQueryMemo_ = (nextQueryMemo_ + 1) % kQueryMemos;
-        *m = QueryMemo{asker, frame, solidsOnly, false, g.membership - 1, lo, hi, std::move(m->items)};
+    // A box still within the memo's cells (each edge strictly inside the span its cell
+    // answers for, as CellBelow and CellOf count) is told so without working its cells out:
+    // the asker's box moves a little each frame.
+    auto inMemoCells = [&clipped](const QueryMemo& e) {
+        for (int k = 0; k < 3; ++k) {
+            const float a = clipped.min[k] * (1.0f / kCellSize), z = clipped.max[k] * (1.0f / kCellSize);
+            if (!(a > static_cast<float>(e.lo[k]) && a <= static_cast<float>(e.lo[k] + 1))) return false;
+            if (!(z >= static_cast<float>(e.hi[k]) && z < static_cast<float>(e.hi[k] + 1))) return false;
+        }
+        return true;
+    };
+    glm::ivec3 lo, hi;
+    bool current = m && m->filled && m->membership == g.membership && inMemoCells(*m);  // filled only in range
+    bool inRange = true;
+    if (current) {
+        lo = m->lo;
+        hi = m->hi;
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = CellBelow(clipped.min[k]);
+            hi[k] = CellOf(clipped.max[k]);
+        }
+        inRange = CellCount(lo, hi) <= kMaxQueryCells && lo.x > -kMaxMemoCell && lo.y > -kMaxMemoCell && lo.z > -kMaxMemoCell &&
+                  hi.x < kMaxMemoCell && hi.y < kMaxMemoCell && hi.z < kMaxMemoCell;
+        if (!m) {
+            m = &queryMemos_[nextQueryMemo_];
+            nextQueryMemo_ = (nextQueryMemo_ + 1) % kQueryMemos;
+            *m = QueryMemo{asker, frame, solidsOnly, false, g.membership - 1, lo, hi, std::move(m->items)};
+        }
+        current = m->filled && m->membership == g.membership && m->lo == lo && m->hi == hi;
     }
-    const bool current = m->filled && m->membership == g.membership && m->lo == lo && m->hi == hi;
     if (!current) {
         // Filled only when what the grid holds stood still since the asker's last look.
         if (!inRange || m->membership != g.membership) {
@@ -913,6 +935,8 @@ void World::Step() {
         GameObject& object = self->gameObject();
         const Handle objectHandle = object.handle();
         for (std::size_t k = 0; k < object.components().size(); ++k) {
+            // One whose class ignores the call is passed over: the checks below only guard a call.
+            if (!PhysicsDispatch::Hears(*object.components()[k], pair.enter)) continue;
             if (pairs_[i].dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
             if (!handles::Alive(objectHandle)) return;
             Component* comp = object.components()[k].get();
