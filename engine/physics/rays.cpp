@@ -1,0 +1,396 @@
+#include "engine/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+
+#include "engine/physics/cells.h"
+#include "engine/physics/grid_queries.h"
+#include "engine/physics/physics.h"
+
+namespace engine::physics_detail {
+namespace {
+
+constexpr int kMaxRayChunks = 4096;
+
+bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
+            continue;
+        }
+        float ta = (box.min[i] - o[i]) / d[i];
+        float tb = (box.max[i] - o[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- World: rays
+
+namespace {
+
+constexpr uint32_t kMemoEntries = 256;       // power of two
+constexpr uint32_t kFineEntries = 2048;      // power of two
+constexpr std::size_t kMemoItems = 8192;     // then the memo starts afresh
+constexpr std::size_t kFineItems = 4096;
+constexpr uint32_t kMemoShapes = 512;        // power of two
+constexpr int64_t kMaxMemoCells = 64;
+constexpr int kFineShift = 1;                // 1 << kFineShift fine cells a cell along each axis
+constexpr float kFinePerCell = static_cast<float>(1 << kFineShift);
+constexpr float kFineLimit = 1.0e6f;         // beyond it the cell maths may clamp: the coarse list alone
+
+// As CellOf and CellBelow, in cells of kCellSize / kFinePerCell, worked from the very value
+// those scale v to (v / kCellSize, then times a power of two, exact): a grid cell is then
+// exactly the fine cells whose index >> kFineShift is its index.
+inline int FineOf(float v) {
+    const float x = v * (1.0f / kCellSize) * kFinePerCell;
+    const int i = static_cast<int>(x);
+    return i - static_cast<int>(x < static_cast<float>(i));
+}
+inline int FineBelow(float v) {
+    const float x = v * (1.0f / kCellSize) * kFinePerCell;
+    const int i = static_cast<int>(x);
+    return i - static_cast<int>(x <= static_cast<float>(i));
+}
+
+inline uint32_t RangeHash(glm::ivec3 lo, glm::ivec3 hi) {
+    const uint32_t h = static_cast<uint32_t>(lo.x) * 0x9E3779B1u + static_cast<uint32_t>(lo.y) * 0x85EBCA77u +
+                       static_cast<uint32_t>(lo.z) * 0xC2B2AE3Du + static_cast<uint32_t>(hi.x - lo.x) * 0x27D4EB2Fu +
+                       static_cast<uint32_t>(hi.y - lo.y) * 0x165667B1u + static_cast<uint32_t>(hi.z - lo.z);
+    return h ^ (h >> 16);
+}
+
+}  // namespace
+
+const World::RayMemo::Entry& World::CoarseEntry(Grid& g, glm::ivec3 lo, glm::ivec3 hi) {
+    RayMemo& m = g.rays;
+    RayMemo::Entry& e = m.entries[RangeHash(lo, hi) & (kMemoEntries - 1)];
+    if (e.generation == m.generation && e.lo == lo && e.hi == hi) return e;
+    e.generation = m.generation;
+    e.lo = lo;
+    e.hi = hi;
+    e.first = static_cast<uint32_t>(m.items.size());
+    auto add = [&](uint32_t i) {
+        const Proxy& p = proxies_[i];
+        m.items.push_back({p.bounds, i, p.layer, !Finite(p.bounds)});
+    };
+    for (uint32_t k : LargeSolids(g)) {
+        const uint32_t i = g.large[k];
+        if (proxies_[i].live) add(i);
+    }
+    const uint32_t stamp = NextStamp();
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) {
+                for (uint32_t c = g.heads[Bucket(g, x, y, z)]; c != kNone; c = chunks_[c].next) {
+                    const Chunk& ch = chunks_[c];
+                    for (uint32_t k = 0; k < ch.count; ++k) {
+                        const uint32_t i = ch.items[k];
+                        Proxy& p = proxies_[i];
+                        if (p.stamp == stamp || !p.live || p.trigger) continue;
+                        p.stamp = stamp;
+                        add(i);
+                    }
+                }
+            }
+        }
+    }
+    e.count = static_cast<uint32_t>(m.items.size()) - e.first;
+    return e;
+}
+
+const World::RayCandidate* World::CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count) {
+    Grid& g = f.grid;
+    RayMemo& m = g.rays;
+    if (clipped.min.x > clipped.max.x || clipped.min.y > clipped.max.y || clipped.min.z > clipped.max.z) return nullptr;
+    if (!Finite(clipped)) return nullptr;
+    glm::ivec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = CellBelow(clipped.min[k]);
+        hi[k] = CellOf(clipped.max[k]);
+    }
+    if (CellCount(lo, hi) > kMaxMemoCells) return nullptr;
+    if (m.items.size() > kMemoItems - 256) ResetRayMemo(f);
+    const RayMemo::Entry& e = CoarseEntry(g, lo, hi);
+    count = e.count;
+    return m.items.data() + e.first;
+}
+
+const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count) {
+    Grid& g = f.grid;
+    RayMemo& m = g.rays;
+    // Kept only for a range the coarse memo takes, so a kept one needs no more tests.
+    const glm::ivec3 lo{flo.x >> kFineShift, flo.y >> kFineShift, flo.z >> kFineShift};
+    const glm::ivec3 hi{fhi.x >> kFineShift, fhi.y >> kFineShift, fhi.z >> kFineShift};
+    if (CellCount(lo, hi) > kMaxMemoCells) return nullptr;
+    if (m.items.size() > kMemoItems - 256 || m.fineItems.size() > kFineItems - 256) ResetRayMemo(f);
+    const RayMemo::Entry& e = CoarseEntry(g, lo, hi);
+    fe.generation = m.generation;
+    fe.lo = flo;
+    fe.hi = fhi;
+    fe.first = static_cast<uint32_t>(m.fineItems.size());
+    // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
+    // its finite members), and so the fine cells around it; the unbounded ones stay in.
+    // Widened by a hair: v / kCellSize may round to zero for the tiniest v.
+    constexpr float kFineSize = kCellSize / kFinePerCell, kHair = 1e-30f;
+    const Aabb cells{glm::vec3(flo) * kFineSize - kHair, glm::vec3(fhi + 1) * kFineSize + kHair};
+    const RayCandidate* const items = m.items.data() + e.first;
+    for (uint32_t k = 0; k < e.count; ++k) {
+        if (items[k].unbounded || Overlaps(items[k].bounds, cells)) m.fineItems.push_back(items[k]);
+    }
+    fe.count = static_cast<uint32_t>(m.fineItems.size()) - fe.first;
+    count = fe.count;
+    return m.fineItems.data() + fe.first;
+}
+
+inline const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aabb& box, uint32_t& count) {
+    Frame& f = frames_[frame];
+    Grid& g = f.grid;
+    RayMemo& m = g.rays;
+    if (m.gridVersion != g.version || m.matrixVersion != f.matrixVersion || m.entries.empty()) ResetRayMemo(f);
+    // The cells exactly as Query finds them.
+    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (!m.fineCells) return CoarseCandidates(f, clipped, count);
+    // The grid's bounds are finite here, so a clipped side is infinite only where it is also
+    // empty: one test per axis finds both (and a NaN).
+    if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return nullptr;
+    const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
+    const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+    RayMemo::Entry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+    if (fe.generation != m.generation || fe.lo != flo || fe.hi != fhi) return FillFine(f, flo, fhi, fe, count);
+    count = fe.count;
+    return m.fineItems.data() + fe.first;
+}
+
+void World::ResetRayMemo(Frame& f) {
+    Grid& g = f.grid;
+    RayMemo& m = g.rays;
+    if (m.entries.empty()) {
+        m.entries.resize(kMemoEntries);
+        m.items.reserve(kMemoItems);
+        m.fine.resize(kFineEntries);
+        m.fineItems.reserve(kFineItems);
+        m.shapes.resize(kMemoShapes);
+    }
+    m.gridVersion = g.version;
+    m.matrixVersion = f.matrixVersion;
+    if (++m.generation == 0) {
+        for (RayMemo::Entry& e : m.entries) e.generation = 0;
+        for (RayMemo::Entry& e : m.fine) e.generation = 0;
+        for (RayMemo::WorldShapeSlot& s : m.shapes) s.generation = 0;
+        m.generation = 1;
+    }
+    m.items.clear();
+    m.fineItems.clear();
+    // Every box asked about lies inside the grid's bounds (it is clipped to them).
+    const glm::vec3 far = glm::max(glm::abs(g.bounds.min), glm::abs(g.bounds.max));
+    m.fineCells = far.x < kFineLimit && far.y < kFineLimit && far.z < kFineLimit;
+}
+
+template <class Visit>
+bool World::MemoQuery(uint32_t frame, const Aabb& box, Visit&& visit) {
+    uint32_t count = 0;
+    const RayCandidate* const items = MemoCandidates(frame, box, count);
+    if (!items) return false;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (Overlaps(items[k].bounds, box)) visit(items[k]);
+    }
+    return true;
+}
+
+inline const Shape& World::MemoShape(RayMemo& m, uint32_t i) {
+    RayMemo::WorldShapeSlot& slot = m.shapes[i & (kMemoShapes - 1)];
+    if (slot.proxy != i || slot.generation != m.generation) {
+        slot.proxy = i;
+        slot.generation = m.generation;
+        slot.shape = WorldShape(proxies_[i]);
+    }
+    return slot.shape;
+}
+
+inline glm::vec3 World::LocalDirection(Frame& f, glm::vec3 dir) {
+    RayMemo& m = f.grid.rays;
+    // Compared bit for bit: -0 and 0 carry into different signs of zero.
+    if (m.dirMatrixVersion != f.matrixVersion || std::memcmp(&m.worldDir, &dir, sizeof dir) != 0) {
+        m.dirMatrixVersion = f.matrixVersion;
+        m.worldDir = dir;
+        m.localDir = glm::vec3(f.fromWorld * glm::vec4(dir, 0.0f));
+        m.localDirNearUnit = glm::dot(m.localDir, m.localDir) <= 1.0001f;
+    }
+    return m.localDir;
+}
+
+inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
+    // The general path's steps for a turned frame and a ray under a cell long, each with the
+    // very same arithmetic (the origin as fromWorld * vec4(origin, 1) makes it, the clip as
+    // ClipRay does it), written out so that nothing is done twice.
+    Frame& fr = frames_[f];
+    const glm::mat4& m = fr.fromWorld;
+    float o[3], d[3];
+    {
+        const glm::vec3 ld = LocalDirection(fr, dir);
+        if (!fr.grid.rays.localDirNearUnit) return false;
+        for (int i = 0; i < 3; ++i) {
+            o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
+            d[i] = ld[i];
+        }
+    }
+    const Aabb& bounds = fr.grid.bounds;
+    float t0 = 0.0f, t1 = best;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < bounds.min[i] || o[i] > bounds.max[i]) return true;  // misses the frame
+            continue;
+        }
+        float ta = (bounds.min[i] - o[i]) / d[i];
+        float tb = (bounds.max[i] - o[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return true;
+    }
+    if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
+    Aabb box;
+    for (int i = 0; i < 3; ++i) {
+        const float a = o[i] + d[i] * t0, b = o[i] + d[i] * t1;
+        box.min[i] = std::min(a, b);
+        box.max[i] = std::max(a, b);
+    }
+    uint32_t count = 0;
+    const RayCandidate* const items = MemoCandidates(f, box, count);
+    if (!items) return false;
+    RayMemo& memo = fr.grid.rays;
+    for (uint32_t k = 0; k < count; ++k) {
+        const RayCandidate& c = items[k];
+        if (!Overlaps(c.bounds, box) || !InMask(c.layer, mask)) continue;
+        const Shape& s = MemoShape(memo, c.proxy);
+        float dist = 0.0f;
+        glm::vec3 normal{0.0f};
+        const bool hits = s.kind == Kind::Box ? RaycastBox(s, origin, dir, best, dist, normal) : physics_detail::Raycast(s, origin, dir, best, dist, normal);
+        if (!hits) continue;
+        best = dist;
+        found = true;
+        hit.distance = dist;
+        hit.point = origin + dir * dist;
+        hit.normal = normal;
+        hit.collider = proxies_[c.proxy].collider;
+    }
+    return true;
+}
+
+bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit) {
+    // A unit direction (the usual straight down or sideways) is its own length and its own
+    // normal: the square root and the divisions, which every later step waits for, are
+    // skipped with the very same values.
+    const float dirLen2 = glm::dot(direction, direction);
+    const float dirLen = dirLen2 == 1.0f ? 1.0f : glm::length(direction);
+    if (!(dirLen > 0.0f) || !(length > 0.0f) || !std::isfinite(dirLen)) return false;
+    Sync();
+    if (GameObject::layerVersion() != layersSeen_) RefreshLayers();
+    const glm::vec3 dir = dirLen == 1.0f ? direction : direction / dirLen;
+    float best = length;
+    bool found = false;
+    Frame* const frames = frames_.data();  // a ray neither adds nor drops a frame
+    const uint32_t frameCount = static_cast<uint32_t>(frames_.size());
+    for (uint32_t f = 0; f < frameCount; ++f) {
+        Frame& fr = frames[f];
+        if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & mask) == 0) continue;
+        if (queryCaches_ && !fr.identity && ShortRayThroughMemo(f, origin, dir, mask, best, found, hit)) continue;
+        RayInFrame(f, origin, dir, mask, best, found, hit);
+    }
+    return found;
+}
+
+void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
+    Frame& fr = frames_[f];
+    const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
+    const glm::vec3 d = fr.identity ? dir : LocalDirection(fr, dir);
+    float t0 = 0.0f, t1 = best;
+    if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) return;
+    // Walk the ray in pieces about a cell long; a hit inside a piece is found by that
+    // piece's query, so the first piece that ends beyond the best hit is the last.
+    // A ray well under a cell long (|d| stays within rounding of 1) is one piece,
+    // without working the piece length out.
+    const bool short_ = t1 - t0 <= 0.99f * kCellSize && glm::dot(d, d) <= 1.0001f;
+    float chunk = 0.0f;
+    if (!short_) {
+        chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+        chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+    }
+    const bool memoShapes = queryCaches_ && !fr.identity;
+    auto take = [&](uint32_t i, float dist, glm::vec3 normal) {
+        best = dist;
+        found = true;
+        hit.distance = dist;
+        hit.point = origin + dir * dist;
+        hit.normal = normal;
+        hit.collider = proxies_[i].collider;
+    };
+    auto test = [&](uint32_t i) {
+        float dist = 0.0f;
+        glm::vec3 normal{0.0f};
+        bool hits;
+        if (memoShapes) {
+            const Shape& s = QueryShape(i);
+            hits = s.kind == Kind::Box ? RaycastBox(s, origin, dir, best, dist, normal) : physics_detail::Raycast(s, origin, dir, best, dist, normal);
+        } else {
+            hits = physics_detail::Raycast(WorldShape(proxies_[i]), origin, dir, best, dist, normal);
+        }
+        if (hits) take(i, dist, normal);
+    };
+    if (queryCaches_ && (short_ || t0 + chunk >= t1)) {
+        // One piece (every short ray): the memo's list stands for the walk.
+        const glm::vec3 pa = o + d * t0, pb = o + d * t1;
+        const Aabb box{glm::min(pa, pb), glm::max(pa, pb)};
+        if (memoShapes) {
+            // A turned frame (the level): its world shapes are kept beside the list.
+            uint32_t count = 0;
+            const RayCandidate* const items = MemoCandidates(f, box, count);
+            if (items) {
+                RayMemo& m = fr.grid.rays;
+                for (uint32_t k = 0; k < count; ++k) {
+                    const RayCandidate& c = items[k];
+                    if (!Overlaps(c.bounds, box) || !InMask(c.layer, mask)) continue;
+                    const Shape& s = MemoShape(m, c.proxy);
+                    float dist = 0.0f;
+                    glm::vec3 normal{0.0f};
+                    const bool hits = s.kind == Kind::Box ? RaycastBox(s, origin, dir, best, dist, normal)
+                                                          : physics_detail::Raycast(s, origin, dir, best, dist, normal);
+                    if (hits) take(c.proxy, dist, normal);
+                }
+                return;
+            }
+        } else {
+            const bool memoised = MemoQuery(f, box, [&](const RayCandidate& c) {
+                if (InMask(c.layer, mask)) test(c.proxy);
+            });
+            if (memoised) return;
+        }
+    }
+    if (short_) {  // walked after all: the pieces as ever
+        chunk = kCellSize / std::max(glm::length(d), 1e-6f);
+        chunk = std::max(chunk, (t1 - t0) / static_cast<float>(kMaxRayChunks));
+    }
+    const uint32_t stamp = NextStamp();
+    for (float ta = t0; ta <= t1;) {
+        const float tb = std::min(t1, ta + chunk);
+        const glm::vec3 pa = o + d * ta, pb = o + d * tb;
+        Query(f, Aabb{glm::min(pa, pb), glm::max(pa, pb)}, stamp, [&](uint32_t i) {
+            const Proxy& p = proxies_[i];
+            if (p.trigger || !InMask(p.layer, mask)) return;
+            test(i);
+        }, true);
+        if (found && best <= tb) break;
+        if (tb >= t1) break;
+        ta = tb;
+    }
+}
+
+}  // namespace engine::physics_detail
