@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -19,9 +20,11 @@ using namespace engine::ui;
 class PointerProbe : public engine::Component {
 public:
     int presses = 0, releases = 0, heldFrames = 0;
+    std::function<void()> duringStep;  // run once, in the next frame step
 
 protected:
     void OnFrame() override {
+        if (duringStep) std::exchange(duringStep, nullptr)();
         const engine::Input& in = engine().input();
         presses += in.PointerPressed();
         releases += in.PointerReleased();
@@ -268,6 +271,31 @@ TEST_F(UiTest, AKeptLayoutShowsWhatAFreshOneWouldAfterEveryChange) {
     Step();
     Tap({360, 400 * canvas->ScaleFor({720, 1280})});
     EXPECT_EQ(clicks, 1);
+}
+
+// Between two steps the canvases' lists are the last layout's; a tool reading them then (the
+// sim's press queue asks FindElement for a button before each frame) must never meet an
+// element freed since, nor one switched off.
+TEST_F(UiTest, AListReadBetweenStepsHoldsNoElementGoneSince) {
+    Image& stays = Add<Image>("Stays", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    Image& freed = Add<Image>("Freed", {0.5f, 0.5f}, {0, 150}, {100, 100});
+    Image& hidden = Add<Image>("Hidden", {0.5f, 0.5f}, {0, -150}, {100, 100});
+    Image& child = Add<Image>("Child", {0.5f, 0.5f}, {0, 0}, {50, 50}, &hidden.gameObject());
+    Step();
+    ASSERT_EQ(canvas->elements().size(), 4u);
+    const Element* gone[] = {&freed, &hidden, &child};
+    // Done by the game during a step, after the dispatch has laid the canvas out.
+    probe->duringStep = [&] {
+        engine.Destroy(freed.gameObject());
+        hidden.gameObject().SetActive(false);  // its child goes with it
+    };
+    Step();  // the destroyed object is freed at the end of this step
+    for (const Element* e : canvas->elements()) {
+        for (const Element* g : gone) EXPECT_NE(e, g);
+    }
+    EXPECT_EQ(engine::ui::FindElement(engine, "Stays"), &stays);
+    EXPECT_EQ(engine::ui::FindElement(engine, "Freed"), nullptr);
+    EXPECT_EQ(engine::ui::FindElement(engine, "Child"), nullptr);
 }
 
 TEST_F(UiTest, DrawListHasVisibleImagesAndTextsInDrawOrderWithGroupOpacity) {

@@ -231,10 +231,13 @@ float Canvas::ScaleFor(glm::vec2 screen) const {
     return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
 }
 
-void detail::ChangedInCanvases(const GameObject& object) {
+void detail::ChangedInCanvases(const GameObject& object, const Element* gone) {
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         for (const auto& c : t->gameObject().components()) {
-            if (c->kind() == kKindCanvas) ++static_cast<Canvas*>(c.get())->changes_;
+            if (c->kind() != kKindCanvas) continue;
+            Canvas& canvas = *static_cast<Canvas*>(c.get());
+            ++canvas.changes_;
+            if (gone) std::erase(canvas.elements_, gone);
         }
     }
 }

@@ -108,10 +108,14 @@ struct Rect {
 
 enum class Align { Left, Center, Right };
 
+class Element;
+
 namespace detail {
 // Tells every canvas on this object or above it that its next layout must be made afresh:
-// an element or group there was switched on or off, added or destroyed.
-void ChangedInCanvases(const GameObject& object);
+// an element or group there was switched on or off, added or destroyed. An element that
+// goes (switched off, or destroyed and soon freed) leaves their lists at once, as one read
+// before the next layout must not meet it.
+void ChangedInCanvases(const GameObject& object, const Element* gone = nullptr);
 // The same for a group's opacity or presence, which also dims any canvas below it.
 void GroupChanged(const GameObject& object);
 // Grows with every GroupChanged: a canvas then multiplies the groups above it again.
@@ -169,7 +173,7 @@ public:
 
 protected:
     void OnActivated() override { detail::ChangedInCanvases(gameObject()); }
-    void OnDeactivated() override { detail::ChangedInCanvases(gameObject()); }
+    void OnDeactivated() override { detail::ChangedInCanvases(gameObject(), this); }
 
 private:
     friend class Canvas;
@@ -405,7 +409,7 @@ protected:
 
 private:
     friend class Element;
-    friend void detail::ChangedInCanvases(const GameObject&);
+    friend void detail::ChangedInCanvases(const GameObject&, const Element*);
     // What the last layout read besides the elements' own fields, compared as bytes.
     struct Inputs {
         glm::vec2 screen{-1.0f};
