@@ -16,6 +16,23 @@ inline constexpr int64_t kMaxQueryCells = 2048;  // bigger queries scan every bu
 inline bool InMask(uint8_t layer, uint32_t mask) { return layer != kNoLayer && ((mask >> layer) & 1u) != 0; }
 
 template <class Visit>
+void World::ForEachInBucket(uint32_t head, Visit&& visit) const {
+    for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
+        const Chunk& ch = chunks_[c];
+        for (uint32_t k = 0; k < ch.count; ++k) visit(ch.items[k]);
+    }
+}
+
+template <class Visit>
+void World::ForEachInCells(const Grid& g, glm::ivec3 lo, glm::ivec3 hi, Visit&& visit) const {
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) ForEachInBucket(g.heads[Bucket(g, x, y, z)], visit);
+        }
+    }
+}
+
+template <class Visit>
 void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly) {
     Grid& g = frames_[frame].grid;
     if (!g.hasBounds) return;
@@ -49,29 +66,19 @@ void World::Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit
         lo[k] = CellBelow(clipped.min[k]);
         hi[k] = CellOf(clipped.max[k]);
     }
-    auto scanBucket = [&](uint32_t head) {
-        for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
-            const Chunk& ch = chunks_[c];
-            for (uint32_t k = 0; k < ch.count; ++k) {
-                const uint32_t i = ch.items[k];
-                Proxy& p = proxies_[i];
-                // Stamped only once visited: a ray walked in pieces shares one stamp, and
-                // a collider rejected by an earlier piece may still lie in a later one.
-                if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) continue;
-                p.stamp = stamp;
-                visit(i);
-            }
-        }
+    auto entry = [&](uint32_t i) {
+        Proxy& p = proxies_[i];
+        // Stamped only once visited: a ray walked in pieces shares one stamp, and a collider
+        // rejected by an earlier piece may still lie in a later one.
+        if (p.stamp == stamp || !p.live || !Overlaps(p.bounds, box)) return;
+        p.stamp = stamp;
+        visit(i);
     };
     if (CellCount(lo, hi) > kMaxQueryCells) {
-        for (uint32_t head : g.heads) scanBucket(head);
+        for (uint32_t head : g.heads) ForEachInBucket(head, entry);
         return;
     }
-    for (int x = lo.x; x <= hi.x; ++x) {
-        for (int y = lo.y; y <= hi.y; ++y) {
-            for (int z = lo.z; z <= hi.z; ++z) scanBucket(g.heads[Bucket(g, x, y, z)]);
-        }
-    }
+    ForEachInCells(g, lo, hi, entry);
 }
 
 template <class Visit>
@@ -173,21 +180,12 @@ void World::MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit
             for (std::size_t k = 0; k < g.large.size(); ++k) addLarge(k);
         }
         const uint32_t stamp = NextStamp();
-        for (int x = lo.x; x <= hi.x; ++x) {
-            for (int y = lo.y; y <= hi.y; ++y) {
-                for (int z = lo.z; z <= hi.z; ++z) {
-                    for (uint32_t c = g.heads[Bucket(g, x, y, z)]; c != kNone; c = chunks_[c].next) {
-                        const Chunk& ch = chunks_[c];
-                        for (uint32_t k = 0; k < ch.count; ++k) {
-                            Proxy& p = proxies_[ch.items[k]];
-                            if (p.stamp == stamp) continue;
-                            p.stamp = stamp;
-                            add(ch.items[k]);
-                        }
-                    }
-                }
-            }
-        }
+        ForEachInCells(g, lo, hi, [&](uint32_t i) {
+            Proxy& p = proxies_[i];
+            if (p.stamp == stamp) return;
+            p.stamp = stamp;
+            add(i);
+        });
         if (!fits) {
             Query(frame, box, NextStamp(), visit, solidsOnly);
             return;

@@ -86,22 +86,12 @@ const World::RayMemo::Entry& World::CoarseEntry(Grid& g, glm::ivec3 lo, glm::ive
         if (proxies_[i].live) add(i);
     }
     const uint32_t stamp = NextStamp();
-    for (int x = lo.x; x <= hi.x; ++x) {
-        for (int y = lo.y; y <= hi.y; ++y) {
-            for (int z = lo.z; z <= hi.z; ++z) {
-                for (uint32_t c = g.heads[Bucket(g, x, y, z)]; c != kNone; c = chunks_[c].next) {
-                    const Chunk& ch = chunks_[c];
-                    for (uint32_t k = 0; k < ch.count; ++k) {
-                        const uint32_t i = ch.items[k];
-                        Proxy& p = proxies_[i];
-                        if (p.stamp == stamp || !p.live || p.trigger) continue;
-                        p.stamp = stamp;
-                        add(i);
-                    }
-                }
-            }
-        }
-    }
+    ForEachInCells(g, lo, hi, [&](uint32_t i) {
+        Proxy& p = proxies_[i];
+        if (p.stamp == stamp || !p.live || p.trigger) return;
+        p.stamp = stamp;
+        add(i);
+    });
     e.count = static_cast<uint32_t>(m.items.size()) - e.first;
     return e;
 }

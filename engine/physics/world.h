@@ -363,6 +363,12 @@ private:
     void Reserve(uint32_t frame, uint32_t entries);
     void Rehash(uint32_t frame, uint32_t buckets);
     uint32_t NextStamp();
+    // Every entry of a bucket, or of the buckets of cells lo..hi, in the grid's order (x, then
+    // y, then z; a bucket's chunks in turn): a collider in several cells comes once for each.
+    template <class Visit>
+    void ForEachInBucket(uint32_t head, Visit&& visit) const;
+    template <class Visit>
+    void ForEachInCells(const Grid& g, glm::ivec3 lo, glm::ivec3 hi, Visit&& visit) const;
     // solidsOnly: the visit ignores triggers anyway, so large ones are not even visited.
     template <class Visit>
     void Query(uint32_t frame, const Aabb& box, uint32_t stamp, Visit&& visit, bool solidsOnly = false);
