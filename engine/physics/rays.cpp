@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kMaxRayChunks = 4096;
 
-bool ClipRay(glm::vec3 o, glm::vec3 d, const Aabb& box, float& t0, float& t1) {
+// Any three indexable floats: the short-ray path keeps its point and direction in plain
+// arrays, which a glm::vec3 made for the call would spill to memory.
+template <class V>
+bool ClipRay(const V& o, const V& d, const Aabb& box, float& t0, float& t1) {
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d[i]) < 1e-12f) {
             if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
@@ -219,8 +222,8 @@ inline glm::vec3 World::LocalDirection(Frame& f, glm::vec3 dir) {
 
 inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
     // The general path's steps for a turned frame and a ray under a cell long, each with the
-    // very same arithmetic (the origin as fromWorld * vec4(origin, 1) makes it, the clip as
-    // ClipRay does it), written out so that nothing is done twice.
+    // very same arithmetic (the origin as fromWorld * vec4(origin, 1) makes it), written out
+    // so that nothing is done twice.
     Frame& fr = frames_[f];
     const glm::mat4& m = fr.fromWorld;
     float o[3], d[3];
@@ -232,20 +235,8 @@ inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 d
             d[i] = ld[i];
         }
     }
-    const Aabb& bounds = fr.grid.bounds;
     float t0 = 0.0f, t1 = best;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-12f) {
-            if (o[i] < bounds.min[i] || o[i] > bounds.max[i]) return true;  // misses the frame
-            continue;
-        }
-        float ta = (bounds.min[i] - o[i]) / d[i];
-        float tb = (bounds.max[i] - o[i]) / d[i];
-        if (ta > tb) std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-        if (t0 > t1) return true;
-    }
+    if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
     if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
     Aabb box;
     for (int i = 0; i < 3; ++i) {
