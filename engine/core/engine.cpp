@@ -51,7 +51,7 @@ void Engine::StartPhase() {
         c->queuedForStart_ = false;
         if (c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
-        if (c->frameSteps_ && (c->hooks_ & Component::kHookFrame)) frameListStale_ = true;
+        if (c->hasFrameStep()) frameListStale_ = true;
         c->OnStarted();
     }
     startQueue_.clear();
@@ -108,7 +108,7 @@ void Engine::ListAwake() {
     awakeFrame_.clear();
     for (std::size_t i = 0; i < frameComponents_.size(); ++i) {
         const Component* c = frameComponents_[i];
-        if (c->started_ && c->active_ && !c->frameAsleep_) awakeFrame_.push_back(static_cast<uint32_t>(i));
+        if (c->awakeForFrame()) awakeFrame_.push_back(static_cast<uint32_t>(i));
     }
 }
 
@@ -122,11 +122,11 @@ void Engine::RunFrameSteps() {
     for (std::size_t k = 0; k < awakeFrame_.size(); ++k) {
         const std::size_t i = awakeFrame_[k];
         Component* c = frameComponents_[i];
-        if (c->started_ && c->active_ && !c->frameAsleep_) c->OnFrame();
+        if (c->awakeForFrame()) c->OnFrame();
         if (!frameListStale_) continue;
         for (std::size_t j = i + 1; j < n; ++j) {
             Component* d = frameComponents_[j];
-            if (d->started_ && d->active_ && !d->frameAsleep_) d->OnFrame();
+            if (d->awakeForFrame()) d->OnFrame();
         }
         return;
     }

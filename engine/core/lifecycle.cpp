@@ -71,7 +71,7 @@ void Engine::OnComponentAttached(Component& c) {
         return;
     }
     MakeHeard(*c.owner_);
-    if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) {
+    if (c.hasFrameStep()) {
         frameComponents_.push_back(&c);  // it joins the frame step once started (StartPhase)
     }
     if (c.frameSteps_ && (c.hooks_ & Component::kHookAfterFrame)) afterFrameComponents_.push_back(&c);
@@ -96,7 +96,7 @@ void Engine::NotifyActivation(Component& c) {
     c.active_ = now;
     if (now) {
         // It may have frame work again (switching off needs no new list).
-        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) frameListStale_ = true;
+        if (c.hasFrameStep()) frameListStale_ = true;
         ++activations_;
         if (c.hooks_ & Component::kHookActivation) c.OnActivated();
         if (c.kind_) TellActivated(c);
@@ -109,7 +109,7 @@ void Engine::NotifyActivation(Component& c) {
             }
         }
     } else {
-        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) ++frameListIdle_;
+        if (c.hasFrameStep()) ++frameListIdle_;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
         DropTimers(c);
@@ -274,7 +274,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (c.active_) {
         c.active_ = false;
-        if (c.frameSteps_ && (c.hooks_ & Component::kHookFrame)) ++frameListIdle_;
+        if (c.hasFrameStep()) ++frameListIdle_;
         if (c.hooks_ & Component::kHookActivation) c.OnDeactivated();
         if (c.kind_) TellDeactivated(c);
     }
@@ -361,7 +361,7 @@ void Component::SetFrameAsleep(bool asleep) {
     if (frameAsleep_ == asleep) return;
     frameAsleep_ = asleep;
     // Falling asleep needs no new list at once: the frame step tests each one it visits.
-    if (!frameSteps_ || !(hooks_ & kHookFrame)) return;
+    if (!hasFrameStep()) return;
     Engine& e = owner_->engine();
     if (asleep) {
         ++e.frameListIdle_;

@@ -237,6 +237,10 @@ private:
     uint8_t kind_ = 0;
     uint8_t hooks_ = kHookCreated | kHookActivation | kHookStarted | kHookDestroyed;
     bool frameAsleep_ : 1 = false;  // see SetFrameAsleep
+    // In the frame step's list: its class has an OnFrame and it did not opt out.
+    bool hasFrameStep() const { return frameSteps_ && (hooks_ & kHookFrame); }
+    // Visited by this frame's step: started, active and not asleep.
+    bool awakeForFrame() const { return started_ && active_ && !frameAsleep_; }
     // Nothing to tell: no lifecycle step of its own, no frame steps, no service keeps it.
     // (Trigger callbacks come from the physics step whatever the lifecycle did.)
     bool inert() const {
