@@ -376,6 +376,20 @@ TEST(Sim, JobsPlayARangeInLevelOrder) {
     const std::string shared = rows("--data-dir " + b.path() + " --bot --levels 0-2 --jobs 2");
     EXPECT_EQ(shared, alone);
     EXPECT_NE(alone.find("{\"level\":2,"), std::string::npos) << alone;
+    // Besides each job's own stretch, the whole range's throughput, over every job's frames.
+    testing_support::TempDir c, out;
+    const std::string closing = out.path() + "/rows.json";
+    const auto r = testing_support::RunCommand(std::string(PRISM_SIM_PATH) + " --data-dir " + c.path() + " --bot --levels 0-2 --jobs 2 2>&1 >" + closing);
+    const auto at = r.out.find(" on 2 jobs: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const auto line = r.out.rfind("prismrun-sim: ", at);
+    ASSERT_NE(line, std::string::npos) << r.out;
+    std::ifstream in(closing);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string total = "\"jobs\":{\"count\":2,\"frames\":";
+    const auto frames = printed.find(total);
+    ASSERT_NE(frames, std::string::npos) << printed;
+    EXPECT_EQ(std::atoll(r.out.c_str() + line + 14), std::atoll(printed.c_str() + frames + total.size())) << r.out;
     for (const char* args : {"--jobs 2", "--jobs 0 --bot --levels 0-1", "--bot --levels 0-1 --jobs 2 --seconds 5",
                              "--bot --levels 0-1 --jobs 2 --record x.txt"}) {
         EXPECT_EQ(RunSim(args).status, 2) << args;

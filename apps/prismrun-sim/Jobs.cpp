@@ -1,6 +1,7 @@
 #include "Jobs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -170,6 +171,7 @@ bool PlayInJobs(int argc, char** argv, const host::ProgramOptions& options, int&
     const int count = std::min(options.jobs, levels);
     const std::string dataDir = options.dataDir.empty() ? engine::platform::DefaultDataDir() : options.dataDir;
     std::vector<Job> jobs(static_cast<std::size_t>(count));
+    const auto runStart = std::chrono::steady_clock::now();
     std::string error;
     bool ok = true;
     int next = options.firstLevel;
@@ -223,6 +225,11 @@ bool PlayInJobs(int argc, char** argv, const host::ProgramOptions& options, int&
         }
     }
     std::fflush(stdout);
+    // Each job prints its own stretch's throughput; this is the whole range's, the figure a
+    // range on N cores is run for.
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    std::fprintf(stderr, "prismrun-sim: %lld frames in %.3f s on %d jobs: %.0f simulated frames per second\n", frames, wall, count,
+                 wall > 0.0 ? static_cast<double>(frames) / wall : 0.0);
     return true;
 }
 
