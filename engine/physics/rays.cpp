@@ -289,6 +289,189 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
     return found;
 }
 
+// ---------------------------------------------------------------- World: a run of rays
+
+bool World::ProbeHolds(const RayRun& r) const {
+    if (!r.known || GameObject::layerVersion() != r.layers || queryCaches_ != r.caches || frames_.size() != r.frameCount) return false;
+    if (r.general) return true;
+    for (uint32_t f = 0; f < r.frameCount; ++f) {
+        const Frame& fr = frames_[f];
+        const RayRun::Seen& s = r.seen[f];
+        if (fr.grid.version != s.gridVersion || fr.matrixVersion != s.matrixVersion || fr.live != s.live || fr.active != s.active) return false;
+    }
+    return true;
+}
+
+void World::SetUpProbe(RayRun& r) {
+    // Raycast's own steps before its loop over the frames, then the loop's choices.
+    if (GameObject::layerVersion() != layersSeen_) RefreshLayers();
+    r.layers = GameObject::layerVersion();
+    r.caches = queryCaches_;
+    r.frameCount = static_cast<uint32_t>(frames_.size());
+    r.general = !queryCaches_ || r.frameCount > RayRun::kFrames;
+    r.planCount = 0;
+    r.known = true;
+    if (r.general) return;
+    for (uint32_t f = 0; f < r.frameCount; ++f) {
+        Frame& fr = frames_[f];
+        r.seen[f] = {fr.grid.version, fr.matrixVersion, fr.live, fr.active};
+        if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & r.mask) == 0) continue;
+        RayRun::Plan& plan = r.plans[r.planCount++];
+        plan = RayRun::Plan{};
+        plan.frame = f;
+        if (fr.identity) continue;
+        const glm::vec3 ld = LocalDirection(fr, r.dir);
+        plan.memo = fr.grid.rays.localDirNearUnit;
+        for (int i = 0; i < 3; ++i) plan.d[i] = ld[i];
+    }
+}
+
+inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit& hit, bool any) {
+    Frame& fr = frames_[plan.frame];
+    const glm::mat4& m = fr.fromWorld;
+    float o[3];
+    for (int i = 0; i < 3; ++i) o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
+    const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
+    float t0 = 0.0f, t1 = best;
+    if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
+    if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
+    Aabb box;
+    for (int i = 0; i < 3; ++i) {
+        const float a = o[i] + d[i] * t0, b = o[i] + d[i] * t1;
+        box.min[i] = std::min(a, b);
+        box.max[i] = std::max(a, b);
+    }
+    Grid& g = fr.grid;
+    RayMemo& memo = g.rays;
+    const RayCandidate* items = nullptr;
+    uint32_t count = 0;
+    // The kept range stands for MemoCandidates' fine lookup while the memo is the one it was
+    // kept from: the memo was current then, and any change to the grid or the frame since
+    // has made the run set up afresh (which forgets it) or the memo start a new generation.
+    if (plan.generation == memo.generation) {
+        const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+        if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
+        const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
+        const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+        if (flo == plan.flo && fhi == plan.fhi) {
+            items = memo.fineItems.data() + plan.first;
+            count = plan.count;
+        }
+    }
+    if (!items) {
+        items = MemoCandidates(plan.frame, box, count);
+        if (!items) return false;
+        if (memo.fineCells) {
+            // Where MemoCandidates found it: the fine lookup of these very cells.
+            const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+            plan.flo = {FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
+            plan.fhi = {FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+            plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
+            plan.count = count;
+            plan.generation = memo.generation;
+        }
+    }
+    const glm::vec3 dir = r.dir;
+    for (uint32_t k = 0; k < count; ++k) {
+        const RayCandidate& c = items[k];
+        if (!Overlaps(c.bounds, box) || !InMask(c.layer, r.mask)) continue;
+        RayRun::Prepared& p = r.shapes[c.proxy & (RayRun::kShapes - 1)];
+        if (p.proxy != c.proxy || p.frame != plan.frame || p.generation != memo.generation) {
+            const Shape& s = MemoShape(memo, c.proxy);
+            p.proxy = c.proxy;
+            p.frame = plan.frame;
+            p.generation = memo.generation;
+            p.box = s.kind == Kind::Box;
+            if (p.box) {
+                // RaycastBox's share that depends on the direction alone, as it works it out.
+                const glm::vec3 ld = {glm::dot(dir, s.axis[0]), glm::dot(dir, s.axis[1]), glm::dot(dir, s.axis[2])};
+                for (int i = 0; i < 3; ++i) {
+                    p.flat[i] = std::fabs(ld[i]) < 1e-12f;
+                    p.inv[i] = p.flat[i] ? 0.0f : 1.0f / ld[i];
+                    p.axis[i] = s.axis[i];
+                }
+                p.centre = s.centre;
+                p.half = s.half;
+            }
+        }
+        float dist = 0.0f;
+        glm::vec3 normal{0.0f};
+        bool hits;
+        if (p.box) {
+            // RaycastBox, step for step.
+            const glm::vec3 rel = origin - p.centre;
+            float tmin = -INFINITY, tmax = INFINITY;
+            int entryAxis = -1;
+            float entrySign = 0.0f;
+            hits = true;
+            for (int i = 0; i < 3; ++i) {
+                const float lo = glm::dot(rel, p.axis[i]);
+                if (p.flat[i]) {
+                    if (std::fabs(lo) > p.half[i]) {
+                        hits = false;
+                        break;
+                    }
+                    continue;
+                }
+                float ta = (-p.half[i] - lo) * p.inv[i];
+                float tb = (p.half[i] - lo) * p.inv[i];
+                float sign = -1.0f;
+                if (ta > tb) {
+                    std::swap(ta, tb);
+                    sign = 1.0f;
+                }
+                if (ta > tmin) {
+                    tmin = ta;
+                    entryAxis = i;
+                    entrySign = sign;
+                }
+                tmax = std::min(tmax, tb);
+                if (tmin > tmax) {
+                    hits = false;
+                    break;
+                }
+            }
+            if (hits && (entryAxis < 0 || tmin < 0.0f || tmin > best)) hits = false;
+            if (hits) {
+                dist = tmin;
+                normal = p.axis[entryAxis] * entrySign;
+            }
+        } else {
+            const Shape& s = MemoShape(memo, c.proxy);
+            hits = physics_detail::Raycast(s, origin, dir, best, dist, normal);
+        }
+        if (!hits) continue;
+        best = dist;
+        found = true;
+        if (any) return true;
+        hit.distance = dist;
+        hit.point = origin + dir * dist;
+        hit.normal = normal;
+        hit.collider = proxies_[c.proxy].collider;
+    }
+    return true;
+}
+
+bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit& hit, bool any) {
+    if (!r.valid) return false;
+    Sync();
+    if (!ProbeHolds(r)) SetUpProbe(r);
+    if (r.general) {
+        RaycastHit scratch;
+        return Raycast(origin, r.direction, r.length, r.mask, any ? scratch : hit);
+    }
+    float best = r.length;
+    bool found = false;
+    RaycastHit scratch;
+    RaycastHit& out = any ? scratch : hit;
+    for (uint32_t k = 0; k < r.planCount; ++k) {
+        RayRun::Plan& plan = r.plans[k];
+        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, out, any))) RayInFrame(plan.frame, origin, r.dir, r.mask, best, found, out);
+        if (any && found) return true;
+    }
+    return found;
+}
+
 void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
     Frame& fr = frames_[f];
     const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
@@ -375,3 +558,19 @@ void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mas
 }
 
 }  // namespace engine::physics_detail
+
+namespace engine {
+
+RayProbe::RayProbe() = default;
+RayProbe::~RayProbe() = default;
+RayProbe::RayProbe(RayProbe&&) noexcept = default;
+RayProbe& RayProbe::operator=(RayProbe&&) noexcept = default;
+
+bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe(*run_, origin, hit, false); }
+
+bool RayProbe::Hits(glm::vec3 origin) {
+    RaycastHit unused;
+    return run_ && run_->world->CastProbe(*run_, origin, unused, true);
+}
+
+}  // namespace engine

@@ -120,6 +120,58 @@ struct SolidCandidate {
     Aabb bounds;  // world space
 };
 
+class World;
+
+// What a RayProbe keeps: its ray, and the set-up of the run as it stood when the world last
+// read the versions in `seen` (every frame's grid and matrices, the layers, the caches'
+// switch). A cast that finds any of them moved works the set-up out again.
+struct RayRun {
+    static constexpr uint32_t kFrames = 4;   // more frames: each cast is a plain Raycast
+    static constexpr uint32_t kShapes = 64;  // power of two
+    World* world = nullptr;
+    glm::vec3 direction{0.0f};  // as given
+    glm::vec3 dir{0.0f};        // unit, as Raycast makes it
+    float length = 0.0f;
+    uint32_t mask = 0;
+    bool valid = false;  // a direction and length Raycast takes (else nothing is ever hit)
+
+    bool known = false;    // the set-up below holds for `seen`
+    bool general = false;  // each cast through Raycast (caches off, or too many frames)
+    bool caches = false;
+    uint32_t layers = 0;   // GameObject::layerVersion
+    uint32_t frameCount = 0;
+    struct Seen {
+        uint32_t gridVersion = 0, matrixVersion = 0;
+        bool live = false, active = false;
+    };
+    Seen seen[kFrames];
+    // A frame Raycast would look into, in its order.
+    struct Plan {
+        uint32_t frame = 0;
+        bool memo = false;  // a turned frame answered through its memo when the ray is short
+        float d[3] = {0.0f, 0.0f, 0.0f};  // dir in the frame
+        // The last range of fine cells looked up in the frame's memo: the next station along
+        // the floor usually falls in the same one. Held while the memo's generation stays.
+        uint32_t generation = 0;
+        glm::ivec3 flo{0}, fhi{0};
+        uint32_t first = 0, count = 0;  // in the memo's fine list
+    };
+    Plan plans[kFrames];
+    uint32_t planCount = 0;
+    // A box candidate's world shape with what depends on dir alone worked out (the
+    // direction along each axis and its inverse), for the box test's exact arithmetic.
+    struct Prepared {
+        uint32_t proxy = kNone, frame = kNone, generation = 0;
+        bool box = false;
+        bool flat[3] = {false, false, false};  // |ld| under the test's threshold
+        glm::vec3 centre{0.0f};
+        glm::vec3 axis[3];
+        glm::vec3 half{0.0f};
+        float inv[3] = {0.0f, 0.0f, 0.0f};
+    };
+    Prepared shapes[kShapes];
+};
+
 class World {
 public:
     explicit World(Engine& engine);
@@ -153,6 +205,9 @@ public:
     }
     void Step();
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit);
+    // A RayProbe's cast: Raycast's answer for the run's ray from origin (any: whether it hits
+    // at all, stopping at the first hit; hit is then left as it is).
+    bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit& hit, bool any);
     // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
     // and not those on its object or below it. Valid until the next call.
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
@@ -396,6 +451,12 @@ private:
     // A ray well under a cell long in a turned frame, answered from the memo; false when it
     // takes the general path (longer, or where the memo cannot serve), with nothing changed.
     bool ShortRayThroughMemo(uint32_t frame, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit);
+    // The run's set-up, worked out afresh (after a sync): the frames, their directions.
+    [[gnu::noinline]] void SetUpProbe(RayRun& run);
+    bool ProbeHolds(const RayRun& run) const;
+    // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
+    // share done once, the last range's lookup and the candidates' prepared shapes kept.
+    bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit& hit, bool any);
     // dir carried into a turned frame's space, as fromWorld * vec4(dir, 0) gives it.
     glm::vec3 LocalDirection(Frame& f, glm::vec3 dir);
     // A turned frame's collider in world space, kept in the frame's memo (see WorldShapeSlot).

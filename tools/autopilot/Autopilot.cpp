@@ -77,7 +77,13 @@ void Autopilot::Release() {
 }
 
 engine::PhysicsWorld& Autopilot::Physics() const {
-    if (!physics_) physics_ = &engine::PhysicsOf(engine_);
+    if (!physics_) {
+        physics_ = &engine::PhysicsOf(engine_);
+        const uint32_t mask = game::layers::Mask(game::layers::kSolid);
+        down_ = physics_->Probe({0.0f, -1.0f, 0.0f}, 2.0f, mask);
+        towardsLeft_ = physics_->Probe({-1.0f, 0.0f, 0.0f}, 3.0f, mask);
+        towardsRight_ = physics_->Probe({1.0f, 0.0f, 0.0f}, 3.0f, mask);
+    }
     return *physics_;
 }
 
@@ -102,21 +108,20 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
 }
 
 bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
+    Physics();
+    const glm::vec3 from = at + glm::vec3(0.0f, 1.0f, 0.0f);
+    if (!wallType) return down_.Hits(from);  // any floor will do: the nearest need not be found
     engine::RaycastHit hit;
-    const uint32_t mask = game::layers::Mask(game::layers::kSolid);
-    if (!Physics().Raycast(at + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.0f, mask, hit)) return false;
-    if (wallType) {
-        const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
-        *wallType = w ? w->wallType() : game::kWallNeutral;
-    }
+    if (!down_.Cast(from, hit)) return false;
+    const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
+    *wallType = w ? w->wallType() : game::kWallNeutral;
     return true;
 }
 
 bool Autopilot::WallAt(float centreX, float side, float floorY, float z) const {
-    engine::RaycastHit hit;
-    const uint32_t mask = game::layers::Mask(game::layers::kSolid);
+    Physics();
     const glm::vec3 from{centreX + side * 6.0f, floorY + 1.0f, z};
-    return Physics().Raycast(from, {side, 0.0f, 0.0f}, 3.0f, mask, hit);
+    return (side < 0.0f ? towardsLeft_ : towardsRight_).Hits(from);
 }
 
 template <class Make>
