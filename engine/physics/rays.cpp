@@ -17,7 +17,7 @@ constexpr int kMaxRayChunks = 4096;
 // Any three indexable floats: the short-ray path keeps its point and direction in plain
 // arrays, which a glm::vec3 made for the call would spill to memory.
 template <class V>
-bool ClipRay(const V& o, const V& d, const Aabb& box, float& t0, float& t1) {
+[[gnu::always_inline]] inline bool ClipRay(const V& o, const V& d, const Aabb& box, float& t0, float& t1) {
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d[i]) < 1e-12f) {
             if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
@@ -48,10 +48,14 @@ constexpr int64_t kMaxMemoCells = 64;
 constexpr int kFineShift = 1;                // 1 << kFineShift fine cells a cell along each axis
 constexpr float kFinePerCell = static_cast<float>(1 << kFineShift);
 constexpr float kFineLimit = 1.0e6f;         // beyond it the cell maths may clamp: the coarse list alone
+constexpr float kFineSize = kCellSize / kFinePerCell;
 
 // As CellOf and CellBelow, in cells of kCellSize / kFinePerCell, worked from the very value
 // those scale v to (v / kCellSize, then times a power of two, exact): a grid cell is then
 // exactly the fine cells whose index >> kFineShift is its index.
+// The value FineOf and FineBelow round: FineOf(v) is the integer n with n <= x < n + 1,
+// FineBelow(v) the one with n < x <= n + 1.
+inline float FineScaled(float v) { return v * (1.0f / kCellSize) * kFinePerCell; }
 inline int FineOf(float v) {
     const float x = v * (1.0f / kCellSize) * kFinePerCell;
     const int i = static_cast<int>(x);
@@ -132,7 +136,7 @@ const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 
     // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
     // its finite members), and so the fine cells around it; the unbounded ones stay in.
     // Widened by a hair: v / kCellSize may round to zero for the tiniest v.
-    constexpr float kFineSize = kCellSize / kFinePerCell, kHair = 1e-30f;
+    constexpr float kHair = 1e-30f;
     const Aabb cells{glm::vec3(flo) * kFineSize - kHair, glm::vec3(fhi + 1) * kFineSize + kHair};
     const RayCandidate* const items = m.items.data() + e.first;
     for (uint32_t k = 0; k < e.count; ++k) {
@@ -291,7 +295,7 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
 
 // ---------------------------------------------------------------- World: a run of rays
 
-bool World::ProbeHolds(const RayRun& r) const {
+inline bool World::ProbeHolds(const RayRun& r) const {
     if (!r.known || GameObject::layerVersion() != r.layers || queryCaches_ != r.caches || frames_.size() != r.frameCount) return false;
     if (r.general) return true;
     for (uint32_t f = 0; f < r.frameCount; ++f) {
@@ -345,27 +349,46 @@ inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, f
     RayMemo& memo = g.rays;
     const RayCandidate* items = nullptr;
     uint32_t count = 0;
-    // The kept range stands for MemoCandidates' fine lookup while the memo is the one it was
-    // kept from: the memo was current then, and any change to the grid or the frame since
-    // has made the run set up afresh (which forgets it) or the memo start a new generation.
+    // MemoCandidates, step for step, but for the range kept from the last lookup: while the
+    // memo's generation stays, it is the memo that range was looked up in (current then, and
+    // any change to the grid or the frame since has made the run set up afresh, which forgets
+    // the range, or the memo start a new generation), and a box in the same fine cells reads
+    // the same list. The cells are told by the box's edges against the range's, scaled just
+    // as FineBelow and FineOf scale them (the same rounding for the tiniest values).
+    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (plan.generation == memo.generation) {
-        const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
         if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
-        const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
-        const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-        if (flo == plan.flo && fhi == plan.fhi) {
+        bool same = true;
+        for (int i = 0; i < 3; ++i) {
+            const float a = FineScaled(clipped.min[i]), b = FineScaled(clipped.max[i]);
+            same = same && a > plan.minAbove[i] && a <= plan.minAbove[i] + 1.0f && b >= plan.maxFrom[i] && b < plan.maxFrom[i] + 1.0f;
+        }
+        if (same) {
             items = memo.fineItems.data() + plan.first;
             count = plan.count;
         }
     }
     if (!items) {
-        items = MemoCandidates(plan.frame, box, count);
-        if (!items) return false;
-        if (memo.fineCells) {
-            // Where MemoCandidates found it: the fine lookup of these very cells.
-            const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
-            plan.flo = {FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
-            plan.fhi = {FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+        if (memo.gridVersion != g.version || memo.matrixVersion != fr.matrixVersion || memo.entries.empty()) ResetRayMemo(fr);
+        if (!memo.fineCells) {
+            items = CoarseCandidates(fr, clipped, count);
+            if (!items) return false;
+        } else {
+            if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
+            const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
+            const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+            RayMemo::Entry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+            if (fe.generation != memo.generation || fe.lo != flo || fe.hi != fhi) {
+                items = FillFine(fr, flo, fhi, fe, count);
+                if (!items) return false;
+            } else {
+                count = fe.count;
+                items = memo.fineItems.data() + fe.first;
+            }
+            for (int i = 0; i < 3; ++i) {
+                plan.minAbove[i] = static_cast<float>(flo[i]);
+                plan.maxFrom[i] = static_cast<float>(fhi[i]);
+            }
             plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
             plan.count = count;
             plan.generation = memo.generation;
