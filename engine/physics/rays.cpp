@@ -327,17 +327,41 @@ void World::SetUpProbe(RayRun& r) {
         const glm::vec3 ld = LocalDirection(fr, r.dir);
         plan.memo = fr.grid.rays.localDirNearUnit;
         for (int i = 0; i < 3; ++i) plan.d[i] = ld[i];
+        // The inner box: each side pulled in by a little more than the ray's reach along that
+        // axis, then proved with ClipRay's very operations (rounding keeps their order, so a
+        // bound that holds for the inner box's edge holds for every origin inside it).
+        const Aabb& b = fr.grid.bounds;
+        plan.inner = true;
+        for (int i = 0; i < 3; ++i) {
+            const float d = plan.d[i];
+            if (std::fabs(d) < 1e-12f) {  // ClipRay only asks whether the origin lies within
+                plan.innerMin[i] = b.min[i];
+                plan.innerMax[i] = b.max[i];
+                continue;
+            }
+            const float margin = r.length * std::fabs(d) * 1.01f + 1e-4f * std::max(std::fabs(b.min[i]), std::fabs(b.max[i])) + 1e-6f;
+            plan.innerMin[i] = b.min[i] + margin;
+            plan.innerMax[i] = b.max[i] - margin;
+            // d > 0: the far side's (max - o) / d; d < 0: the near side's (min - o) / d. Both
+            // must reach the length; the other side's is then never above 0.
+            const float reach = d > 0.0f ? (b.max[i] - plan.innerMax[i]) / d : (b.min[i] - plan.innerMin[i]) / d;
+            if (!(reach >= r.length) || !(plan.innerMin[i] >= b.min[i]) || !(plan.innerMax[i] <= b.max[i]) || !(plan.innerMin[i] <= plan.innerMax[i])) {
+                plan.inner = false;
+            }
+        }
     }
 }
 
-inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit& hit, bool any) {
+[[gnu::always_inline]] inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
     Frame& fr = frames_[plan.frame];
     const glm::mat4& m = fr.fromWorld;
     float o[3];
     for (int i = 0; i < 3; ++i) o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
     const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
     float t0 = 0.0f, t1 = best;
-    if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
+    bool inner = plan.inner;
+    for (int i = 0; i < 3; ++i) inner = inner && o[i] >= plan.innerMin[i] && o[i] <= plan.innerMax[i];
+    if (!inner && !ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
     if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
     Aabb box;
     for (int i = 0; i < 3; ++i) {
@@ -357,7 +381,8 @@ inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, f
     // as FineBelow and FineOf scale them (the same rounding for the tiniest values).
     const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (plan.generation == memo.generation) {
-        if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
+        // (An origin in the inner box makes a clipped box that holds it.)
+        if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
         bool same = true;
         for (int i = 0; i < 3; ++i) {
             const float a = FineScaled(clipped.min[i]), b = FineScaled(clipped.max[i]);
@@ -466,31 +491,32 @@ inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, f
         if (!hits) continue;
         best = dist;
         found = true;
-        if (any) return true;
-        hit.distance = dist;
-        hit.point = origin + dir * dist;
-        hit.normal = normal;
-        hit.collider = proxies_[c.proxy].collider;
+        if (!hit) return true;
+        hit->distance = dist;
+        hit->point = origin + dir * dist;
+        hit->normal = normal;
+        hit->collider = proxies_[c.proxy].collider;
     }
     return true;
 }
 
-bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit& hit, bool any) {
+inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     if (!r.valid) return false;
     Sync();
     if (!ProbeHolds(r)) SetUpProbe(r);
     if (r.general) {
         RaycastHit scratch;
-        return Raycast(origin, r.direction, r.length, r.mask, any ? scratch : hit);
+        return Raycast(origin, r.direction, r.length, r.mask, hit ? *hit : scratch);
     }
     float best = r.length;
     bool found = false;
-    RaycastHit scratch;
-    RaycastHit& out = any ? scratch : hit;
     for (uint32_t k = 0; k < r.planCount; ++k) {
         RayRun::Plan& plan = r.plans[k];
-        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, out, any))) RayInFrame(plan.frame, origin, r.dir, r.mask, best, found, out);
-        if (any && found) return true;
+        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit))) {
+            RaycastHit scratch;
+            RayInFrame(plan.frame, origin, r.dir, r.mask, best, found, hit ? *hit : scratch);
+        }
+        if (!hit && found) return true;
     }
     return found;
 }
@@ -589,11 +615,8 @@ RayProbe::~RayProbe() = default;
 RayProbe::RayProbe(RayProbe&&) noexcept = default;
 RayProbe& RayProbe::operator=(RayProbe&&) noexcept = default;
 
-bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe(*run_, origin, hit, false); }
+bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe(*run_, origin, &hit); }
 
-bool RayProbe::Hits(glm::vec3 origin) {
-    RaycastHit unused;
-    return run_ && run_->world->CastProbe(*run_, origin, unused, true);
-}
+bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe(*run_, origin, nullptr); }
 
 }  // namespace engine

@@ -150,6 +150,11 @@ struct RayRun {
         uint32_t frame = 0;
         bool memo = false;  // a turned frame answered through its memo when the ray is short
         float d[3] = {0.0f, 0.0f, 0.0f};  // dir in the frame
+        // Where an origin (in the frame) may lie for the clip against the grid's bounds to
+        // leave the ray whole (0 to best for any best up to the length), worked out with
+        // the clip's own arithmetic when the run is set up: such rays skip the clip.
+        bool inner = false;
+        float innerMin[3] = {0.0f, 0.0f, 0.0f}, innerMax[3] = {0.0f, 0.0f, 0.0f};
         // The last range of fine cells looked up in the frame's memo: the next station along
         // the floor usually falls in the same one. Held while the memo's generation stays.
         uint32_t generation = 0;
@@ -207,9 +212,9 @@ public:
     }
     void Step();
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit);
-    // A RayProbe's cast: Raycast's answer for the run's ray from origin (any: whether it hits
-    // at all, stopping at the first hit; hit is then left as it is).
-    bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit& hit, bool any);
+    // A RayProbe's cast: Raycast's answer for the run's ray from origin (no hit: whether it
+    // hits at all, stopping at the first hit).
+    bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
     // and not those on its object or below it. Valid until the next call.
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
@@ -458,7 +463,7 @@ private:
     bool ProbeHolds(const RayRun& run) const;
     // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
     // share done once, the last range's lookup and the candidates' prepared shapes kept.
-    bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit& hit, bool any);
+    bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
     // dir carried into a turned frame's space, as fromWorld * vec4(dir, 0) gives it.
     glm::vec3 LocalDirection(Frame& f, glm::vec3 dir);
     // A turned frame's collider in world space, kept in the frame's memo (see WorldShapeSlot).
