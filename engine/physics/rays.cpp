@@ -296,29 +296,29 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
 // ---------------------------------------------------------------- World: a run of rays
 
 inline bool World::ProbeHolds(const RayRun& r) const {
-    if (!r.known || GameObject::layerVersion() != r.layers || queryCaches_ != r.caches || frames_.size() != r.frameCount) return false;
-    if (r.general) return true;
-    for (uint32_t f = 0; f < r.frameCount; ++f) {
-        const Frame& fr = frames_[f];
-        const RayRun::Seen& s = r.seen[f];
-        if (fr.grid.version != s.gridVersion || fr.matrixVersion != s.matrixVersion || fr.live != s.live || fr.active != s.active) return false;
-    }
-    return true;
+    // Nothing registered, left, reshaped or marked, no sync that did anything, no transform
+    // moved and no handle let go since the set-up: the world is as the set-up left it, synced.
+    return r.known && Transform::anyVersion() == r.transforms && handles::ReleaseCount() == r.releases && changes_ == r.changes &&
+           GameObject::layerVersion() == r.layers && queryCaches_ == r.caches;
 }
 
 void World::SetUpProbe(RayRun& r) {
-    // Raycast's own steps before its loop over the frames, then the loop's choices.
+    // Raycast's own steps before its loop over the frames (the sync is done), then the
+    // loop's choices.
     if (GameObject::layerVersion() != layersSeen_) RefreshLayers();
     r.layers = GameObject::layerVersion();
+    r.transforms = Transform::anyVersion();
+    r.releases = handles::ReleaseCount();
+    r.changes = changes_;
     r.caches = queryCaches_;
-    r.frameCount = static_cast<uint32_t>(frames_.size());
-    r.general = !queryCaches_ || r.frameCount > RayRun::kFrames;
+    const uint32_t frameCount = static_cast<uint32_t>(frames_.size());
+    r.general = !queryCaches_ || frameCount > RayRun::kFrames;
     r.planCount = 0;
-    r.known = true;
+    // A sync that left work for the next one: set up again at every cast (never seen).
+    r.known = SyncClean();
     if (r.general) return;
-    for (uint32_t f = 0; f < r.frameCount; ++f) {
+    for (uint32_t f = 0; f < frameCount; ++f) {
         Frame& fr = frames_[f];
-        r.seen[f] = {fr.grid.version, fr.matrixVersion, fr.live, fr.active};
         if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & r.mask) == 0) continue;
         RayRun::Plan& plan = r.plans[r.planCount++];
         plan = RayRun::Plan{};
@@ -380,7 +380,7 @@ void World::SetUpProbe(RayRun& r) {
     // the same list. The cells are told by the box's edges against the range's, scaled just
     // as FineBelow and FineOf scale them (the same rounding for the tiniest values).
     const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
-    if (plan.generation == memo.generation) {
+    if (plan.generation == memo.generation && memo.gridVersion == g.version) {
         // (An origin in the inner box makes a clipped box that holds it.)
         if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
         bool same = true;
@@ -502,8 +502,10 @@ void World::SetUpProbe(RayRun& r) {
 
 inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     if (!r.valid) return false;
-    Sync();
-    if (!ProbeHolds(r)) SetUpProbe(r);
+    if (!ProbeHolds(r)) {
+        Sync();
+        SetUpProbe(r);
+    }
     if (r.general) {
         RaycastHit scratch;
         return Raycast(origin, r.direction, r.length, r.mask, hit ? *hit : scratch);

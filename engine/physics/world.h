@@ -135,16 +135,13 @@ struct RayRun {
     uint32_t mask = 0;
     bool valid = false;  // a direction and length Raycast takes (else nothing is ever hit)
 
-    bool known = false;    // the set-up below holds for `seen`
+    bool known = false;    // the set-up below holds while these read as they did
     bool general = false;  // each cast through Raycast (caches off, or too many frames)
     bool caches = false;
-    uint32_t layers = 0;   // GameObject::layerVersion
-    uint32_t frameCount = 0;
-    struct Seen {
-        uint32_t gridVersion = 0, matrixVersion = 0;
-        bool live = false, active = false;
-    };
-    Seen seen[kFrames];
+    uint32_t layers = 0;      // GameObject::layerVersion
+    uint32_t transforms = 0;  // Transform::anyVersion
+    uint32_t releases = 0;    // handles::ReleaseCount
+    uint32_t changes = 0;     // the world's changes_
     // A frame Raycast would look into, in its order.
     struct Plan {
         uint32_t frame = 0;
@@ -520,6 +517,15 @@ private:
     bool synced_ = false;
     uint32_t syncedTransforms_ = 0;
     uint32_t syncedReleases_ = 0;
+    // Grows with every registration, departure, shape change, marker change and sync that
+    // did anything: with the transforms' and handles' counters and the layers' version, it
+    // tells a RayProbe that nothing it worked out can have changed (one compare a cast).
+    uint32_t changes_ = 0;
+    // Sync() would return at once.
+    bool SyncClean() const {
+        return !syncing_ && synced_ && Transform::anyVersion() == syncedTransforms_ && handles::ReleaseCount() == syncedReleases_ &&
+               pending_.empty() && joining_.empty() && retired_.empty();
+    }
 
     // A turned collider's world shape holds while its frame neither moved nor changed
     // what its grid holds (every change of a collider's shape bumps its grid's version).
