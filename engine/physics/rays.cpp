@@ -328,26 +328,26 @@ void World::SetUpProbe(RayRun& r) {
         plan.memo = fr.grid.rays.localDirNearUnit;
         for (int i = 0; i < 3; ++i) plan.d[i] = ld[i];
         // The inner box: each side pulled in by a little more than the ray's reach along that
-        // axis, then proved with ClipRay's very operations (rounding keeps their order, so a
-        // bound that holds for the inner box's edge holds for every origin inside it).
+        // axis, then proved with the very operations of ClipRay and of the ray's box (rounding
+        // keeps their order, so what holds at the inner box's edge for the whole length holds
+        // for every origin inside it and every shorter best): from there the clip leaves the
+        // ray whole, and its box lies within the grid's bounds, so clipping it changes nothing.
         const Aabb& b = fr.grid.bounds;
         plan.inner = true;
         for (int i = 0; i < 3; ++i) {
             const float d = plan.d[i];
-            if (std::fabs(d) < 1e-12f) {  // ClipRay only asks whether the origin lies within
-                plan.innerMin[i] = b.min[i];
-                plan.innerMax[i] = b.max[i];
-                continue;
-            }
             const float margin = r.length * std::fabs(d) * 1.01f + 1e-4f * std::max(std::fabs(b.min[i]), std::fabs(b.max[i])) + 1e-6f;
             plan.innerMin[i] = b.min[i] + margin;
             plan.innerMax[i] = b.max[i] - margin;
-            // d > 0: the far side's (max - o) / d; d < 0: the near side's (min - o) / d. Both
-            // must reach the length; the other side's is then never above 0.
-            const float reach = d > 0.0f ? (b.max[i] - plan.innerMax[i]) / d : (b.min[i] - plan.innerMin[i]) / d;
-            if (!(reach >= r.length) || !(plan.innerMin[i] >= b.min[i]) || !(plan.innerMax[i] <= b.max[i]) || !(plan.innerMin[i] <= plan.innerMax[i])) {
-                plan.inner = false;
-            }
+            const float lo = plan.innerMin[i], hi = plan.innerMax[i];
+            bool proved = lo >= b.min[i] && hi <= b.max[i] && lo <= hi && lo + d * r.length >= b.min[i] && hi + d * r.length <= b.max[i];
+            if (!(std::fabs(d) < 1e-12f)) {
+                // d > 0: the far side's (max - o) / d; d < 0: the near side's (min - o) / d. Both
+                // must reach the length; the other side's is then never above 0.
+                const float reach = d > 0.0f ? (b.max[i] - hi) / d : (b.min[i] - lo) / d;
+                proved = proved && reach >= r.length;
+            }  // else ClipRay only asks whether the origin lies within
+            if (!proved) plan.inner = false;
         }
     }
 }
@@ -360,7 +360,7 @@ void World::SetUpProbe(RayRun& r) {
     const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
     float t0 = 0.0f, t1 = best;
     bool inner = plan.inner;
-    for (int i = 0; i < 3; ++i) inner = inner && o[i] >= plan.innerMin[i] && o[i] <= plan.innerMax[i];
+    for (int i = 0; i < 3; ++i) inner &= (o[i] >= plan.innerMin[i]) & (o[i] <= plan.innerMax[i]);
     if (!inner && !ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
     if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
     Aabb box;
@@ -379,7 +379,7 @@ void World::SetUpProbe(RayRun& r) {
     // the range, or the memo start a new generation), and a box in the same fine cells reads
     // the same list. The cells are told by the box's edges against the range's, scaled just
     // as FineBelow and FineOf scale them (the same rounding for the tiniest values).
-    const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    const Aabb clipped = inner ? box : Aabb{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (plan.generation == memo.generation && memo.gridVersion == g.version) {
         // (An origin in the inner box makes a clipped box that holds it.)
         if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
@@ -500,6 +500,11 @@ void World::SetUpProbe(RayRun& r) {
     return true;
 }
 
+void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
+    RaycastHit scratch;
+    RayInFrame(frame, origin, r.dir, r.mask, best, found, hit ? *hit : scratch);
+}
+
 inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     if (!r.valid) return false;
     if (!ProbeHolds(r)) {
@@ -514,10 +519,7 @@ inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     bool found = false;
     for (uint32_t k = 0; k < r.planCount; ++k) {
         RayRun::Plan& plan = r.plans[k];
-        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit))) {
-            RaycastHit scratch;
-            RayInFrame(plan.frame, origin, r.dir, r.mask, best, found, hit ? *hit : scratch);
-        }
+        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit))) ProbeInFrame(r, plan.frame, origin, best, found, hit);
         if (!hit && found) return true;
     }
     return found;

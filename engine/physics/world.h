@@ -458,6 +458,8 @@ private:
     // The run's set-up, worked out afresh (after a sync): the frames, their directions.
     [[gnu::noinline]] void SetUpProbe(RayRun& run);
     bool ProbeHolds(const RayRun& run) const;
+    // RayInFrame for a probe's cast (out of line: a bool-only cast's hit is made only here).
+    [[gnu::noinline]] void ProbeInFrame(const RayRun& run, uint32_t frame, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
     // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
     // share done once, the last range's lookup and the candidates' prepared shapes kept.
     bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
