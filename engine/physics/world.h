@@ -122,9 +122,10 @@ struct SolidCandidate {
 
 class World;
 
-// What a RayProbe keeps: its ray, and the set-up of the run as it stood when the world last
-// read the versions in `seen` (every frame's grid and matrices, the layers, the caches'
-// switch). A cast that finds any of them moved works the set-up out again.
+// What a RayProbe keeps: its ray, and the set-up of the run as it stood when it was worked
+// out, with the counters that tell whether it still holds (anything moved, let go, joined,
+// left, reshaped or synced since, a layer changed, the caches switched). A cast that finds
+// any of them moved syncs and works the set-up out again.
 struct RayRun {
     static constexpr uint32_t kFrames = 4;   // more frames: each cast is a plain Raycast
     static constexpr uint32_t kShapes = 64;  // power of two
