@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 
@@ -230,6 +231,12 @@ void Autopilot::Run(float dt) {
             for (; j > 0 && nearness(k) < nearness(order[j - 1]); --j) order[j] = order[j - 1];
             order[j] = k;
         }
+        // Every way on starts where the runner is: that first station is looked at once a plan
+        // (the same point, bit for bit, while nothing moves).
+        struct Station {
+            float x = 0.0f;
+            bool known = false, solid = false;
+        } start;
         for (std::size_t k = 0; k < laneCount; ++k) {
             const std::size_t index = order[k];
             Lane& lane = lanes_[index];
@@ -263,7 +270,12 @@ void Autopilot::Run(float dt) {
                 bool ok = true;
                 for (float d = 0.0f; d <= reach && ok; d += kStep) {
                     const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
+                    if (d == 0.0f && start.known && std::memcmp(&start.x, &x, sizeof x) == 0) {
+                        ok = start.solid;
+                        continue;
+                    }
                     ok = solidAt(x, d);
+                    if (d == 0.0f) start = {x, true, ok};
                 }
                 if (!ok) {
                     lane.safe = 0.0f;
