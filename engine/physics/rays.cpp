@@ -53,9 +53,6 @@ constexpr float kFineSize = kCellSize / kFinePerCell;
 // As CellOf and CellBelow, in cells of kCellSize / kFinePerCell, worked from the very value
 // those scale v to (v / kCellSize, then times a power of two, exact): a grid cell is then
 // exactly the fine cells whose index >> kFineShift is its index.
-// The value FineOf and FineBelow round: FineOf(v) is the integer n with n <= x < n + 1,
-// FineBelow(v) the one with n < x <= n + 1.
-inline float FineScaled(float v) { return v * (1.0f / kCellSize) * kFinePerCell; }
 inline int FineOf(float v) {
     const float x = v * (1.0f / kCellSize) * kFinePerCell;
     const int i = static_cast<int>(x);
@@ -377,16 +374,15 @@ void World::SetUpProbe(RayRun& r) {
     // memo's generation stays, it is the memo that range was looked up in (current then, and
     // any change to the grid or the frame since has made the run set up afresh, which forgets
     // the range, or the memo start a new generation), and a box in the same fine cells reads
-    // the same list. The cells are told by the box's edges against the range's, scaled just
-    // as FineBelow and FineOf scale them (the same rounding for the tiniest values).
+    // the same list. The cells are told by the box's edges against the range's (see Plan).
     const Aabb clipped = inner ? box : Aabb{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (plan.generation == memo.generation && memo.gridVersion == g.version) {
         // (An origin in the inner box makes a clipped box that holds it.)
         if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
         bool same = true;
         for (int i = 0; i < 3; ++i) {
-            const float a = FineScaled(clipped.min[i]), b = FineScaled(clipped.max[i]);
-            same = same && a > plan.minAbove[i] && a <= plan.minAbove[i] + 1.0f && b >= plan.maxFrom[i] && b < plan.maxFrom[i] + 1.0f;
+            same = same && clipped.min[i] > plan.minAbove[i] && clipped.min[i] <= plan.minUpTo[i] && clipped.max[i] >= plan.maxFrom[i] &&
+                   clipped.max[i] < plan.maxBelow[i];
         }
         if (same) {
             items = memo.fineItems.data() + plan.first;
@@ -411,8 +407,15 @@ void World::SetUpProbe(RayRun& r) {
                 items = memo.fineItems.data() + fe.first;
             }
             for (int i = 0; i < 3; ++i) {
-                plan.minAbove[i] = static_cast<float>(flo[i]);
-                plan.maxFrom[i] = static_cast<float>(fhi[i]);
+                // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for
+                // every v in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v,
+                // which may round to a zero on the other side: those are left out of the cells
+                // next to zero (and take the full lookup).
+                constexpr float kTiny = 0x1p-100f;
+                plan.minAbove[i] = flo[i] == 0 ? kTiny : static_cast<float>(flo[i]) * kFineSize;
+                plan.minUpTo[i] = static_cast<float>(flo[i] + 1) * kFineSize;
+                plan.maxFrom[i] = static_cast<float>(fhi[i]) * kFineSize;
+                plan.maxBelow[i] = fhi[i] == -1 ? -kTiny : static_cast<float>(fhi[i] + 1) * kFineSize;
             }
             plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
             plan.count = count;

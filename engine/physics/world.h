@@ -156,9 +156,9 @@ struct RayRun {
         // The last range of fine cells looked up in the frame's memo: the next station along
         // the floor usually falls in the same one. Held while the memo's generation stays.
         uint32_t generation = 0;
-        // Its fine cells lo..hi, as floats: a clipped box's min, in fine cells, lies in
-        // (minAbove, minAbove + 1] and its max in [maxFrom, maxFrom + 1) along each axis.
-        glm::vec3 minAbove{0.0f}, maxFrom{0.0f};
+        // Its fine cells lo..hi as the spans a clipped box's edges take there along each
+        // axis: min in (minAbove, minUpTo], max in [maxFrom, maxBelow).
+        glm::vec3 minAbove{0.0f}, minUpTo{0.0f}, maxFrom{0.0f}, maxBelow{0.0f};
         uint32_t first = 0, count = 0;  // in the memo's fine list
     };
     Plan plans[kFrames];
