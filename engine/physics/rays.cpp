@@ -357,7 +357,7 @@ void World::SetUpProbe(RayRun& r) {
     const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
     float t0 = 0.0f, t1 = best;
     bool inner = plan.inner;
-    for (int i = 0; i < 3; ++i) inner &= (o[i] >= plan.innerMin[i]) & (o[i] <= plan.innerMax[i]);
+    for (int i = 0; i < 3; ++i) inner = inner && o[i] >= plan.innerMin[i] && o[i] <= plan.innerMax[i];
     if (!inner && !ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
     if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
     Aabb box;
