@@ -208,6 +208,41 @@ void BM_PhysicsWallProbes(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsWallProbes)->Unit(benchmark::kMicrosecond);
 
+// A look along the floor as the autopilot takes it: rays straight down, 2 long, from 1 above
+// the floor, at stations half a unit apart along 13 lanes, in a tunnel with a PhysicsFrame
+// of its own (as a level has). Arg: 0 each ray through Raycast, 1 the same rays through one
+// RayProbe.
+void BM_PhysicsFloorRun(benchmark::State& state) {
+    engine::log::SetEcho(false);
+    Engine e;
+    BuildTunnel(e, true, true);
+    engine::PhysicsWorld& physics = engine::PhysicsOf(e);
+    physics.BeforeFrame();
+    const uint32_t mask = 1u << kSolidLayer;
+    const glm::vec3 down(0, -1, 0);
+    engine::RayProbe probe = physics.Probe(down, 2.0f, mask);
+    const bool probed = state.range(0) != 0;
+    engine::RaycastHit hit;
+    long long rays = 0, hits = 0;
+    float z0 = 10.0f;
+    bench::AllocationScope allocations;
+    for (auto _ : state) {
+        for (float x = -6.0f; x <= 6.0f; x += 1.0f) {
+            for (float d = 0.0f; d <= 24.0f; d += 0.5f) {
+                const glm::vec3 from(x, 1.0f, z0 + d);
+                hits += (probed ? probe.Cast(from, hit) : physics.Raycast(from, down, 2.0f, mask, hit)) ? 1 : 0;
+                ++rays;
+            }
+        }
+        z0 = z0 > 500.0f ? 10.0f : z0 + 0.25f;  // the runner moves on between two looks
+    }
+    state.counters["rays_per_second"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsRate);
+    state.counters["hit_share"] = rays ? static_cast<double>(hits) / static_cast<double>(rays) : 0.0;
+    state.counters["allocs_per_look"] =
+        benchmark::Counter(static_cast<double>(allocations.allocations()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PhysicsFloorRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The tunnel turns a little every iteration (a quarter turn over 21 frames, back and
 // forth) while the runner runs; the mean and the worst step. Arg: 1 with the tunnel
 // root's PhysicsFrame, 0 without (every collider kept in world space).

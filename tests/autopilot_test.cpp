@@ -122,6 +122,47 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
         ++compared;
         hits += a ? 1 : 0;
     };
+    // The autopilot's runs of rays through probes: all of a frame's cast first, back to back
+    // (as the autopilot casts them, each after the last one's lookups), then each compared
+    // with a fresh walk, for the hit and for whether there is one.
+    engine::RayProbe down = physics.Probe({0.0f, -1.0f, 0.0f}, 2.0f, solid);
+    engine::RayProbe towardsLeft = physics.Probe({-1.0f, 0.0f, 0.0f}, 3.0f, solid);
+    engine::RayProbe towardsRight = physics.Probe({1.0f, 0.0f, 0.0f}, 3.0f, solid);
+    struct Probed {
+        engine::RayProbe* probe;
+        glm::vec3 from, dir;
+        float length;
+        bool hits, any;
+        engine::RaycastHit hit;
+    };
+    std::vector<Probed> probed;
+    int probedHits = 0;
+    auto probeRun = [&](glm::vec3 p) {
+        probed.clear();
+        for (float lane = -3.0f; lane <= 3.0f; lane += 1.5f) {
+            for (float d = 0.0f; d <= 24.0f; d += 0.5f) {
+                const glm::vec3 at{std::round(p.x) + lane, p.y + 1.0f, p.z + d};
+                probed.push_back({&down, at, {0.0f, -1.0f, 0.0f}, 2.0f, false, false, {}});
+                probed.push_back({lane < 0.0f ? &towardsLeft : &towardsRight, at, {lane < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f}, 3.0f, false, false, {}});
+            }
+        }
+        for (Probed& r : probed) {
+            r.hits = r.probe->Cast(r.from, r.hit);
+            r.any = r.probe->Hits(r.from);
+        }
+        physics.SetQueryCaches(false);
+        for (const Probed& r : probed) {
+            engine::RaycastHit fresh;
+            const bool b = physics.Raycast(r.from, r.dir, r.length, solid, fresh);
+            ASSERT_EQ(r.hits, b) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
+            ASSERT_EQ(r.any, b) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
+            if (b) {
+                ASSERT_TRUE(same(r.hit, fresh)) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
+            }
+            probedHits += b ? 1 : 0;
+        }
+        physics.SetQueryCaches(true);
+    };
     const game::GameController& gc = *game::GameController::instance;
     for (int frame = 0; frame < 60 * 60 && !gc.gameOver() && !gc.bonusSectionActive(); ++frame) {
         bot.BeforeFrame(1.0f / 60.0f);
@@ -142,8 +183,13 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
                     k % 3 ? solid : 0xFFFFFFFFu);
             if (HasFatalFailure()) return;
         }
+        if (frame % 12 == 0) {
+            probeRun(p);
+            if (HasFatalFailure()) return;
+        }
     }
     EXPECT_GT(hits, compared / 10) << "the probes must meet the tunnel to show anything";
+    EXPECT_GT(probedHits, 0) << "the runs of rays must meet the tunnel too";
     if (param.turnAtOnce) {
         EXPECT_GT(turning, 0) << "and meet it turned too";
     }

@@ -820,6 +820,21 @@ const ShortRayChange kShortRayChanges[] = {
          o.transform().SetLocalPosition(glm::vec3(0, -7.0f, 0));
          o.AddComponent<BoxCollider>(glm::vec3(4, 0.2f, 4));
      }},
+    // A frame of its own in front of the wall (a second level, say), with a plate in it.
+    {"FrameAdded", [](GameObject&, GameObject&, GameObject&, GameObject& anchor) {
+         GameObject& frame = anchor.engine().CreateObject("other level");
+         frame.transform().SetPosition(glm::vec3(7.5f, 8, 8));
+         frame.AddComponent<engine::PhysicsFrame>();
+         GameObject& o = anchor.engine().CreateObject("plate", &frame.transform());
+         o.AddComponent<BoxCollider>(glm::vec3(0.2f, 2, 4));
+     }},
+    {"Deactivated", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.SetActive(false); }},
+    {"Destroyed", [](GameObject& tile, GameObject&, GameObject&, GameObject&) { tile.engine().Destroy(tile); }},
+    // Hung under the pivot outside the level's frame: the same place, another frame.
+    {"Reparented", [](GameObject& tile, GameObject&, GameObject& pivot, GameObject&) {
+         tile.transform().SetParent(&pivot.transform(), true);
+         tile.transform().SetPosition(tile.transform().position() + glm::vec3(-0.5f, 0, 0));
+     }},
 };
 
 void PrintTo(const ShortRayChange& c, std::ostream* os) { *os << c.name; }
@@ -876,6 +891,110 @@ TEST_P(ShortRayChangeTest, TheNextShortRaysSeeIt) {
         changed = changed || !same(cached[k], before[k]);
     }
     EXPECT_TRUE(changed) << "the change shows in the rays";
+}
+
+// A RayProbe keeps the run's set-up and its last lookups between casts: each change made
+// between two of its casts must show in the next one, bit for bit as a fresh walk gives it,
+// whether it asks for the hit or only whether there is one.
+TEST_P(ShortRayChangeTest, AProbeSeesItAtItsNextCast) {
+    GameObject& pivot = engine.CreateObject("pivot");
+    pivot.transform().SetPosition(glm::vec3(0, 8, 0));
+    GameObject& tunnel = engine.CreateObject("tunnel", &pivot.transform());
+    tunnel.transform().SetLocalPosition(glm::vec3(0, -8, 0));
+    tunnel.AddComponent<engine::PhysicsFrame>();
+    GameObject& section = engine.CreateObject("section", &tunnel.transform());
+    section.transform().SetLocalPosition(glm::vec3(0, 0, 8));
+    GameObject& anchor = engine.CreateObject("anchor", &section.transform());
+    anchor.transform().SetLocalPosition(glm::vec3(0, 8, 0));
+    GameObject& tile = Box("tile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchor.transform());
+    pivot.transform().SetLocalRotation(Roll(90));  // the floor is the right wall, x 8 to 8.2
+    Step();
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    struct Answer {
+        bool hits = false;
+        RaycastHit hit;
+    };
+    auto same = [](const Answer& a, const Answer& b) {
+        return a.hits == b.hits && (!a.hits || (std::memcmp(&a.hit.distance, &b.hit.distance, sizeof(float)) == 0 &&
+                                                std::memcmp(&a.hit.point, &b.hit.point, sizeof(glm::vec3)) == 0 &&
+                                                std::memcmp(&a.hit.normal, &b.hit.normal, sizeof(glm::vec3)) == 0 && a.hit.collider == b.hit.collider));
+    };
+    // Stations a step apart along the wall, on tile edges and off them, as a run of rays is
+    // cast: neighbours share their cells.
+    std::vector<glm::vec3> origins;
+    for (float y : {7.0f, 8.0f, 8.3f}) {
+        for (float z = -1.0f; z <= 17.0f; z += 0.5f) origins.push_back(glm::vec3(6.5f, y, z));
+    }
+    // Along +x, and along +x with negative zeros (another bit pattern of the same direction).
+    const glm::vec3 directions[] = {glm::vec3(1, 0, 0), glm::vec3(1, -0.0f, -0.0f)};
+    std::vector<engine::RayProbe> probes;
+    for (glm::vec3 d : directions) probes.push_back(physics.Probe(d, 3.0f, 1u));
+    auto probed = [&] {
+        std::vector<Answer> out;
+        for (engine::RayProbe& probe : probes) {
+            for (glm::vec3 o : origins) {
+                Answer a;
+                a.hits = probe.Cast(o, a.hit);
+                EXPECT_EQ(probe.Hits(o), a.hits) << "whether it hits, from " << o.y << " " << o.z;
+                out.push_back(a);
+            }
+        }
+        return out;
+    };
+    auto walked = [&] {
+        std::vector<Answer> out;
+        physics.SetQueryCaches(false);
+        for (glm::vec3 d : directions) {
+            for (glm::vec3 o : origins) {
+                Answer a;
+                a.hits = physics.Raycast(o, d, 3.0f, 1u, a.hit);
+                out.push_back(a);
+            }
+        }
+        physics.SetQueryCaches(true);
+        return out;
+    };
+    const std::vector<Answer> before = probed();
+    ASSERT_TRUE(before[origins.size() / 2].hits) << "the wall is met before the change";
+    GetParam().change(tile, section, pivot, anchor);
+    const std::vector<Answer> after = probed();
+    const std::vector<Answer> fresh = walked();
+    bool changed = false;
+    for (std::size_t k = 0; k < after.size(); ++k) {
+        EXPECT_TRUE(same(after[k], fresh[k])) << "ray " << k;
+        changed = changed || !same(after[k], before[k]);
+    }
+    EXPECT_TRUE(changed) << "the change shows in the rays";
+    // And again once the caches were switched off and on between casts.
+    const std::vector<Answer> again = probed();
+    for (std::size_t k = 0; k < again.size(); ++k) EXPECT_TRUE(same(again[k], fresh[k])) << "ray " << k;
+}
+
+// A probe whose ray Raycast would refuse hits nothing, as Raycast does; a default one too.
+TEST_F(PhysicsTest, AProbeOfARayRaycastRefusesHitsNothing) {
+    Box("wall", glm::vec3(0, 0, 2), glm::vec3(4, 4, 1));
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    const struct {
+        const char* name;
+        glm::vec3 direction;
+        float length;
+    } cases[] = {{"zero direction", glm::vec3(0), 5.0f}, {"zero length", glm::vec3(0, 0, 1), 0.0f},
+                 {"negative length", glm::vec3(0, 0, 1), -1.0f}, {"NaN length", glm::vec3(0, 0, 1), NAN},
+                 {"infinite direction", glm::vec3(0, 0, INFINITY), 5.0f}};
+    RaycastHit hit;
+    for (const auto& c : cases) {
+        engine::RayProbe probe = physics.Probe(c.direction, c.length, kAll);
+        EXPECT_EQ(probe.Cast(glm::vec3(0), hit), Ray(glm::vec3(0), c.direction, c.length, hit)) << c.name;
+        EXPECT_FALSE(probe.Cast(glm::vec3(0), hit)) << c.name;
+        EXPECT_FALSE(probe.Hits(glm::vec3(0))) << c.name;
+    }
+    engine::RayProbe probe = physics.Probe(glm::vec3(0, 0, 2), 5.0f, kAll);  // not unit: made unit as Raycast does
+    ASSERT_TRUE(probe.Cast(glm::vec3(0), hit));
+    EXPECT_FLOAT_EQ(hit.distance, 1.5f);
+    EXPECT_TRUE(probe.Hits(glm::vec3(0)));
+    engine::RayProbe none;
+    EXPECT_FALSE(none.Cast(glm::vec3(0), hit));
+    EXPECT_FALSE(none.Hits(glm::vec3(0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ShortRayChangeTest, ::testing::ValuesIn(kShortRayChanges),

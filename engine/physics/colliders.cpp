@@ -1,6 +1,10 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/world.h"
 
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
 namespace engine {
 
 static_assert(sizeof(BoxCollider) <= 80, "a collider per tile and plate: ten thousand in the longest level");
@@ -94,6 +98,22 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t layerMask, RaycastHit& hit) {
     return world_->Raycast(origin, direction, length, layerMask, hit);
+}
+
+RayProbe PhysicsWorld::Probe(glm::vec3 direction, float length, uint32_t layerMask) {
+    RayProbe probe;
+    probe.run_ = std::make_unique<physics_detail::RayRun>();
+    physics_detail::RayRun& r = *probe.run_;
+    r.world = world_.get();
+    r.direction = direction;
+    r.length = length;
+    r.mask = layerMask;
+    // Raycast's own checks and unit direction, the very same way.
+    const float dirLen2 = glm::dot(direction, direction);
+    const float dirLen = dirLen2 == 1.0f ? 1.0f : glm::length(direction);
+    r.valid = dirLen > 0.0f && length > 0.0f && std::isfinite(dirLen);
+    if (r.valid) r.dir = dirLen == 1.0f ? direction : direction / dirLen;
+    return probe;
 }
 
 void PhysicsWorld::BeforeFrame() { world_->Step(); }

@@ -33,6 +33,8 @@
 // does not hit that collider. Where two are hit at the same distance, the answer is the
 // same one every time for the same colliders. A short ray (about a cell long) between two
 // changes of the level costs a lookup of what it may meet and the exact tests of those.
+// A run of rays with one direction, length and mask (a look along the floor, station by
+// station) is cheaper still through a RayProbe (PhysicsWorld::Probe): see there.
 //
 // CHARACTER MOVER
 // CharacterMover is a capsule collider (always upright in the world, whatever its object's
@@ -71,6 +73,7 @@ namespace engine {
 
 namespace physics_detail {
 class World;
+struct RayRun;
 }
 
 class Collider : public Component {
@@ -199,6 +202,30 @@ struct RaycastHit {
     Collider* collider = nullptr;  // valid until the collider is destroyed; keep a Ref<Collider> beyond the frame
 };
 
+// Ray casts from many origins with one direction, length and layer mask, asked for by
+// PhysicsWorld::Probe. What every such cast would work out again (the checks of direction
+// and length, which frames can hold anything on the mask, the direction carried into each,
+// what the last few casts looked up) is worked out once and kept. Each cast answers exactly
+// as Raycast(origin, direction, length, layerMask, hit) does at that moment, bit for bit:
+// whatever changes between two casts (a move, a collider in, out, resized or switched, a
+// layer, a frame) is noticed by the next one, which then works the run out afresh. Keep one
+// as long as you like (within its engine's life); a default one hits nothing.
+class RayProbe {
+public:
+    RayProbe();
+    ~RayProbe();
+    RayProbe(RayProbe&&) noexcept;
+    RayProbe& operator=(RayProbe&&) noexcept;
+
+    bool Cast(glm::vec3 origin, RaycastHit& hit);
+    // Whether Cast would hit anything: it may stop at the first collider it meets.
+    bool Hits(glm::vec3 origin);
+
+private:
+    friend class PhysicsWorld;
+    std::unique_ptr<physics_detail::RayRun> run_;
+};
+
 // The physics service of an engine (Engine::Service<PhysicsWorld>(), or PhysicsOf).
 class PhysicsWorld final : public EngineService {
 public:
@@ -207,6 +234,8 @@ public:
 
     // direction need not be unit length; a zero direction or a length <= 0 hits nothing.
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t layerMask, RaycastHit& hit);
+    // A run of Raycasts with these three (see RayProbe). Allocates: make it once, cast often.
+    RayProbe Probe(glm::vec3 direction, float length, uint32_t layerMask);
 
     // The step: trigger enter and stay. The engine runs it once per frame step.
     void BeforeFrame() override;

@@ -17,7 +17,7 @@ constexpr int kMaxRayChunks = 4096;
 // Any three indexable floats: the short-ray path keeps its point and direction in plain
 // arrays, which a glm::vec3 made for the call would spill to memory.
 template <class V>
-bool ClipRay(const V& o, const V& d, const Aabb& box, float& t0, float& t1) {
+[[gnu::always_inline]] inline bool ClipRay(const V& o, const V& d, const Aabb& box, float& t0, float& t1) {
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d[i]) < 1e-12f) {
             if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
@@ -48,6 +48,7 @@ constexpr int64_t kMaxMemoCells = 64;
 constexpr int kFineShift = 1;                // 1 << kFineShift fine cells a cell along each axis
 constexpr float kFinePerCell = static_cast<float>(1 << kFineShift);
 constexpr float kFineLimit = 1.0e6f;         // beyond it the cell maths may clamp: the coarse list alone
+constexpr float kFineSize = kCellSize / kFinePerCell;
 
 // As CellOf and CellBelow, in cells of kCellSize / kFinePerCell, worked from the very value
 // those scale v to (v / kCellSize, then times a power of two, exact): a grid cell is then
@@ -132,7 +133,7 @@ const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 
     // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
     // its finite members), and so the fine cells around it; the unbounded ones stay in.
     // Widened by a hair: v / kCellSize may round to zero for the tiniest v.
-    constexpr float kFineSize = kCellSize / kFinePerCell, kHair = 1e-30f;
+    constexpr float kHair = 1e-30f;
     const Aabb cells{glm::vec3(flo) * kFineSize - kHair, glm::vec3(fhi + 1) * kFineSize + kHair};
     const RayCandidate* const items = m.items.data() + e.first;
     for (uint32_t k = 0; k < e.count; ++k) {
@@ -289,6 +290,244 @@ bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_
     return found;
 }
 
+// ---------------------------------------------------------------- World: a run of rays
+
+inline bool World::ProbeHolds(const RayRun& r) const {
+    // Nothing registered, left, reshaped or marked, no sync that did anything, no transform
+    // moved and no handle let go since the set-up: the world is as the set-up left it, synced.
+    return r.known && Transform::anyVersion() == r.transforms && handles::ReleaseCount() == r.releases && changes_ == r.changes &&
+           GameObject::layerVersion() == r.layers && queryCaches_ == r.caches;
+}
+
+void World::SetUpProbe(RayRun& r) {
+    // Raycast's own steps before its loop over the frames (the sync is done), then the
+    // loop's choices.
+    if (GameObject::layerVersion() != layersSeen_) RefreshLayers();
+    r.layers = GameObject::layerVersion();
+    r.transforms = Transform::anyVersion();
+    r.releases = handles::ReleaseCount();
+    r.changes = changes_;
+    r.caches = queryCaches_;
+    const uint32_t frameCount = static_cast<uint32_t>(frames_.size());
+    r.general = !queryCaches_ || frameCount > RayRun::kFrames;
+    r.planCount = 0;
+    // A sync that left work for the next one: set up again at every cast (never seen).
+    r.known = SyncClean();
+    if (r.general) return;
+    for (uint32_t f = 0; f < frameCount; ++f) {
+        Frame& fr = frames_[f];
+        if (!fr.live || !fr.active || !fr.grid.hasBounds || (fr.grid.layers & r.mask) == 0) continue;
+        RayRun::Plan& plan = r.plans[r.planCount++];
+        plan = RayRun::Plan{};
+        plan.frame = f;
+        if (fr.identity) continue;
+        const glm::vec3 ld = LocalDirection(fr, r.dir);
+        plan.memo = fr.grid.rays.localDirNearUnit;
+        for (int i = 0; i < 3; ++i) plan.d[i] = ld[i];
+        // The inner box: each side pulled in by a little more than the ray's reach along that
+        // axis, then proved with the very operations of ClipRay and of the ray's box (rounding
+        // keeps their order, so what holds at the inner box's edge for the whole length holds
+        // for every origin inside it and every shorter best): from there the clip leaves the
+        // ray whole, and its box lies within the grid's bounds, so clipping it changes nothing.
+        const Aabb& b = fr.grid.bounds;
+        plan.inner = true;
+        for (int i = 0; i < 3; ++i) {
+            const float d = plan.d[i];
+            const float margin = r.length * std::fabs(d) * 1.01f + 1e-4f * std::max(std::fabs(b.min[i]), std::fabs(b.max[i])) + 1e-6f;
+            plan.innerMin[i] = b.min[i] + margin;
+            plan.innerMax[i] = b.max[i] - margin;
+            const float lo = plan.innerMin[i], hi = plan.innerMax[i];
+            bool proved = lo >= b.min[i] && hi <= b.max[i] && lo <= hi && lo + d * r.length >= b.min[i] && hi + d * r.length <= b.max[i];
+            if (!(std::fabs(d) < 1e-12f)) {
+                // d > 0: the far side's (max - o) / d; d < 0: the near side's (min - o) / d. Both
+                // must reach the length; the other side's is then never above 0.
+                const float reach = d > 0.0f ? (b.max[i] - hi) / d : (b.min[i] - lo) / d;
+                proved = proved && reach >= r.length;
+            }  // else ClipRay only asks whether the origin lies within
+            if (!proved) plan.inner = false;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
+    Frame& fr = frames_[plan.frame];
+    const glm::mat4& m = fr.fromWorld;
+    float o[3];
+    for (int i = 0; i < 3; ++i) o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
+    const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
+    float t0 = 0.0f, t1 = best;
+    bool inner = plan.inner;
+    for (int i = 0; i < 3; ++i) inner = inner && o[i] >= plan.innerMin[i] && o[i] <= plan.innerMax[i];
+    if (!inner && !ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
+    if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
+    Aabb box;
+    for (int i = 0; i < 3; ++i) {
+        const float a = o[i] + d[i] * t0, b = o[i] + d[i] * t1;
+        box.min[i] = std::min(a, b);
+        box.max[i] = std::max(a, b);
+    }
+    Grid& g = fr.grid;
+    RayMemo& memo = g.rays;
+    const RayCandidate* items = nullptr;
+    uint32_t count = 0;
+    // MemoCandidates, step for step, but for the range kept from the last lookup: while the
+    // memo's generation stays, it is the memo that range was looked up in (current then, and
+    // any change to the grid or the frame since has made the run set up afresh, which forgets
+    // the range, or the memo start a new generation), and a box in the same fine cells reads
+    // the same list. The cells are told by the box's edges against the range's (see Plan).
+    const Aabb clipped = inner ? box : Aabb{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
+    if (plan.generation == memo.generation && memo.gridVersion == g.version) {
+        // (An origin in the inner box makes a clipped box that holds it.)
+        if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
+        bool same = true;
+        for (int i = 0; i < 3; ++i) {
+            same = same && clipped.min[i] > plan.minAbove[i] && clipped.min[i] <= plan.minUpTo[i] && clipped.max[i] >= plan.maxFrom[i] &&
+                   clipped.max[i] < plan.maxBelow[i];
+        }
+        if (same) {
+            items = memo.fineItems.data() + plan.first;
+            count = plan.count;
+        }
+    }
+    if (!items) {
+        if (memo.gridVersion != g.version || memo.matrixVersion != fr.matrixVersion || memo.entries.empty()) ResetRayMemo(fr);
+        if (!memo.fineCells) {
+            items = CoarseCandidates(fr, clipped, count);
+            if (!items) return false;
+        } else {
+            if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
+            const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
+            const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
+            RayMemo::Entry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+            if (fe.generation != memo.generation || fe.lo != flo || fe.hi != fhi) {
+                items = FillFine(fr, flo, fhi, fe, count);
+                if (!items) return false;
+            } else {
+                count = fe.count;
+                items = memo.fineItems.data() + fe.first;
+            }
+            for (int i = 0; i < 3; ++i) {
+                // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for
+                // every v in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v,
+                // which may round to a zero on the other side: those are left out of the cells
+                // next to zero (and take the full lookup).
+                constexpr float kTiny = 0x1p-100f;
+                plan.minAbove[i] = flo[i] == 0 ? kTiny : static_cast<float>(flo[i]) * kFineSize;
+                plan.minUpTo[i] = static_cast<float>(flo[i] + 1) * kFineSize;
+                plan.maxFrom[i] = static_cast<float>(fhi[i]) * kFineSize;
+                plan.maxBelow[i] = fhi[i] == -1 ? -kTiny : static_cast<float>(fhi[i] + 1) * kFineSize;
+            }
+            plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
+            plan.count = count;
+            plan.generation = memo.generation;
+        }
+    }
+    const glm::vec3 dir = r.dir;
+    for (uint32_t k = 0; k < count; ++k) {
+        const RayCandidate& c = items[k];
+        if (!Overlaps(c.bounds, box) || !InMask(c.layer, r.mask)) continue;
+        RayRun::Prepared& p = r.shapes[c.proxy & (RayRun::kShapes - 1)];
+        if (p.proxy != c.proxy || p.frame != plan.frame || p.generation != memo.generation) {
+            const Shape& s = MemoShape(memo, c.proxy);
+            p.proxy = c.proxy;
+            p.frame = plan.frame;
+            p.generation = memo.generation;
+            p.box = s.kind == Kind::Box;
+            if (p.box) {
+                // RaycastBox's share that depends on the direction alone, as it works it out.
+                const glm::vec3 ld = {glm::dot(dir, s.axis[0]), glm::dot(dir, s.axis[1]), glm::dot(dir, s.axis[2])};
+                for (int i = 0; i < 3; ++i) {
+                    p.flat[i] = std::fabs(ld[i]) < 1e-12f;
+                    p.inv[i] = p.flat[i] ? 0.0f : 1.0f / ld[i];
+                    p.axis[i] = s.axis[i];
+                }
+                p.centre = s.centre;
+                p.half = s.half;
+            }
+        }
+        float dist = 0.0f;
+        glm::vec3 normal{0.0f};
+        bool hits;
+        if (p.box) {
+            // RaycastBox, step for step.
+            const glm::vec3 rel = origin - p.centre;
+            float tmin = -INFINITY, tmax = INFINITY;
+            int entryAxis = -1;
+            float entrySign = 0.0f;
+            hits = true;
+            for (int i = 0; i < 3; ++i) {
+                const float lo = glm::dot(rel, p.axis[i]);
+                if (p.flat[i]) {
+                    if (std::fabs(lo) > p.half[i]) {
+                        hits = false;
+                        break;
+                    }
+                    continue;
+                }
+                float ta = (-p.half[i] - lo) * p.inv[i];
+                float tb = (p.half[i] - lo) * p.inv[i];
+                float sign = -1.0f;
+                if (ta > tb) {
+                    std::swap(ta, tb);
+                    sign = 1.0f;
+                }
+                if (ta > tmin) {
+                    tmin = ta;
+                    entryAxis = i;
+                    entrySign = sign;
+                }
+                tmax = std::min(tmax, tb);
+                if (tmin > tmax) {
+                    hits = false;
+                    break;
+                }
+            }
+            if (hits && (entryAxis < 0 || tmin < 0.0f || tmin > best)) hits = false;
+            if (hits) {
+                dist = tmin;
+                normal = p.axis[entryAxis] * entrySign;
+            }
+        } else {
+            const Shape& s = MemoShape(memo, c.proxy);
+            hits = physics_detail::Raycast(s, origin, dir, best, dist, normal);
+        }
+        if (!hits) continue;
+        best = dist;
+        found = true;
+        if (!hit) return true;
+        hit->distance = dist;
+        hit->point = origin + dir * dist;
+        hit->normal = normal;
+        hit->collider = proxies_[c.proxy].collider;
+    }
+    return true;
+}
+
+void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
+    RaycastHit scratch;
+    RayInFrame(frame, origin, r.dir, r.mask, best, found, hit ? *hit : scratch);
+}
+
+inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
+    if (!r.valid) return false;
+    if (!ProbeHolds(r)) {
+        Sync();
+        SetUpProbe(r);
+    }
+    if (r.general) {
+        RaycastHit scratch;
+        return Raycast(origin, r.direction, r.length, r.mask, hit ? *hit : scratch);
+    }
+    float best = r.length;
+    bool found = false;
+    for (uint32_t k = 0; k < r.planCount; ++k) {
+        RayRun::Plan& plan = r.plans[k];
+        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit))) ProbeInFrame(r, plan.frame, origin, best, found, hit);
+        if (!hit && found) return true;
+    }
+    return found;
+}
+
 void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit) {
     Frame& fr = frames_[f];
     const glm::vec3 o = fr.identity ? origin : glm::vec3(fr.fromWorld * glm::vec4(origin, 1.0f));
@@ -375,3 +614,16 @@ void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mas
 }
 
 }  // namespace engine::physics_detail
+
+namespace engine {
+
+RayProbe::RayProbe() = default;
+RayProbe::~RayProbe() = default;
+RayProbe::RayProbe(RayProbe&&) noexcept = default;
+RayProbe& RayProbe::operator=(RayProbe&&) noexcept = default;
+
+bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe(*run_, origin, &hit); }
+
+bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe(*run_, origin, nullptr); }
+
+}  // namespace engine

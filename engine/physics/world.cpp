@@ -242,6 +242,7 @@ void World::ComputeShape(Proxy& p) {
 }
 
 void World::Register(Collider& c) {
+    ++changes_;
     if (c.proxy_ != kNone) return;
     synced_ = false;
     const uint32_t i = AllocProxy();
@@ -393,6 +394,7 @@ void World::Join() {
 }
 
 void World::Unregister(Collider& c, bool endOverlaps) {
+    ++changes_;
     if (c.proxy_ == kNone) return;
     synced_ = false;
     const uint32_t i = c.proxy_;
@@ -516,6 +518,7 @@ void World::FreeFrames() {
 }
 
 void World::ShapeChanged(Collider& c) {
+    ++changes_;
     if (c.proxy_ == kNone) return;
     Proxy& p = proxies_[c.proxy_];
     p.trigger = c.trigger_;
@@ -534,6 +537,7 @@ void World::MoverShapeMade(uint32_t proxy) {
 void World::MoverMoved(Collider& mover) { ShapeChanged(mover); }
 
 void World::AddPending(const Transform* t, Handle object, bool body) {
+    ++changes_;
     for (const Pending& p : pending_) {
         if (p.t == t && p.object == object && p.body == body) return;
     }
@@ -753,6 +757,7 @@ void World::SyncNow() {
         moverSeen_[k].Take(t);
     }
     syncing_ = false;
+    ++changes_;
     // Counted from before the sync: anything it set off itself is looked at next time.
     synced_ = true;
     syncedTransforms_ = transforms;

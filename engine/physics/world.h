@@ -120,6 +120,63 @@ struct SolidCandidate {
     Aabb bounds;  // world space
 };
 
+class World;
+
+// What a RayProbe keeps: its ray, and the set-up of the run as it stood when it was worked
+// out, with the counters that tell whether it still holds (anything moved, let go, joined,
+// left, reshaped or synced since, a layer changed, the caches switched). A cast that finds
+// any of them moved syncs and works the set-up out again.
+struct RayRun {
+    static constexpr uint32_t kFrames = 4;   // more frames: each cast is a plain Raycast
+    static constexpr uint32_t kShapes = 64;  // power of two
+    World* world = nullptr;
+    glm::vec3 direction{0.0f};  // as given
+    glm::vec3 dir{0.0f};        // unit, as Raycast makes it
+    float length = 0.0f;
+    uint32_t mask = 0;
+    bool valid = false;  // a direction and length Raycast takes (else nothing is ever hit)
+
+    bool known = false;    // the set-up below holds while these read as they did
+    bool general = false;  // each cast through Raycast (caches off, or too many frames)
+    bool caches = false;
+    uint32_t layers = 0;      // GameObject::layerVersion
+    uint32_t transforms = 0;  // Transform::anyVersion
+    uint32_t releases = 0;    // handles::ReleaseCount
+    uint32_t changes = 0;     // the world's changes_
+    // A frame Raycast would look into, in its order.
+    struct Plan {
+        uint32_t frame = 0;
+        bool memo = false;  // a turned frame answered through its memo when the ray is short
+        float d[3] = {0.0f, 0.0f, 0.0f};  // dir in the frame
+        // Where an origin (in the frame) may lie for the clip against the grid's bounds to
+        // leave the ray whole (0 to best for any best up to the length), worked out with
+        // the clip's own arithmetic when the run is set up: such rays skip the clip.
+        bool inner = false;
+        float innerMin[3] = {0.0f, 0.0f, 0.0f}, innerMax[3] = {0.0f, 0.0f, 0.0f};
+        // The last range of fine cells looked up in the frame's memo: the next station along
+        // the floor usually falls in the same one. Held while the memo's generation stays.
+        uint32_t generation = 0;
+        // Its fine cells lo..hi as the spans a clipped box's edges take there along each
+        // axis: min in (minAbove, minUpTo], max in [maxFrom, maxBelow).
+        glm::vec3 minAbove{0.0f}, minUpTo{0.0f}, maxFrom{0.0f}, maxBelow{0.0f};
+        uint32_t first = 0, count = 0;  // in the memo's fine list
+    };
+    Plan plans[kFrames];
+    uint32_t planCount = 0;
+    // A box candidate's world shape with what depends on dir alone worked out (the
+    // direction along each axis and its inverse), for the box test's exact arithmetic.
+    struct Prepared {
+        uint32_t proxy = kNone, frame = kNone, generation = 0;
+        bool box = false;
+        bool flat[3] = {false, false, false};  // |ld| under the test's threshold
+        glm::vec3 centre{0.0f};
+        glm::vec3 axis[3];
+        glm::vec3 half{0.0f};
+        float inv[3] = {0.0f, 0.0f, 0.0f};
+    };
+    Prepared shapes[kShapes];
+};
+
 class World {
 public:
     explicit World(Engine& engine);
@@ -153,6 +210,9 @@ public:
     }
     void Step();
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit);
+    // A RayProbe's cast: Raycast's answer for the run's ray from origin (no hit: whether it
+    // hits at all, stopping at the first hit).
+    bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
     // and not those on its object or below it. Valid until the next call.
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
@@ -396,6 +456,14 @@ private:
     // A ray well under a cell long in a turned frame, answered from the memo; false when it
     // takes the general path (longer, or where the memo cannot serve), with nothing changed.
     bool ShortRayThroughMemo(uint32_t frame, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit);
+    // The run's set-up, worked out afresh (after a sync): the frames, their directions.
+    [[gnu::noinline]] void SetUpProbe(RayRun& run);
+    bool ProbeHolds(const RayRun& run) const;
+    // RayInFrame for a probe's cast (out of line: a bool-only cast's hit is made only here).
+    [[gnu::noinline]] void ProbeInFrame(const RayRun& run, uint32_t frame, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
+    // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
+    // share done once, the last range's lookup and the candidates' prepared shapes kept.
+    bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
     // dir carried into a turned frame's space, as fromWorld * vec4(dir, 0) gives it.
     glm::vec3 LocalDirection(Frame& f, glm::vec3 dir);
     // A turned frame's collider in world space, kept in the frame's memo (see WorldShapeSlot).
@@ -452,6 +520,15 @@ private:
     bool synced_ = false;
     uint32_t syncedTransforms_ = 0;
     uint32_t syncedReleases_ = 0;
+    // Grows with every registration, departure, shape change, marker change and sync that
+    // did anything: with the transforms' and handles' counters and the layers' version, it
+    // tells a RayProbe that nothing it worked out can have changed (one compare a cast).
+    uint32_t changes_ = 0;
+    // Sync() would return at once.
+    bool SyncClean() const {
+        return !syncing_ && synced_ && Transform::anyVersion() == syncedTransforms_ && handles::ReleaseCount() == syncedReleases_ &&
+               pending_.empty() && joining_.empty() && retired_.empty();
+    }
 
     // A turned collider's world shape holds while its frame neither moved nor changed
     // what its grid holds (every change of a collider's shape bumps its grid's version).

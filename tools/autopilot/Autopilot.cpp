@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 
@@ -77,7 +78,13 @@ void Autopilot::Release() {
 }
 
 engine::PhysicsWorld& Autopilot::Physics() const {
-    if (!physics_) physics_ = &engine::PhysicsOf(engine_);
+    if (!physics_) {
+        physics_ = &engine::PhysicsOf(engine_);
+        const uint32_t mask = game::layers::Mask(game::layers::kSolid);
+        down_ = physics_->Probe({0.0f, -1.0f, 0.0f}, 2.0f, mask);
+        towardsLeft_ = physics_->Probe({-1.0f, 0.0f, 0.0f}, 3.0f, mask);
+        towardsRight_ = physics_->Probe({1.0f, 0.0f, 0.0f}, 3.0f, mask);
+    }
     return *physics_;
 }
 
@@ -102,21 +109,20 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
 }
 
 bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
+    Physics();
+    const glm::vec3 from = at + glm::vec3(0.0f, 1.0f, 0.0f);
+    if (!wallType) return down_.Hits(from);  // any floor will do: the nearest need not be found
     engine::RaycastHit hit;
-    const uint32_t mask = game::layers::Mask(game::layers::kSolid);
-    if (!Physics().Raycast(at + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.0f, mask, hit)) return false;
-    if (wallType) {
-        const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
-        *wallType = w ? w->wallType() : game::kWallNeutral;
-    }
+    if (!down_.Cast(from, hit)) return false;
+    const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
+    *wallType = w ? w->wallType() : game::kWallNeutral;
     return true;
 }
 
 bool Autopilot::WallAt(float centreX, float side, float floorY, float z) const {
-    engine::RaycastHit hit;
-    const uint32_t mask = game::layers::Mask(game::layers::kSolid);
+    Physics();
     const glm::vec3 from{centreX + side * 6.0f, floorY + 1.0f, z};
-    return Physics().Raycast(from, {side, 0.0f, 0.0f}, 3.0f, mask, hit);
+    return (side < 0.0f ? towardsLeft_ : towardsRight_).Hits(from);
 }
 
 template <class Make>
@@ -225,6 +231,12 @@ void Autopilot::Run(float dt) {
             for (; j > 0 && nearness(k) < nearness(order[j - 1]); --j) order[j] = order[j - 1];
             order[j] = k;
         }
+        // Every way on starts where the runner is: that first station is looked at once a plan
+        // (the same point, bit for bit, while nothing moves).
+        struct Station {
+            float x = 0.0f;
+            bool known = false, solid = false;
+        } start;
         for (std::size_t k = 0; k < laneCount; ++k) {
             const std::size_t index = order[k];
             Lane& lane = lanes_[index];
@@ -258,7 +270,12 @@ void Autopilot::Run(float dt) {
                 bool ok = true;
                 for (float d = 0.0f; d <= reach && ok; d += kStep) {
                     const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
+                    if (d == 0.0f && start.known && std::memcmp(&start.x, &x, sizeof x) == 0) {
+                        ok = start.solid;
+                        continue;
+                    }
                     ok = solidAt(x, d);
+                    if (d == 0.0f) start = {x, true, ok};
                 }
                 if (!ok) {
                     lane.safe = 0.0f;

@@ -12,10 +12,8 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/core.h"
+#include "engine/physics/physics.h"
 
-namespace engine {
-class PhysicsWorld;
-}
 namespace game {
 class PlayerController;
 class RingController;
@@ -93,6 +91,9 @@ private:
     bool planned_ = false;
     int framesSincePlan_ = 0;
     mutable engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once asked for
+    // Its rays, each a run of one direction: straight down on to the floor, and sideways at
+    // the walls (made with physics_).
+    mutable engine::RayProbe down_, towardsLeft_, towardsRight_;
     struct KnownWall {
         engine::Handle collider{};
         engine::Ref<game::Wall> wall;
