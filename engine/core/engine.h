@@ -66,7 +66,8 @@ public:
     AudioSettings& audio() { return audio_; }
 
     // --- scene objects ---
-    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // The name is copied once, into the object (a level names ten thousand tiles from a table).
+    GameObject& CreateObject(std::string_view name, Transform* parent = nullptr);
     // A copy of a template at a world position and rotation, optionally under a parent.
     GameObject& Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
     // A copy under a parent, keeping the template's local pose.

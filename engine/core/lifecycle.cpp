@@ -14,8 +14,8 @@ inline void PrefetchAround(const Transform* t) {
 }
 }  // namespace
 
-GameObject& Engine::CreateObject(std::string name, Transform* parent) {
-    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+GameObject& Engine::CreateObject(std::string_view name, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, name)));
     GameObject& o = *objects_.back();
     o.slot_ = static_cast<uint32_t>(objects_.size() - 1);
     if (parent) {

@@ -200,9 +200,6 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 // ---------------------------------------------------------------- Component
 
-void* Component::operator new(std::size_t size) { return pool::Allocate(size); }
-void Component::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
-
 // ---------------------------------------------------------------- ComponentList
 
 ComponentList::~ComponentList() {
@@ -216,17 +213,14 @@ void ComponentList::FreeBlock() noexcept {
     pool::Free(data_, capacity_ * sizeof(value_type));
 }
 
-void ComponentList::Add(value_type c) {
-    if (size_ == capacity_) {
-        const uint32_t grown = capacity_ * 2;
-        auto* moved = static_cast<value_type*>(pool::Allocate(grown * sizeof(value_type)));
-        std::uninitialized_value_construct_n(moved, grown);
-        for (uint32_t i = 0; i < size_; ++i) moved[i] = std::move(data_[i]);
-        FreeBlock();
-        data_ = moved;
-        capacity_ = grown;
-    }
-    data_[size_++] = std::move(c);
+void ComponentList::Grow() {
+    const uint32_t grown = capacity_ * 2;
+    auto* moved = static_cast<value_type*>(pool::Allocate(grown * sizeof(value_type)));
+    std::uninitialized_value_construct_n(moved, grown);
+    for (uint32_t i = 0; i < size_; ++i) moved[i] = std::move(data_[i]);
+    FreeBlock();
+    data_ = moved;
+    capacity_ = grown;
 }
 
 void ComponentList::RemoveDestroyed() {
@@ -251,18 +245,21 @@ std::vector<const std::string*>& Tags() {
 }
 
 const std::string* InternTag(std::string_view tag) {
+    // A level tags ten thousand tiles alike one after another: the last one found is asked first.
+    static const std::string* last = Tags().front();
+    if (*last == tag) return last;
     std::vector<const std::string*>& tags = Tags();
     for (const std::string* t : tags) {
-        if (*t == tag) return t;
+        if (*t == tag) return last = t;
     }
     tags.push_back(new std::string(tag));
-    return tags.back();
+    return last = tags.back();
 }
 
 }  // namespace
 
-GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), tag_(Tags().front()) {
+GameObject::GameObject(Engine& engine, std::string_view name)
+    : engine_(&engine), name_(name), tag_(Tags().front()) {
     handle_ = handles::Acquire();
     transform_.owner_ = this;
 }
@@ -274,9 +271,6 @@ GameObject::~GameObject() {
 void GameObject::SetTag(std::string_view tag) {
     if (*tag_ != tag) tag_ = InternTag(tag);
 }
-
-void* GameObject::operator new(std::size_t size) { return pool::Allocate(size); }
-void GameObject::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
 void GameObject::KeepAcrossLoads() { transform_.root().owner_->keepAcrossLoads_ = true; }
 

@@ -128,8 +128,8 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
     // Components live in the engine's block pool (engine/core/block_pool.h).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -269,7 +269,11 @@ private:
     friend class GameObject;
     friend class Engine;
     static constexpr uint32_t kInline = 4;
-    void Add(value_type c);
+    void Add(value_type c) {
+        if (size_ == capacity_) Grow();
+        data_[size_++] = std::move(c);
+    }
+    void Grow();  // twice the room, in a block of the pool
     void RemoveDestroyed();
     void FreeBlock() noexcept;  // the pool block the list moved to, if it did
     value_type* data_ = inline_;
@@ -284,8 +288,8 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -357,7 +361,7 @@ public:
 private:
     friend class Engine;
     friend class Transform;
-    GameObject(Engine& engine, std::string name);
+    GameObject(Engine& engine, std::string_view name);
     void Attach(std::unique_ptr<Component> c, uint8_t hooks);
 
     Engine* engine_;
