@@ -244,13 +244,22 @@ std::vector<const std::string*>& Tags() {
     return *tags;
 }
 
+// Tags are a few letters: compared in place, without a call into the library.
+bool SameText(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 const std::string* InternTag(std::string_view tag) {
     // A level tags ten thousand tiles alike one after another: the last one found is asked first.
     static const std::string* last = Tags().front();
-    if (*last == tag) return last;
+    if (SameText(*last, tag)) return last;
     std::vector<const std::string*>& tags = Tags();
     for (const std::string* t : tags) {
-        if (*t == tag) return last = t;
+        if (SameText(*t, tag)) return last = t;
     }
     tags.push_back(new std::string(tag));
     return last = tags.back();
@@ -269,7 +278,7 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetTag(std::string_view tag) {
-    if (*tag_ != tag) tag_ = InternTag(tag);
+    if (!SameText(*tag_, tag)) tag_ = InternTag(tag);
 }
 
 void GameObject::KeepAcrossLoads() { transform_.root().owner_->keepAcrossLoads_ = true; }

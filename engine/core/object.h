@@ -85,6 +85,8 @@ public:
     // In the block pool: a level's thousands of parents take no heap block for their lists.
     using ChildList = PoolVector<Transform*>;
     const ChildList& children() const { return children_; }
+    // Room for this many children, for a builder that knows how many it will add.
+    void ReserveChildren(std::size_t count) { children_.reserve(count); }
     Transform* FindChild(std::string_view name) const;  // direct children only
     Transform& root();
     bool IsChildOf(const Transform& ancestor) const;   // true for itself too

@@ -68,6 +68,7 @@ public:
         explicit MaterialSet(const Looks&&) = delete;  // a temporary would not outlive the pieces
         std::size_t size() const { return set_ ? set_->size() : 0; }
         const engine::MaterialRef& operator[](std::size_t type) const { return (*set_)[type]; }
+        friend bool operator==(MaterialSet a, MaterialSet b) { return a.set_ == b.set_; }
 
     private:
         const Looks* set_ = nullptr;
@@ -76,6 +77,11 @@ public:
 
     int32_t wallType() const { return wallType_; }
     void UpdateWallType(int newWallType, bool activateCollider);
+    // What UpdateWallType(newWallType, true) comes to for a tile whose look and contact
+    // volume are shared with `done`, a tile of the same looks that has just been given
+    // the same drawn type by it: everything they share is set, only the type is its own.
+    // (An image side types ten thousand tiles in a level, most of them in a few plates.)
+    void UpdateWallTypeAs(const Wall& done, int newWallType);
 
 private:
     void UpdateMeshes(int newMat);

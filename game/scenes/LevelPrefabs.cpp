@@ -267,6 +267,7 @@ GameObject& BuildGridSection(engine::Engine& e, const char* name) {
         LevelSurface& s = surface.AddComponent<LevelSurface>();
         s.colorChangerTemplate = ColorChangerPad();
         s.tiles.reserve(t::kTilesPerSide * t::kTilesPerSide);
+        surface.transform().ReserveChildren(t::kTilesPerSide * t::kTilesPerSide);
         const TileNames& names = TileNamesByNumber();
         const Wall::MaterialSet& looks = WallMaterials();
         for (int r = 0; r < t::kTilesPerSide; ++r) {
