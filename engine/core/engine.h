@@ -150,6 +150,7 @@ private:
     };
 
     void OnComponentAttached(Component& c);
+    [[gnu::noinline]] void ListAttached(Component& c);  // one with something to be told
     void TellActivated(Component& c);
     void TellDeactivated(Component& c);
     // A component that stops taking part drops its delayed calls and sequences.

@@ -70,6 +70,11 @@ void Engine::OnComponentAttached(Component& c) {
         if (!c.active_) MakeHeard(*c.owner_);  // it starts later, through the walk
         return;
     }
+    // Apart, so that the tiles' way through here saves no registers for this one.
+    ListAttached(c);
+}
+
+void Engine::ListAttached(Component& c) {
     MakeHeard(*c.owner_);
     if (c.hasFrameStep()) {
         frameComponents_.push_back(&c);  // it joins the frame step once started (StartPhase)

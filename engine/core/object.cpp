@@ -204,7 +204,7 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 ComponentList::~ComponentList() {
     for (uint32_t i = 0; i < size_; ++i) data_[i].reset();
-    FreeBlock();
+    if (data_ != inline_) FreeBlock();
 }
 
 void ComponentList::FreeBlock() noexcept {

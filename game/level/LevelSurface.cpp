@@ -1,5 +1,7 @@
 #include "game/level/LevelSurface.h"
 
+#include <algorithm>
+
 #include "game/level/ColorChanger.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
@@ -22,6 +24,12 @@ engine::Ref<engine::BoxCollider> FitBox(engine::Ref<engine::BoxCollider> box, en
 
 int SolidRects(const std::array<int32_t, 64>& wallTypes, std::array<TileRect, 64>& out) {
     constexpr int kSide = tunnel::kTilesPerSide;
+    // A side of one type (every template's side before its pixels come, and many after) is
+    // one rectangle: the greedy search below would find the same.
+    if (wallTypes[0] != kWallHidden && std::all_of(wallTypes.begin(), wallTypes.end(), [&](int32_t t) { return t == wallTypes[0]; })) {
+        out[0] = TileRect{0, kSide, kSide};
+        return 1;
+    }
     std::array<bool, 64> covered{};
     int count = 0;
     for (int k = 0; k < 64; ++k) {
