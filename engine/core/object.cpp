@@ -281,6 +281,8 @@ void GameObject::SetTag(std::string_view tag) {
     if (!SameText(*tag_, tag)) tag_ = InternTag(tag);
 }
 
+GameObject::Tag GameObject::Tag::Of(std::string_view tag) { return Tag(InternTag(tag)); }
+
 void GameObject::KeepAcrossLoads() { transform_.root().owner_->keepAcrossLoads_ = true; }
 
 bool GameObject::keptAcrossLoads() const {

@@ -299,6 +299,17 @@ public:
     // object keeps a pointer to the one copy of its tag.
     const std::string& tag() const { return *tag_; }
     void SetTag(std::string_view tag);
+    // A tag looked up once (Tag::Of) for a builder that tags thousands of objects alike.
+    class Tag {
+    public:
+        static Tag Of(std::string_view tag);
+
+    private:
+        friend class GameObject;
+        explicit Tag(const std::string* interned) : interned_(interned) {}
+        const std::string* interned_;
+    };
+    void SetTag(Tag tag) { tag_ = tag.interned_; }
     bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) {
