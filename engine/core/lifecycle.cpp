@@ -14,8 +14,8 @@ inline void PrefetchAround(const Transform* t) {
 }
 }  // namespace
 
-GameObject& Engine::CreateObject(std::string_view name, Transform* parent) {
-    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, name)));
+[[gnu::always_inline]] inline GameObject& Engine::Adopt(GameObject* made, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(made));
     GameObject& o = *objects_.back();
     o.slot_ = static_cast<uint32_t>(objects_.size() - 1);
     if (parent) {
@@ -26,6 +26,10 @@ GameObject& Engine::CreateObject(std::string_view name, Transform* parent) {
     }
     return o;
 }
+
+GameObject& Engine::CreateObject(std::string_view name, Transform* parent) { return Adopt(new GameObject(*this, name), parent); }
+
+GameObject& Engine::CreateObject(std::string&& name, Transform* parent) { return Adopt(new GameObject(*this, std::move(name)), parent); }
 
 GameObject& Engine::Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
     BeginBatch();

@@ -273,6 +273,12 @@ GameObject::GameObject(Engine& engine, std::string_view name)
     transform_.owner_ = this;
 }
 
+GameObject::GameObject(Engine& engine, std::string&& name)
+    : engine_(&engine), name_(std::move(name)), tag_(Tags().front()) {
+    handle_ = handles::Acquire();
+    transform_.owner_ = this;
+}
+
 GameObject::~GameObject() {
     if (!destroyed_) handles::Release(handle_);
 }

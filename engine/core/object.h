@@ -375,6 +375,7 @@ private:
     friend class Engine;
     friend class Transform;
     GameObject(Engine& engine, std::string_view name);
+    GameObject(Engine& engine, std::string&& name);
     void Attach(std::unique_ptr<Component> c, uint8_t hooks);
 
     Engine* engine_;
