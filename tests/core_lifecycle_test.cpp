@@ -140,6 +140,32 @@ TEST_F(LifecycleTest, ReferencesTestAbsentOnceDestroyed) {
     EXPECT_NE(engine.FindObject("other"), nullptr);
 }
 
+TEST_F(LifecycleTest, TagsSetByTextOrLookedUpOnceAreTheSame) {
+    // An object's tag is one shared copy per text, however it was set; a text seen last
+    // time is not taken for another that only shares its length or its start.
+    const engine::GameObject::Tag wall = engine::GameObject::Tag::Of("Wall");
+    GameObject& a = engine.CreateObject("a");
+    GameObject& b = engine.CreateObject("b");
+    EXPECT_EQ(a.tag(), "Untagged");
+    struct Step {
+        const char* text;  // null: the tag looked up once
+        const char* expected;
+    };
+    const Step steps[] = {{"Wall", "Wall"}, {"Wale", "Wale"}, {nullptr, "Wall"}, {"Wal", "Wal"}, {"Walls", "Walls"}, {"Untagged", "Untagged"}};
+    for (const Step& s : steps) {
+        if (s.text) {
+            a.SetTag(s.text);
+            b.SetTag(std::string(s.text));  // a text that does not outlive the call
+        } else {
+            a.SetTag(wall);
+            b.SetTag(wall);
+        }
+        EXPECT_EQ(a.tag(), s.expected);
+        EXPECT_EQ(&a.tag(), &b.tag()) << s.expected;
+        EXPECT_TRUE(a.CompareTag(s.expected));
+    }
+}
+
 TEST_F(LifecycleTest, DestroyAfterDelayUsesGameTime) {
     GameObject& o = engine.CreateObject("o");
     Ref<GameObject> ref(o);

@@ -1,6 +1,7 @@
 // Building levels: the generator's determinism and rules, the image layout, the
 // hand-placed mode, gates, fly-in, the quarter turn and the finish line.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -352,6 +353,62 @@ TEST_F(ImageLevelTest, PlatesLieUnderEveryTileButTheHolesAndCarryItsType) {
     }
     const auto* neutral = sections[0]->wallSectionMeshes[3]->gameObject().GetComponentInChildren<game::LevelSurface>();
     EXPECT_EQ(neutral->plates().size(), 1u);  // a side of one type is one plate
+}
+
+// The rectangles of a side cover every tile that is not a hole exactly once, each of one
+// type; a side all of one drawn type is one rectangle over the whole side.
+TEST(SolidRectsTest, CoverEachTileOnceWithOneType) {
+    struct Case {
+        const char* what;
+        std::array<int32_t, 64> types;
+        int rects;  // expected count, or -1: only the cover is checked
+    };
+    const auto filled = [](int32_t type) {
+        std::array<int32_t, 64> t;
+        t.fill(type);
+        return t;
+    };
+    const auto with = [](std::array<int32_t, 64> t, int k, int32_t type) {
+        t[static_cast<std::size_t>(k)] = type;
+        return t;
+    };
+    std::array<int32_t, 64> stripes;
+    for (int k = 0; k < 64; ++k) stripes[static_cast<std::size_t>(k)] = (k / 8) % 2;
+    const Case cases[] = {
+        {"all blue", filled(0), 1},
+        {"all red", filled(1), 1},
+        {"all green", filled(2), 1},
+        {"all neutral", filled(3), 1},
+        {"all holes", filled(-1), 0},
+        {"first tile a hole", with(filled(2), 0, -1), -1},
+        {"last tile another colour", with(filled(0), 63, 1), -1},
+        {"a middle tile another colour", with(filled(3), 27, 0), -1},
+        {"rows in turn", stripes, 8},
+    };
+    for (const Case& c : cases) {
+        std::array<game::TileRect, 64> rects;
+        const int count = game::SolidRects(c.types, rects);
+        if (c.rects >= 0) {
+            EXPECT_EQ(count, c.rects) << c.what;
+        }
+        std::array<int, 64> covered{};
+        for (int i = 0; i < count; ++i) {
+            const game::TileRect& r = rects[static_cast<std::size_t>(i)];
+            const int32_t type = c.types[static_cast<std::size_t>(r.first)];
+            ASSERT_LE(r.first % 8 + r.columns, 8) << c.what;
+            ASSERT_LE(r.first / 8 + r.rows, 8) << c.what;
+            for (int row = 0; row < r.rows; ++row) {
+                for (int col = 0; col < r.columns; ++col) {
+                    const int k = r.first + 8 * row + col;
+                    ++covered[static_cast<std::size_t>(k)];
+                    EXPECT_EQ(c.types[static_cast<std::size_t>(k)], type) << c.what << " tile " << k;
+                }
+            }
+        }
+        for (int k = 0; k < 64; ++k) {
+            EXPECT_EQ(covered[static_cast<std::size_t>(k)], c.types[static_cast<std::size_t>(k)] == -1 ? 0 : 1) << c.what << " tile " << k;
+        }
+    }
 }
 
 // Behind the start the first section's sides go on, as a look: every box that starts a

@@ -64,6 +64,99 @@ TEST_F(LevelPartsTest, WallTypesSetLookAndContact) {
     EXPECT_FALSE(w.gameObject().activeSelf());
 }
 
+// Two tiles of one plate: `a` carries the shared contact volume and look, `b` points at
+// them too and has a volume and a look of its own for the cases that give it those.
+struct PlatePair {
+    Wall* a = nullptr;
+    Wall* b = nullptr;
+    engine::BoxCollider* sharedContact = nullptr;
+    engine::MeshRenderer* sharedLook = nullptr;
+    engine::BoxCollider* ownContact = nullptr;
+    engine::MeshRenderer* ownLook = nullptr;
+};
+
+const Wall::MaterialSet::Looks& TestLooks(int set) {
+    static const Wall::MaterialSet::Looks kLooks[2] = {
+        {engine::MakeMaterial("A0", {0, 0, 1, 1}), engine::MakeMaterial("A1", {1, 0, 0, 1}), engine::MakeMaterial("A2", {0, 1, 0, 1}),
+         engine::MakeMaterial("A3", {1, 1, 1, 1})},
+        {engine::MakeMaterial("B0", {0, 0, 1, 1}), engine::MakeMaterial("B1", {1, 0, 0, 1}), engine::MakeMaterial("B2", {0, 1, 0, 1}),
+         engine::MakeMaterial("B3", {1, 1, 1, 1})},
+    };
+    return kLooks[set];
+}
+
+PlatePair BuildPlatePair(engine::Engine& e) {
+    PlatePair p;
+    engine::GameObject& first = e.CreateObject("Tile 0");
+    engine::GameObject& second = e.CreateObject("Tile 1");
+    p.sharedContact = &first.AddComponent<engine::BoxCollider>();
+    p.sharedContact->SetTrigger(true);
+    p.sharedLook = &first.AddComponent<engine::MeshRenderer>();
+    p.ownContact = &second.AddComponent<engine::BoxCollider>();
+    p.ownContact->SetTrigger(true);
+    p.ownLook = &second.AddComponent<engine::MeshRenderer>();
+    for (engine::MeshRenderer* look : {p.sharedLook, p.ownLook}) look->SetMaterial(TestLooks(0)[0]);
+    p.a = &first.AddComponent<Wall>();
+    p.b = &second.AddComponent<Wall>();
+    for (Wall* w : {p.a, p.b}) {
+        w->materials = Wall::MaterialSet(TestLooks(0));
+        w->colliderComp = *p.sharedContact;
+        w->meshes.push_back(*p.sharedLook);
+    }
+    return p;
+}
+
+TEST_F(LevelPartsTest, TileTypedLikeItsPlateEndsAsUpdateWallTypeLeavesIt) {
+    // Each case sets up a pair, types `a` (as the plate's first tile is typed), then `b`
+    // once through the shortcut and once through UpdateWallType: every change that the
+    // shortcut must not skip is one row, and both ways must leave the same state.
+    struct Case {
+        const char* what;
+        int aType;
+        int bType;
+        void (*change)(PlatePair&);
+    };
+    const Case cases[] = {
+        {"same colour", 2, 2, nullptr},
+        {"same neutral", 3, 3, nullptr},
+        {"plate typed another colour", 1, 2, nullptr},
+        {"unknown type", 7, 7, nullptr},
+        {"hidden", -1, -1, nullptr},
+        {"other looks", 2, 2, [](PlatePair& p) { p.b->materials = Wall::MaterialSet(TestLooks(1)); }},
+        {"own contact volume", 1, 1, [](PlatePair& p) { p.b->colliderComp = *p.ownContact; }},
+        {"no contact volume", 1, 1, [](PlatePair& p) { p.b->colliderComp = {}; }},
+        {"own look", 2, 2,
+         [](PlatePair& p) {
+             p.b->meshes.clear();
+             p.b->meshes.push_back(*p.ownLook);
+         }},
+        {"a second look", 2, 2, [](PlatePair& p) { p.b->meshes.push_back(*p.ownLook); }},
+    };
+    struct Outcome {
+        int type;
+        bool active, sharedOn, ownOn;
+        engine::MaterialRef sharedLook, ownLook;
+        int errors;
+        bool operator==(const Outcome&) const = default;
+    };
+    for (const Case& c : cases) {
+        Outcome outcome[2];
+        for (int way = 0; way < 2; ++way) {
+            engine::log::Clear();
+            PlatePair p = BuildPlatePair(engine);
+            p.ownContact->SetEnabled(false);
+            if (c.change) c.change(p);
+            p.a->UpdateWallType(c.aType, true);
+            if (way == 0) p.b->UpdateWallTypeAs(*p.a, c.bType);
+            else p.b->UpdateWallType(c.bType, true);
+            outcome[way] = {p.b->wallType(), p.b->gameObject().activeSelf(), p.sharedContact->enabled(), p.ownContact->enabled(),
+                            p.sharedLook->material(), p.ownLook->material(), engine::log::Count(Level::Error, "Wall type not found")};
+        }
+        EXPECT_TRUE(outcome[0] == outcome[1]) << c.what;
+        EXPECT_EQ(outcome[0].type, c.bType) << c.what;
+    }
+}
+
 TEST_F(LevelPartsTest, PadTakesColourWidthAndPosts) {
     engine::GameObject& pad = engine.Instantiate(game::prefabs::ColorChangerPad(), nullptr);
     ColorChanger& c = *pad.GetComponentInChildren<ColorChanger>();

@@ -66,7 +66,11 @@ public:
     AudioSettings& audio() { return audio_; }
 
     // --- scene objects ---
-    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // The name is copied once, into the object (a level names ten thousand tiles from a
+    // table); one made for the object moves in.
+    GameObject& CreateObject(std::string_view name, Transform* parent = nullptr);
+    GameObject& CreateObject(std::string&& name, Transform* parent = nullptr);
+    GameObject& CreateObject(const char* name, Transform* parent = nullptr) { return CreateObject(std::string_view(name), parent); }
     // A copy of a template at a world position and rotation, optionally under a parent.
     GameObject& Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
     // A copy under a parent, keeping the template's local pose.
@@ -148,7 +152,9 @@ private:
         bool dead = false;
     };
 
+    GameObject& Adopt(GameObject* o, Transform* parent);  // a new object joins the list and its parent
     void OnComponentAttached(Component& c);
+    [[gnu::noinline]] void ListAttached(Component& c);  // one with something to be told
     void TellActivated(Component& c);
     void TellDeactivated(Component& c);
     // A component that stops taking part drops its delayed calls and sequences.

@@ -14,8 +14,8 @@ inline void PrefetchAround(const Transform* t) {
 }
 }  // namespace
 
-GameObject& Engine::CreateObject(std::string name, Transform* parent) {
-    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+[[gnu::always_inline]] inline GameObject& Engine::Adopt(GameObject* made, Transform* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(made));
     GameObject& o = *objects_.back();
     o.slot_ = static_cast<uint32_t>(objects_.size() - 1);
     if (parent) {
@@ -26,6 +26,10 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
     }
     return o;
 }
+
+GameObject& Engine::CreateObject(std::string_view name, Transform* parent) { return Adopt(new GameObject(*this, name), parent); }
+
+GameObject& Engine::CreateObject(std::string&& name, Transform* parent) { return Adopt(new GameObject(*this, std::move(name)), parent); }
 
 GameObject& Engine::Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
     BeginBatch();
@@ -70,6 +74,11 @@ void Engine::OnComponentAttached(Component& c) {
         if (!c.active_) MakeHeard(*c.owner_);  // it starts later, through the walk
         return;
     }
+    // Apart, so that the tiles' way through here saves no registers for this one.
+    ListAttached(c);
+}
+
+void Engine::ListAttached(Component& c) {
     MakeHeard(*c.owner_);
     if (c.hasFrameStep()) {
         frameComponents_.push_back(&c);  // it joins the frame step once started (StartPhase)

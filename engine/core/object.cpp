@@ -200,14 +200,11 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 // ---------------------------------------------------------------- Component
 
-void* Component::operator new(std::size_t size) { return pool::Allocate(size); }
-void Component::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
-
 // ---------------------------------------------------------------- ComponentList
 
 ComponentList::~ComponentList() {
     for (uint32_t i = 0; i < size_; ++i) data_[i].reset();
-    FreeBlock();
+    if (data_ != inline_) FreeBlock();
 }
 
 void ComponentList::FreeBlock() noexcept {
@@ -216,17 +213,14 @@ void ComponentList::FreeBlock() noexcept {
     pool::Free(data_, capacity_ * sizeof(value_type));
 }
 
-void ComponentList::Add(value_type c) {
-    if (size_ == capacity_) {
-        const uint32_t grown = capacity_ * 2;
-        auto* moved = static_cast<value_type*>(pool::Allocate(grown * sizeof(value_type)));
-        std::uninitialized_value_construct_n(moved, grown);
-        for (uint32_t i = 0; i < size_; ++i) moved[i] = std::move(data_[i]);
-        FreeBlock();
-        data_ = moved;
-        capacity_ = grown;
-    }
-    data_[size_++] = std::move(c);
+void ComponentList::Grow() {
+    const uint32_t grown = capacity_ * 2;
+    auto* moved = static_cast<value_type*>(pool::Allocate(grown * sizeof(value_type)));
+    std::uninitialized_value_construct_n(moved, grown);
+    for (uint32_t i = 0; i < size_; ++i) moved[i] = std::move(data_[i]);
+    FreeBlock();
+    data_ = moved;
+    capacity_ = grown;
 }
 
 void ComponentList::RemoveDestroyed() {
@@ -250,18 +244,36 @@ std::vector<const std::string*>& Tags() {
     return *tags;
 }
 
+// Tags are a few letters: compared in place, without a call into the library.
+bool SameText(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 const std::string* InternTag(std::string_view tag) {
+    // A level tags ten thousand tiles alike one after another: the last one found is asked first.
+    static const std::string* last = Tags().front();
+    if (SameText(*last, tag)) return last;
     std::vector<const std::string*>& tags = Tags();
     for (const std::string* t : tags) {
-        if (*t == tag) return t;
+        if (SameText(*t, tag)) return last = t;
     }
     tags.push_back(new std::string(tag));
-    return tags.back();
+    return last = tags.back();
 }
 
 }  // namespace
 
-GameObject::GameObject(Engine& engine, std::string name)
+GameObject::GameObject(Engine& engine, std::string_view name)
+    : engine_(&engine), name_(name), tag_(Tags().front()) {
+    handle_ = handles::Acquire();
+    transform_.owner_ = this;
+}
+
+GameObject::GameObject(Engine& engine, std::string&& name)
     : engine_(&engine), name_(std::move(name)), tag_(Tags().front()) {
     handle_ = handles::Acquire();
     transform_.owner_ = this;
@@ -272,11 +284,10 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetTag(std::string_view tag) {
-    if (*tag_ != tag) tag_ = InternTag(tag);
+    if (!SameText(*tag_, tag)) tag_ = InternTag(tag);
 }
 
-void* GameObject::operator new(std::size_t size) { return pool::Allocate(size); }
-void GameObject::operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
+GameObject::Tag GameObject::Tag::Of(std::string_view tag) { return Tag(InternTag(tag)); }
 
 void GameObject::KeepAcrossLoads() { transform_.root().owner_->keepAcrossLoads_ = true; }
 

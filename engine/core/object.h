@@ -85,6 +85,8 @@ public:
     // In the block pool: a level's thousands of parents take no heap block for their lists.
     using ChildList = PoolVector<Transform*>;
     const ChildList& children() const { return children_; }
+    // Room for this many children, for a builder that knows how many it will add.
+    void ReserveChildren(std::size_t count) { children_.reserve(count); }
     Transform* FindChild(std::string_view name) const;  // direct children only
     Transform& root();
     bool IsChildOf(const Transform& ancestor) const;   // true for itself too
@@ -128,8 +130,8 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
     // Components live in the engine's block pool (engine/core/block_pool.h).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -269,7 +271,11 @@ private:
     friend class GameObject;
     friend class Engine;
     static constexpr uint32_t kInline = 4;
-    void Add(value_type c);
+    void Add(value_type c) {
+        if (size_ == capacity_) Grow();
+        data_[size_++] = std::move(c);
+    }
+    void Grow();  // twice the room, in a block of the pool
     void RemoveDestroyed();
     void FreeBlock() noexcept;  // the pool block the list moved to, if it did
     value_type* data_ = inline_;
@@ -284,8 +290,8 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { pool::Free(block, size); }
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -293,6 +299,17 @@ public:
     // object keeps a pointer to the one copy of its tag.
     const std::string& tag() const { return *tag_; }
     void SetTag(std::string_view tag);
+    // A tag looked up once (Tag::Of) for a builder that tags thousands of objects alike.
+    class Tag {
+    public:
+        static Tag Of(std::string_view tag);
+
+    private:
+        friend class GameObject;
+        explicit Tag(const std::string* interned) : interned_(interned) {}
+        const std::string* interned_;
+    };
+    void SetTag(Tag tag) { tag_ = tag.interned_; }
     bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) {
@@ -357,7 +374,8 @@ public:
 private:
     friend class Engine;
     friend class Transform;
-    GameObject(Engine& engine, std::string name);
+    GameObject(Engine& engine, std::string_view name);
+    GameObject(Engine& engine, std::string&& name);
     void Attach(std::unique_ptr<Component> c, uint8_t hooks);
 
     Engine* engine_;

@@ -1,5 +1,7 @@
 #include "game/level/LevelSurface.h"
 
+#include <algorithm>
+
 #include "game/level/ColorChanger.h"
 #include "game/level/TunnelGeometry.h"
 #include "game/level/Wall.h"
@@ -22,6 +24,12 @@ engine::Ref<engine::BoxCollider> FitBox(engine::Ref<engine::BoxCollider> box, en
 
 int SolidRects(const std::array<int32_t, 64>& wallTypes, std::array<TileRect, 64>& out) {
     constexpr int kSide = tunnel::kTilesPerSide;
+    // A side of one type (every template's side before its pixels come, and many after) is
+    // one rectangle: the greedy search below would find the same.
+    if (wallTypes[0] != kWallHidden && std::all_of(wallTypes.begin(), wallTypes.end(), [&](int32_t t) { return t == wallTypes[0]; })) {
+        out[0] = TileRect{0, kSide, kSide};
+        return 1;
+    }
     std::array<bool, 64> covered{};
     int count = 0;
     for (int k = 0; k < 64; ++k) {
@@ -55,7 +63,7 @@ void LevelSurface::LayPlates(const std::array<int32_t, 64>& wallTypes) {
     std::array<int8_t, 64> laidAt;
     laidAt.fill(-1);
     for (std::size_t i = 0; i < laid.size(); ++i) laidAt[static_cast<std::size_t>(laid[i].tile)] = static_cast<int8_t>(i);
-    std::array<int8_t, 64> plateOf;  // each tile's plate in plates_, -1 for none
+    std::array<int8_t, 64>& plateOf = plateOf_;
     plateOf.fill(-1);
     plates_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -125,8 +133,18 @@ void LevelSurface::InsertColorData(const SideColors& colorData) {
     const SideDecode decoded = DecodeSide(colorData);
     // The plates first: each tile's type then sets its plate's look and contact volume.
     LayPlates(decoded.wallTypes);
+    // A plate's tiles share its look and contact volume: the first one typed sets them.
+    std::array<const Wall*, 64> typedFirst{};
     for (std::size_t k = 0; k < tiles.size() && k < decoded.wallTypes.size(); ++k) {
-        if (Wall* tile = tiles[k].get()) tile->UpdateWallType(decoded.wallTypes[k], true);
+        Wall* tile = tiles[k].get();
+        if (!tile) continue;
+        const int8_t plate = plateOf_[k];
+        if (plate >= 0 && typedFirst[static_cast<std::size_t>(plate)]) {
+            tile->UpdateWallTypeAs(*typedFirst[static_cast<std::size_t>(plate)], decoded.wallTypes[k]);
+            continue;
+        }
+        tile->UpdateWallType(decoded.wallTypes[k], true);
+        if (plate >= 0) typedFirst[static_cast<std::size_t>(plate)] = tile;
     }
     if (!colorChangerTemplate) return;
     for (const SidePad& pad : decoded.pads) {

@@ -57,6 +57,7 @@ public:
 
 private:
     engine::PoolVector<Plate> plates_;
+    std::array<int8_t, 64> plateOf_{};  // each tile's plate in plates_ as last laid, -1 for none
     std::vector<PadRecord> pads_;
 };
 

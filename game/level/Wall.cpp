@@ -1,5 +1,7 @@
 #include "game/level/Wall.h"
 
+#include <algorithm>
+
 #include "engine/log/log.h"
 
 namespace game {
@@ -20,6 +22,19 @@ void Wall::UpdateWallType(int newWallType, bool activateCollider) {
     } else {
         engine::log::Error("Wall type not found");
     }
+}
+
+void Wall::UpdateWallTypeAs(const Wall& done, int newWallType) {
+    // The same handles name the same renderers and volume (or, gone, none alike).
+    const auto same = [](const auto& a, const auto& b) { return a.handle() == b.handle(); };
+    const bool shared = done.wallType_ == newWallType && newWallType > kWallHidden && newWallType <= kWallNeutral &&
+                        done.materials == materials && same(done.colliderComp, colliderComp) && meshes.size() == done.meshes.size() &&
+                        std::equal(meshes.begin(), meshes.end(), done.meshes.begin(), same);
+    if (!shared) {
+        UpdateWallType(newWallType, true);
+        return;
+    }
+    wallType_ = newWallType;
 }
 
 void Wall::UpdateMeshes(int newMat) {

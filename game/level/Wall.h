@@ -22,8 +22,39 @@ class Wall : public engine::Component {
 public:
     Wall() { SkipFrameSteps(); }
     engine::Ref<engine::BoxCollider> colliderComp;
-    // In the engine's block pool: a tile's one mesh costs no heap block of its own.
-    std::vector<engine::Ref<engine::MeshRenderer>, engine::PoolAllocator<engine::Ref<engine::MeshRenderer>>> meshes;
+    // The renderers, in order. A tile has one (its plate's): it is kept in the piece
+    // itself, so ten thousand tiles take no block for their lists; a piece with more keeps
+    // them all in a block of the engine's pool.
+    class MeshList {
+    public:
+        using value_type = engine::Ref<engine::MeshRenderer>;
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        const value_type* begin() const { return size_ > 1 ? more_.data() : &one_; }
+        const value_type* end() const { return begin() + size_; }
+        const value_type& operator[](std::size_t i) const { return begin()[i]; }
+        value_type& operator[](std::size_t i) { return size_ > 1 ? more_[i] : one_; }
+        void push_back(const value_type& mesh) {
+            if (size_ == 0) {
+                one_ = mesh;
+            } else {
+                if (size_ == 1) more_.push_back(one_);
+                more_.push_back(mesh);
+            }
+            ++size_;
+        }
+        void clear() {
+            one_ = {};
+            more_.clear();
+            size_ = 0;
+        }
+
+    private:
+        value_type one_;                       // the only one, while there is one
+        engine::PoolVector<value_type> more_;  // all of them, once there are two
+        uint32_t size_ = 0;
+    };
+    MeshList meshes;
 
     // One look per drawn wall type, shared by every piece of a template (a level has
     // ten thousand tiles): a copy is one pointer, with no count to keep. The set itself
@@ -37,6 +68,7 @@ public:
         explicit MaterialSet(const Looks&&) = delete;  // a temporary would not outlive the pieces
         std::size_t size() const { return set_ ? set_->size() : 0; }
         const engine::MaterialRef& operator[](std::size_t type) const { return (*set_)[type]; }
+        friend bool operator==(MaterialSet a, MaterialSet b) { return a.set_ == b.set_; }
 
     private:
         const Looks* set_ = nullptr;
@@ -45,6 +77,11 @@ public:
 
     int32_t wallType() const { return wallType_; }
     void UpdateWallType(int newWallType, bool activateCollider);
+    // What UpdateWallType(newWallType, true) comes to for a tile whose look and contact
+    // volume are shared with `done`, a tile of the same looks that has just been given
+    // the same drawn type by it: everything they share is set, only the type is its own.
+    // (An image side types ten thousand tiles in a level, most of them in a few plates.)
+    void UpdateWallTypeAs(const Wall& done, int newWallType);
 
 private:
     void UpdateMeshes(int newMat);

@@ -94,18 +94,25 @@ GameObject& BuildPiece(engine::Engine& e, const std::string& name, const std::ve
 // One image tile at column c, row r of a side's surface; returns its Wall (no search:
 // a level has ten thousand tiles). Its look, its contact volume and what it stands on are
 // its surface's plates.
-Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r) {
-    static const std::array<std::string, t::kTilesPerSide * t::kTilesPerSide> kNames = [] {
-        std::array<std::string, t::kTilesPerSide * t::kTilesPerSide> names;
+using TileNames = std::array<std::string, t::kTilesPerSide * t::kTilesPerSide>;
+const TileNames& TileNamesByNumber() {
+    static const TileNames kNames = [] {
+        TileNames names;
         for (std::size_t k = 0; k < names.size(); ++k) names[k] = "Tile " + std::to_string(k);
         return names;
     }();
-    GameObject& tile = e.CreateObject(kNames[static_cast<std::size_t>(t::kTilesPerSide * r + c)], &surface);
+    return kNames;
+}
+
+// The names, the tag and the looks are looked up once, not per tile.
+Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r, const TileNames& names, const Wall::MaterialSet& looks) {
+    static const GameObject::Tag kWall = GameObject::Tag::Of(kTagWall);
+    GameObject& tile = e.CreateObject(names[static_cast<std::size_t>(t::kTilesPerSide * r + c)], &surface);
     tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
-    tile.SetTag(kTagWall);
+    tile.SetTag(kWall);
     tile.SetLayer(layers::kSolid);
     Wall& wall = tile.AddComponent<Wall>();
-    wall.materials = WallMaterials();
+    wall.materials = looks;
     return wall;
 }
 
@@ -261,8 +268,11 @@ GameObject& BuildGridSection(engine::Engine& e, const char* name) {
         LevelSurface& s = surface.AddComponent<LevelSurface>();
         s.colorChangerTemplate = ColorChangerPad();
         s.tiles.reserve(t::kTilesPerSide * t::kTilesPerSide);
+        surface.transform().ReserveChildren(t::kTilesPerSide * t::kTilesPerSide);
+        const TileNames& names = TileNamesByNumber();
+        const Wall::MaterialSet& looks = WallMaterials();
         for (int r = 0; r < t::kTilesPerSide; ++r) {
-            for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r));
+            for (int c = 0; c < t::kTilesPerSide; ++c) s.tiles.push_back(BuildTile(e, surface.transform(), c, r, names, looks));
         }
         s.LayPlates({});  // every tile type 0 until the pixels come: one plate
     }
