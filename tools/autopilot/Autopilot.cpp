@@ -392,15 +392,21 @@ void Autopilot::Fly(float dt) {
             return glm::vec3(0.0f);
         });
     }
+    // Positions under this parent still hold (none, once it has moved).
+    const engine::Transform* still = parentMoved ? nullptr : flightParent_;
     const FlightRing* next = nullptr;
     float nearest = 1e9f;
-    for (std::size_t k = 0; k < rings.size(); ++k) {
-        FlightRing& r = flightRings_[k];
+    const engine::Ref<engine::GameObject>* listed = rings.data();
+    FlightRing* known = flightRings_.data();
+    const std::size_t count = rings.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        FlightRing& r = known[k];
         // Another entry in the list, or a live ring without a controller (looked for again each frame).
-        if (rings[k].handle() != r.listed || (r.object && !r.rc)) LookAtRing(k, rings[k]);
-        if (!r.rc || !r.rc->active()) continue;
+        if (listed[k].handle() != r.listed || (r.object && !r.rc)) LookAtRing(k, listed[k]);
+        const game::RingController* rc = r.rc;
+        if (!rc || !rc->active()) continue;
         const engine::Transform& rt = r.object->transform();
-        if (!r.placed || rt.version() != r.version || (r.parent && (r.parent != flightParent_ || parentMoved))) {
+        if (!r.placed || rt.version() != r.version || (r.parent && r.parent != still)) {
             r.position = rt.position();
             r.version = rt.version();
             r.parent = rt.parent();
