@@ -301,6 +301,86 @@ TEST(ParticleData, AnEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
     }
 }
 
+// While it emits, an effect ages its particles every frame but moves them only when someone
+// looks: a twin looked at every frame must read the same, particle for particle, whatever
+// changes on the way (each case one input of the moves, or of what is alive).
+TEST(ParticleData, AnEmittingEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
+    struct Case {
+        const char* name;
+        int at;  // between frames `at` and `at + 1` of the emission, done to both twins
+        void (*change)(engine::ParticleEmitter&);
+        float dtAfter;
+    };
+    const Case cases[] = {
+        {"nothing changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 60.0f},
+        {"the frame time changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 30.0f},
+        {"the drag changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.drag = 0.2f; }, 1.0f / 60.0f},
+        {"the gravity changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.gravity = {1.0f, 0.0f, 0.0f}; }, 1.0f / 60.0f},
+        {"the sizes change", 6, [](engine::ParticleEmitter& fx) { fx.settings.size = 0.5f; fx.settings.endSize = 2.0f; }, 1.0f / 60.0f},
+        {"the rate changes", 6, [](engine::ParticleEmitter& fx) { fx.settings.rate = 20.0f; }, 1.0f / 60.0f},
+        {"it plays again", 7, [](engine::ParticleEmitter& fx) { fx.Play(); }, 1.0f / 60.0f},
+        {"it is stopped", 3, [](engine::ParticleEmitter& fx) { fx.Stop(); }, 1.0f / 60.0f},
+        {"it stops looping", 3, [](engine::ParticleEmitter& fx) { fx.SetLooping(false); }, 1.0f / 60.0f},
+        {"a frame of no time", 3, [](engine::ParticleEmitter&) {}, 0.0f},
+        {"its storage is remade", 8, [](engine::ParticleEmitter& fx) { fx.settings.maxParticles = 40; fx.Prepare(); }, 1.0f / 60.0f},
+        {"its object is switched off", 5, [](engine::ParticleEmitter& fx) { fx.gameObject().SetActive(false); }, 1.0f / 60.0f},
+        {"its gravity turns with its frame", 4,
+         [](engine::ParticleEmitter& fx) {
+             fx.settings.localSpace = true;
+             fx.transform().SetRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
+         },
+         1.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        testing_support::ResetProcessState(dir.path());
+        engine::Engine e;
+        // Nothing random shows (one direction, speed, colour and lifetime); more would be
+        // alive than there is room for, so some are not born.
+        const auto make = [&e](const char* name) -> engine::ParticleEmitter& {
+            auto& fx = e.CreateObject(name).AddComponent<engine::ParticleEmitter>();
+            fx.settings.maxParticles = 30;
+            fx.settings.rate = 120.0f;
+            fx.settings.burst = 3;
+            fx.settings.duration = 0.2f;
+            fx.settings.lifetime = 0.3f;
+            fx.settings.coneDegrees = 0.0f;
+            fx.settings.speed = 2.0f;
+            fx.settings.endSize = 0.5f;
+            fx.settings.gravity = {0.0f, -9.0f, 0.0f};
+            fx.settings.drag = 1.5f;
+            fx.SetLooping(true);
+            return fx;
+        };
+        engine::ParticleEmitter& watched = make("watched");
+        engine::ParticleEmitter& rare = make("rare");
+        const auto same = [&](int frame) {
+            ASSERT_EQ(rare.liveCount(), watched.liveCount()) << "frame " << frame;
+            for (std::size_t i = 0; i < watched.liveCount(); ++i) {
+                const auto& a = watched.particles()[i];
+                const auto& b = rare.particles()[i];
+                EXPECT_TRUE(a.position == b.position && a.velocity == b.velocity && a.age == b.age && a.size == b.size &&
+                            a.lifetime == b.lifetime)
+                    << "frame " << frame << " particle " << i;
+            }
+        };
+        float dt = 1.0f / 60.0f;
+        for (int frame = 0; frame < 40; ++frame) {
+            if (frame == c.at) {
+                c.change(watched);
+                c.change(rare);
+                dt = c.dtAfter;
+            }
+            e.Step(dt);
+            (void)watched.liveCount();
+            if (frame % 9 == 8) same(frame);
+        }
+        same(40);
+        EXPECT_GT(watched.particles().size(), 0u);
+    }
+}
+
 TEST(ParticleData, ABurstOfAnySizeComesFromAnEmitterWithNothingToThrow) {
     // The finish's confetti and a ring's sparks: an emitter started with nothing to throw
     // is handed each burst's size, and a later switch-on throws nothing again.

@@ -2,11 +2,15 @@
 // level saved, and a recorded run replayed to the same result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
@@ -17,6 +21,7 @@
 #include "game/flow/MenuGameComplete.h"
 #include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
+#include "game/player/RingController.h"
 #include "game/player/SpaceshipController.h"
 #include "game/scenes/Layers.h"
 #include "game/scenes/LevelProbe.h"
@@ -79,6 +84,86 @@ TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
     EXPECT_NE(all.str().find("\"status\":\"complete\",\"name\":\"level_0\""), std::string::npos) << all.str();
 }
 
+
+// In the bonus flight the autopilot keeps what it found of the rings between frames (their
+// controllers, their world positions). After each change that can matter it must steer just
+// as an autopilot that has never seen them does, and each change here does move its aim.
+struct PointerAt final : tools::InputSink {
+    glm::vec2 at{0.0f};
+    void Down(glm::vec2 p) override { at = p; }
+    void Move(glm::vec2 p) override { at = p; }
+    void Up(glm::vec2 p) override { at = p; }
+};
+
+TEST_F(AutopilotRound, WhatItKeepsOfTheRingsSeesEveryChangeThatMatters) {
+    game::GameApp app(engine);
+    app.Boot();
+    tools::EngineInput input(engine);
+    tools::Autopilot bot(engine, input);
+    const float dt = 1.0f / 60.0f;
+    for (int i = 0; i < 600 && engine.activeSceneName() != game::kSceneLevel; ++i) app.Frame(dt);
+    app.Frame(dt);
+    game::GameController& gc = *game::GameController::instance;
+    engine.input().QueueUiAction({engine::NamedUiAction::Kind::Press, "ButtonStart", 0, {}});
+    app.Frame(dt);
+    game::LevelController& level = *game::LevelController::instance;
+    const game::SpaceshipController* rocket = level.GetSpaceship()->GetComponent<game::SpaceshipController>();
+    ASSERT_NE(rocket, nullptr);
+    int flying = 0;
+    for (int i = 0; i < 60 * 120 && !gc.gameOver() && flying < 30; ++i) {
+        bot.BeforeFrame(dt);
+        app.Frame(dt);
+        if (gc.bonusSectionActive() && rocket->active) ++flying;
+    }
+    ASSERT_EQ(flying, 30) << "the flight began";
+    // The scene stands still from here: only the changes below touch it.
+    engine::Transform& ship = level.GetSpaceship()->transform();
+    const auto nextRing = [&](int skip) -> engine::GameObject* {
+        // The rings ahead in order of distance; skip = 0 is the one it steers for.
+        std::vector<std::pair<float, engine::GameObject*>> ahead;
+        for (const auto& r : level.builtRings()) {
+            engine::GameObject* ring = r.get();
+            const game::RingController* rc = ring ? ring->GetComponentInChildren<game::RingController>() : nullptr;
+            const float dz = ring ? ring->transform().position().z - ship.position().z : 0.0f;
+            if (rc && rc->active() && dz > 2.0f) ahead.push_back({dz, ring});
+        }
+        std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return static_cast<int>(ahead.size()) > skip ? ahead[static_cast<std::size_t>(skip)].second : nullptr;
+    };
+    const auto moveBy = [](engine::Transform& t, glm::vec3 by) { t.SetLocalPosition(t.localPosition() + by); };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"the rocket moves", [&] { moveBy(ship, {1.5f, 0.5f, 0.0f}); }},
+        {"the ring ahead moves", [&] { moveBy(nextRing(0)->transform(), {-2.0f, 1.0f, 0.0f}); }},
+        {"the rings' parent moves", [&] { moveBy(*nextRing(0)->transform().parent(), {1.0f, -1.0f, 0.0f}); }},
+        {"a further ring moves in front", [&] {
+             engine::Transform& t = nextRing(1)->transform();
+             moveBy(t, {2.0f, 0.0f, nextRing(0)->transform().position().z - t.position().z - 1.0f});
+         }},
+        {"the ring ahead is passed", [&] { nextRing(0)->GetComponentInChildren<game::RingController>()->RingFX(); }},
+        {"the ring ahead is destroyed", [&] { engine.Destroy(*nextRing(0)); }},
+        {"the ring ahead loses its controller", [&] { engine.Destroy(*nextRing(0)->GetComponentInChildren<game::RingController>()); }},
+    };
+    PointerAt kept;
+    tools::Autopilot keeps(engine, kept);
+    keeps.BeforeFrame(dt);  // the press
+    keeps.BeforeFrame(dt);
+    for (const Case& c : cases) {
+        ASSERT_NE(nextRing(1), nullptr) << c.change;
+        const glm::vec2 before = kept.at;
+        c.apply();
+        keeps.BeforeFrame(dt);
+        PointerAt fresh;
+        tools::Autopilot looksAfresh(engine, fresh);
+        looksAfresh.BeforeFrame(dt);
+        looksAfresh.BeforeFrame(dt);
+        EXPECT_EQ(kept.at, fresh.at) << c.change;
+        EXPECT_NE(kept.at, before) << c.change << ": the aim should have moved";
+    }
+}
 
 // The autopilot's rays are answered from what physics keeps between queries; every answer
 // must be the very one a fresh walk of the grid gives (its rows depend on it). Real levels,

@@ -493,11 +493,17 @@ TEST_F(LifecycleTest, KeptWorldMatricesFollowEveryChangeOnTheirChain) {
             EXPECT_EQ(o->transform().worldToLocal(), glm::inverse(fresh(o->transform())));
         }
         (void)c.leaf->transform().position();
+        // A root's matrix is kept as well (its children's positions are a product by it).
+        EXPECT_EQ(c.root->transform().worldToLocal(), glm::inverse(fresh(c.root->transform())));
         change(c);
         for (GameObject* o : {c.leaf, c.mid}) {
             EXPECT_EQ(o->transform().localToWorld(), fresh(o->transform())) << o->name();
             EXPECT_EQ(o->transform().worldToLocal(), glm::inverse(fresh(o->transform()))) << o->name();
         }
+        EXPECT_EQ(c.root->transform().localToWorld(), fresh(c.root->transform()));
+        EXPECT_EQ(c.root->transform().worldToLocal(), glm::inverse(fresh(c.root->transform())));
+        const engine::Transform& mid = c.mid->transform();
+        EXPECT_EQ(mid.position(), mid.parent() ? glm::vec3(fresh(*mid.parent()) * glm::vec4(mid.localPosition(), 1.0f)) : mid.localPosition());
         EXPECT_EQ(c.leaf->transform().TransformPoint({1, 1, 1}), glm::vec3(fresh(c.leaf->transform()) * glm::vec4(1, 1, 1, 1)));
         engine.Destroy(*c.root);
         engine.Destroy(*c.other);

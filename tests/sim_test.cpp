@@ -158,6 +158,22 @@ TEST(InputScriptTest, DragMovesEvenlyAndAnEventFinishesItFirst) {
     EXPECT_EQ(input.PointerPosition(), glm::vec2(15, 10));
 }
 
+// The frame loop skips a script with nothing due: that test must see every event, a drag
+// under way and a drag of no duration, and nothing else.
+TEST(InputScriptTest, HasDueSaysWhetherFeedingWouldFeedAnything) {
+    host::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("0.1 down 100 50\n0.2 drag 40 -20 0.2\n0.6 key R\n0.7 drag 5 0 0\n0.9 up 0 0\n", error)) << error;
+    engine::Input input;
+    const double times[] = {0.0, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.45, 0.5, 0.6, 0.65, 0.7, 0.8, 0.9, 1.0};
+    for (double t : times) {
+        const bool due = script.HasDue(t);
+        int fed = 0;
+        script.FeedUntil(t, input, [&](const host::InputEvent&) { ++fed; });
+        EXPECT_EQ(due, fed > 0) << "at " << t;
+    }
+}
+
 TEST(InputScriptTest, BadLinesAreNamed) {
     struct Case {
         const char* text;

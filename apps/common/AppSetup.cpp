@@ -45,6 +45,8 @@ bool LoadInputScript(const char* program, const ProgramOptions& options, float d
 
 void FeedScript(InputScript& script, engine::Engine& engine, float dt, InputRecorder* recorder) {
     const double frameStart = engine.clock().time();
+    // Most frames have nothing due (always so without a script): no callback is made for them.
+    if (!script.HasDue(frameStart + dt)) return;
     script.FeedUntil(frameStart + dt, engine.input(), [&](const InputEvent& e) {
         if (e.kind == InputEvent::Kind::Start) {
             // Beside --press-start the round may have started already: one press only.

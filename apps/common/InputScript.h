@@ -69,6 +69,8 @@ public:
     // `fed` sees each event as it goes in, a drag as the moves it makes; a start event is
     // carried out by `fed` alone (none: start events are skipped).
     void FeedUntil(double time, engine::Input& input, const std::function<void(const InputEvent&)>& fed = {});
+    // Whether FeedUntil(time) would feed anything: an event due by then or a drag under way.
+    bool HasDue(double time) const { return dragging_ || (next_ < events_.size() && events_[next_].time <= time + 1e-9); }
     const std::vector<InputEvent>& events() const { return events_; }
     const RecordedRun& recorded() const { return recorded_; }
 

@@ -119,8 +119,12 @@ void Engine::RunFrameSteps() {
     // very frame, as it would have with every component visited.
     if (frameListStale_ || frameListIdle_ >= kIdleListed) ListAwake();
     const std::size_t n = frameComponents_.size();  // components added during the step wait for the next
-    for (std::size_t k = 0; k < awakeFrame_.size(); ++k) {
-        const std::size_t i = awakeFrame_[k];
+    // Only ListAwake writes the list, so it stands for the whole walk; frameComponents_ may
+    // grow (and move) under a step, so it is read afresh each time.
+    const uint32_t* const awake = awakeFrame_.data();
+    const std::size_t listed = awakeFrame_.size();
+    for (std::size_t k = 0; k < listed; ++k) {
+        const std::size_t i = awake[k];
         Component* c = frameComponents_[i];
         if (c->awakeForFrame()) c->OnFrame();
         if (!frameListStale_) continue;

@@ -72,7 +72,8 @@ WorldMatrixMemo g_worldMatrices[kWorldMatrixMemo];
 }  // namespace
 
 glm::mat4 Transform::localToWorld() const {
-    if (!parent_) return localMatrix();
+    // A root is kept too: its children's world positions (the pivot's, the rig's) are a
+    // product by its matrix, and making that costs more than comparing its version.
     const Handle self = owner_->handle();
     WorldMatrixMemo& memo = g_worldMatrices[self.index & (kWorldMatrixMemo - 1)];
     if (memo.object == self && memo.object != Handle{}) {
@@ -102,7 +103,6 @@ glm::mat4 Transform::localToWorld() const {
 
 glm::mat4 Transform::worldToLocal() const {
     const glm::mat4 m = localToWorld();
-    if (!parent_) return glm::inverse(m);
     // Kept beside the world matrix it inverts (a mover under a still parent sets its world
     // position every frame through it): localToWorld has just made sure that one holds.
     WorldMatrixMemo& memo = g_worldMatrices[owner_->handle().index & (kWorldMatrixMemo - 1)];
@@ -114,12 +114,11 @@ glm::mat4 Transform::worldToLocal() const {
     return memo.inverse;
 }
 
-glm::vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
+glm::vec3 Transform::PositionUnderParent() const {
     return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f));
 }
 
-glm::quat Transform::rotation() const {
+glm::quat Transform::RotationUnderParent() const {
     glm::quat q = localRotation_;
     for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
     return q;
@@ -173,7 +172,6 @@ glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
     return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
 }
-glm::vec3 Transform::TransformDirection(glm::vec3 local) const { return rotation() * local; }
 glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const {
     return glm::inverse(rotation()) * world;
 }

@@ -54,8 +54,10 @@ public:
     // to learn in one step that nothing has moved since it last looked.
     static uint32_t anyVersion() { return anyVersion_; }
 
-    glm::vec3 position() const;
-    glm::quat rotation() const;
+    // A root's pose is its local one: asked every frame of the camera, the runner and the
+    // pivot, it costs no call; under a parent the chain is walked.
+    glm::vec3 position() const { return parent_ ? PositionUnderParent() : localPosition_; }
+    glm::quat rotation() const { return parent_ ? RotationUnderParent() : localRotation_; }
     glm::vec3 lossyScale() const;
     void SetPosition(glm::vec3 world);
     void SetRotation(glm::quat world);
@@ -70,7 +72,7 @@ public:
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
-    glm::vec3 TransformDirection(glm::vec3 local) const;         // rotation only
+    glm::vec3 TransformDirection(glm::vec3 local) const { return rotation() * local; }  // rotation only
     glm::vec3 InverseTransformDirection(glm::vec3 world) const;  // rotation only
     glm::vec3 right() const { return TransformDirection({1, 0, 0}); }
     glm::vec3 up() const { return TransformDirection({0, 1, 0}); }
@@ -102,6 +104,8 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    glm::vec3 PositionUnderParent() const;
+    glm::quat RotationUnderParent() const;
     void Touch() {
         ++anyVersion_;
         ++version_;

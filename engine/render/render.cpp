@@ -143,6 +143,7 @@ void ParticleEmitter::Prepare() {
     Settle();
     if (particles_.size() != static_cast<std::size_t>(std::max(0, settings.maxParticles))) {
         particles_.assign(static_cast<std::size_t>(std::max(0, settings.maxParticles)), Particle{});
+        moves_.assign(particles_.size(), 0u);
         live_ = 0;
     }
 }
@@ -215,6 +216,7 @@ void ParticleEmitter::OnFrame() {
         // The last of them expires this frame: what they did on the way is seen by nobody.
         owed_ = 0;
         live_ = 0;
+        movesOwed_ = false;
     } else {
         RunOwed();  // long-lived ones: run in stretches, the count never grows without end
     }
@@ -267,21 +269,52 @@ uint32_t ParticleEmitter::FramesToEmpty(float dt, bool& allExpire) const {
 }
 
 void ParticleEmitter::RunOwed() {
+    RunOwedMoves();
     const uint32_t frames = owed_;
     owed_ = 0;
     for (uint32_t f = 0; f < frames && live_ > 0; ++f) Age(owedDrift_);
 }
 
+void ParticleEmitter::RunOwedMoves() {
+    if (!movesOwed_) return;
+    movesOwed_ = false;
+    // Each particle's moves one after another, as Age makes them frame by frame; the size
+    // is the one its last frame set, from the age it has now.
+    const Drift& d = movesDrift_;
+    const float dt = d.dt;
+    const glm::vec3 pull = d.gravity * dt;
+    const float keep = std::max(0.0f, 1.0f - d.drag * dt);
+    const float grow = d.endSize - 1.0f;
+    for (std::size_t i = 0; i < live_; ++i) {
+        const uint32_t n = moves_[i];
+        if (n == 0) continue;
+        moves_[i] = 0;
+        Particle& p = particles_[i];
+        for (uint32_t f = 0; f < n; ++f) {
+            p.velocity += pull;
+            p.velocity *= keep;
+            p.position += p.velocity * dt;
+        }
+        const float t = p.age / p.lifetime;
+        p.size = d.size * (1.0f + grow * t);
+    }
+}
+
 void ParticleEmitter::Emit(int count) {
-    Settle();
+    // The frames of dying out owed: the live ones must be the ones they leave. Moves owed
+    // stay owed (a newborn owes none).
+    if (owed_ > 0) RunOwed();
+    // Most frames of a steady stream throw none (or no room is left): no pose is asked for.
+    if (count <= 0 || live_ >= particles_.size()) return;
     const bool local = settings.localSpace;
     const glm::vec3 origin = local ? glm::vec3(0.0f) : transform().position();
     const glm::quat rot = local ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : transform().rotation();
     const float cone = glm::radians(std::clamp(settings.coneDegrees, 0.0f, 180.0f));
+    const float cosMax = std::cos(cone);
     for (int n = 0; n < count && live_ < particles_.size(); ++n) {
+        moves_[live_] = 0;
         Particle& p = particles_[live_++];
         // A direction within the cone around local +y, uniform over the cap.
-        const float cosMax = std::cos(cone);
         const float cosT = 1.0f - Random01() * (1.0f - cosMax);
         const float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
         const float phi = Random01() * 6.2831853f;
@@ -298,7 +331,27 @@ void ParticleEmitter::Emit(int count) {
     }
 }
 
+void ParticleEmitter::AgeOnly(const Drift& d) {
+    if (movesOwed_ && !(d == movesDrift_)) RunOwedMoves();
+    movesDrift_ = d;
+    const float dt = d.dt;
+    // Expired particles are swapped out as Age swaps them, their owed moves with them.
+    for (std::size_t i = 0; i < live_;) {
+        Particle& p = particles_[i];
+        p.age += dt;
+        if (p.age >= p.lifetime) {
+            p = particles_[--live_];
+            moves_[i] = moves_[live_];
+            continue;
+        }
+        ++moves_[i];
+        ++i;
+    }
+    movesOwed_ = live_ > 0;
+}
+
 void ParticleEmitter::Age(const Drift& d) {
+    RunOwedMoves();
     // The same sums for every particle are made once for the frame.
     const float dt = d.dt;
     const glm::vec3 pull = d.gravity * dt;
@@ -322,12 +375,17 @@ void ParticleEmitter::Age(const Drift& d) {
 }
 
 void ParticleEmitter::Simulate(float dt) {
-    Settle();
+    if (owed_ > 0) RunOwed();
     if (dt <= 0.0f) return;
     // Gravity is a world direction: in the object's frame it is turned back by its rotation.
     const bool turnGravity = settings.localSpace && live_ > 0 && settings.gravity != glm::vec3(0.0f);
     const glm::vec3 gravity = turnGravity ? glm::inverse(transform().rotation()) * settings.gravity : settings.gravity;
-    if (live_ > 0) Age(Drift{dt, gravity, settings.drag, settings.size, settings.endSize});
+    if (live_ > 0) {
+        // Gravity turned by the object's pose changes frame by frame: those are moved at once.
+        const Drift d{dt, gravity, settings.drag, settings.size, settings.endSize};
+        if (turnGravity) Age(d);
+        else AgeOnly(d);
+    }
     if (emitting_) {
         cycleTime_ += dt;
         if (settings.rate > 0.0f) {

@@ -278,10 +278,14 @@ private:
     void Emit(int count);
     float Random01();
     void Age(const Drift& d);  // one frame of the live particles: age, expire, move, size
+    // The same frame with the moves left owed (see moves_): what expires is known from the
+    // ages alone, and only a reader needs the positions.
+    void AgeOnly(const Drift& d);
+    void RunOwedMoves();
     // Runs the frames counted but not yet run, so whoever reads sees the particles as if
     // every frame had been run as it came.
     void Settle() const {
-        if (owed_ > 0) const_cast<ParticleEmitter*>(this)->RunOwed();
+        if (owed_ > 0 || movesOwed_) const_cast<ParticleEmitter*>(this)->RunOwed();
     }
     void RunOwed();
     uint32_t FramesToEmpty(float dt, bool& allExpire) const;
@@ -299,6 +303,11 @@ private:
     uint32_t owed_ = 0;        // frames of dying out counted but not yet run
     uint32_t toEmpty_ = 0;     // frames of owedDrift_ after which nothing is left alive...
     bool emptiesAtEnd_ = false;  // ...or, when false, after which the frames owed are run
+    // While emitting, each live particle's moves of movesDrift_ not yet made (beside
+    // particles_, entry for entry): a headless round never looks at the rocket's flame.
+    PoolVector<uint32_t> moves_;
+    Drift movesDrift_;
+    bool movesOwed_ = false;
 };
 
 }  // namespace engine

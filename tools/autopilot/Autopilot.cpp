@@ -386,26 +386,53 @@ void Autopilot::Fly(float dt) {
         return;
     }
     const glm::vec3 at = shipObject->transform().position();
-    const engine::GameObject* next = nullptr;
-    float nearest = 1e9f;
     const auto& rings = level->builtRings();
-    if (ringControllers_.size() != rings.size()) ringControllers_.assign(rings.size(), KnownRing{});
-    if (ringPositions_.size() != rings.size()) ringPositions_.assign(rings.size(), KeptPoint{});
-    for (std::size_t k = 0; k < rings.size(); ++k) {
-        const engine::GameObject* ring = rings[k].get();
-        // Each ring's controller, looked up once per ring object (forty a frame otherwise).
-        KnownRing& known = ringControllers_[k];
-        if (ring && (known.ring != ring->handle() || !known.controller)) {
-            known.ring = ring->handle();
-            known.controller = engine::Ref<game::RingController>(ring->GetComponentInChildren<game::RingController>());
+    if (flightRings_.size() != rings.size()) flightRings_.assign(rings.size(), FlightRing{});
+    if (flightRingList_ != rings.data() || flightReleases_ != engine::handles::ReleaseCount()) {
+        // Something may have gone: every ring is looked at again, and the shared parent with it.
+        flightRingList_ = rings.data();
+        flightParent_ = nullptr;
+        flightParentChain_ = KeptPoint{};
+        for (std::size_t k = 0; k < rings.size(); ++k) LookAtRing(k, rings[k]);
+        for (const FlightRing& r : flightRings_) {
+            if (r.object && r.object->transform().parent()) {
+                flightParent_ = r.object->transform().parent();
+                break;
+            }
         }
-        const game::RingController* rc = ring ? known.controller.get() : nullptr;
+        flightReleases_ = engine::handles::ReleaseCount();
+    }
+    bool parentMoved = false;
+    if (flightParent_) {
+        Kept(flightParentChain_, flightParent_->gameObject().handle(), *flightParent_, [&] {
+            parentMoved = true;
+            return glm::vec3(0.0f);
+        });
+    }
+    // Positions under this parent still hold (none, once it has moved).
+    const engine::Transform* still = parentMoved ? nullptr : flightParent_;
+    const FlightRing* next = nullptr;
+    float nearest = 1e9f;
+    const engine::Ref<engine::GameObject>* listed = rings.data();
+    FlightRing* known = flightRings_.data();
+    const std::size_t count = rings.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        FlightRing& r = known[k];
+        // Another entry in the list, or a live ring without a controller (looked for again each frame).
+        if (listed[k].handle() != r.listed || (r.object && !r.rc)) LookAtRing(k, listed[k]);
+        const game::RingController* rc = r.rc;
         if (!rc || !rc->active()) continue;
-        const engine::Transform& rt = ring->transform();
-        const float dz = Kept(ringPositions_[k], known.ring, rt, [&] { return rt.position(); }).z - at.z;
+        const engine::Transform& rt = r.object->transform();
+        if (!r.placed || rt.version() != r.version || (r.parent && r.parent != still)) {
+            r.position = rt.position();
+            r.version = rt.version();
+            r.parent = rt.parent();
+            r.placed = true;
+        }
+        const float dz = r.position.z - at.z;
         if (dz > 2.0f && dz < nearest) {
             nearest = dz;
-            next = ring;
+            next = &r;
         }
     }
     if (!held_) {
@@ -414,7 +441,7 @@ void Autopilot::Fly(float dt) {
     }
     float yaw = 0.0f, pitch = 0.0f;
     if (next) {
-        const glm::vec3 d = next->transform().position() - at;
+        const glm::vec3 d = next->position - at;
         // Aim past the ring's centre a little more than it lies off the axis, so the turn's lag closes the gap.
         yaw = glm::degrees(std::atan2(d.x * 1.6f, d.z));
         pitch = -glm::degrees(std::atan2(d.y * 1.6f, std::sqrt(d.x * d.x + d.z * d.z)));
@@ -423,6 +450,20 @@ void Autopilot::Fly(float dt) {
     pitch = std::clamp(pitch, -kMaxRocketAngle, kMaxRocketAngle);
     // Dragging right turns right; dragging up raises the nose.
     DragTo({pressAt_.x + yaw * kRocketPixelsPerDegree, pressAt_.y - pitch * kRocketPixelsPerDegree});
+}
+
+void Autopilot::LookAtRing(std::size_t k, const engine::Ref<engine::GameObject>& listed) {
+    FlightRing& r = flightRings_[k];
+    const engine::GameObject* ring = listed.get();
+    r.listed = listed.handle();
+    r.object = ring;
+    // Each ring's controller, looked up once per ring object (forty a frame otherwise).
+    if (ring && (r.ring != ring->handle() || !r.controller)) {
+        r.ring = ring->handle();
+        r.controller = engine::Ref<game::RingController>(ring->GetComponentInChildren<game::RingController>());
+    }
+    r.rc = ring ? r.controller.get() : nullptr;
+    r.placed = false;
 }
 
 }  // namespace tools

@@ -106,11 +106,6 @@ private:
         engine::Ref<game::PlayerController> controller;
     };
     KnownRunner knownRunner_;
-    struct KnownRing {
-        engine::Handle ring{};
-        engine::Ref<game::RingController> controller;
-    };
-    std::vector<KnownRing> ringControllers_;
     engine::Handle knownShipObject_{};
     engine::Ref<game::SpaceshipController> knownShip_;
     // A point carried into the world by a transform, kept while that object and each
@@ -129,7 +124,27 @@ private:
     template <class Make>
     static glm::vec3 Kept(KeptPoint& kept, engine::Handle object, const engine::Transform& t, Make&& make);
     mutable KeptPoint tunnelCentre_;
-    std::vector<KeptPoint> ringPositions_;
+    // The flight's rings as Fly last saw them. While no handle at all has been given back,
+    // every object and controller it found lives on, so each ring costs a look at its handle,
+    // its transform's version and its controller's flag; its world position is made again
+    // only when its own version or that of the parent the rings share moved.
+    struct FlightRing {
+        engine::Handle listed{};  // the rings list's entry when it was looked at
+        engine::Handle ring{};    // the ring its controller was looked up for
+        const engine::GameObject* object = nullptr;  // the list's entry then, if alive
+        engine::Ref<game::RingController> controller;
+        const game::RingController* rc = nullptr;  // controller.get() then
+        bool placed = false;  // position holds while version and parent's chain do
+        uint32_t version = 0;
+        const engine::Transform* parent = nullptr;
+        glm::vec3 position{0.0f};
+    };
+    void LookAtRing(std::size_t k, const engine::Ref<engine::GameObject>& listed);
+    std::vector<FlightRing> flightRings_;
+    const void* flightRingList_ = nullptr;  // the list's storage they were made for
+    uint32_t flightReleases_ = 0;           // handles::ReleaseCount() when they were looked up
+    const engine::Transform* flightParent_ = nullptr;
+    KeptPoint flightParentChain_;           // its chain's versions (value unused)
 };
 
 }  // namespace tools
