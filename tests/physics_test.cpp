@@ -1005,6 +1005,7 @@ const glm::vec3 kBeside(1.6f, 1.0f, 1.0f);    // in the same cells, clear of it
 const glm::vec3 kFar(9.0f, 1.0f, 1.0f);       // cells away
 const glm::vec3 kWallAhead(0.95f, 1.0f, 1.0f);  // the wall, 0.35 ahead of the capsule
 const glm::vec3 kWallBeside(2.5f, 1.0f, 1.0f);  // in the same cells, out of reach
+const glm::vec3 kWallInReach(0.95f, 1.0f, 2.9f);  // in the same cells, within a move's reach, clear of the capsule
 
 void MoveHolder(NearbyTest& t, glm::vec3 p) { t.holder->transform().SetLocalPosition(p); }
 void Nothing(NearbyTest&) {}
@@ -1074,6 +1075,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, NearbySolidTest,
                                                               NearbyChange{"made a trigger", kWallAhead, FlipTrigger, "free"},
                                                               NearbyChange{"off the mask", kWallAhead, OffTheMask, "free"},
                                                               NearbyChange{"grown past the cells", kWallBeside, GrowPastTheCells, "blocked"},
+                                                              NearbyChange{"slid on from within reach", kWallInReach, HolderWallAhead, "blocked"},
                                                               NearbyChange{"another made there", kWallBeside, AnotherWall, "blocked"},
                                                               NearbyChange{"hung on the runner", kWallAhead, HangOnTheRunner, "free"},
                                                               NearbyChange{"the level turned", kWallAhead, TurnTheLevel, "free"}),

@@ -415,6 +415,10 @@ private:
     // rays land on the same few dozen tiles, the runner's triggers meet the same tiles frame
     // after frame, and turning a box costs a re-orthogonalisation each time.
     const Shape& QueryShape(uint32_t proxy);
+    // QueryShape with the shape's bounds, made once per kept shape: a mover gathers the
+    // same few tiles frame after frame.
+    struct ShapeMemo;
+    const ShapeMemo& QueryShapeAndBounds(uint32_t proxy);
     Shape ShapeInWorld(uint32_t proxy) {
         return frames_[proxies_[proxy].frame].identity ? WorldShape(proxies_[proxy]) : QueryShape(proxy);
     }
@@ -460,6 +464,8 @@ private:
         uint32_t frame = kNone;
         uint32_t gridVersion = 0, matrixVersion = 0;
         Shape shape;
+        Aabb bounds;               // BoundsOf(shape), once asked
+        bool boundsKnown = false;  // bounds made for this shape
     };
     static constexpr std::size_t kShapeMemo = 512;  // direct-mapped by proxy index
     std::vector<ShapeMemo> shapeMemo_;
