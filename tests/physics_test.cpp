@@ -1120,7 +1120,17 @@ INSTANTIATE_TEST_SUITE_P(
                                     m.transform().SetParent(&other.transform(), false);
                                 },
                                 1.5f},
-                      MoverMove{"GivenANewRadius", [](GameObject&, CharacterMover& m) { m.SetRadius(1.0f); }, 3.0f}),
+                      MoverMove{"GivenANewRadius", [](GameObject&, CharacterMover& m) { m.SetRadius(1.0f); }, 3.0f},
+                      // Its own move, at the top of the scene, scaled and turned: a radius of 1
+                      // one unit along x.
+                      MoverMove{"MovedItselfAtTheTop",
+                                [](GameObject&, CharacterMover& m) {
+                                    m.transform().SetParent(nullptr, true);
+                                    m.transform().SetLocalScale(glm::vec3(2.0f));
+                                    m.transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+                                    m.Move(glm::vec3(1, 0, 0));
+                                },
+                                2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -158,6 +158,9 @@ public:
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
     // The mover's proxy follows its object at once (so queries later in the frame see it).
     void MoverMoved(Collider& mover);
+    // The same, given the world matrix its object has now (a top-level mover's move knows
+    // it: the matrix it started from with the new position) instead of asking for it again.
+    void MoverMoved(Collider& mover, const glm::mat4& localToWorld);
 
     std::size_t colliderCount() const { return liveProxies_; }
     void MakeRoomFor(const GameObject& root);
@@ -343,6 +346,7 @@ private:
     uint32_t FindFrame(const Transform* t, bool memo = false);
     Handle FindBody(const Transform* t) const;
     void ComputeShape(Proxy& p);
+    static Shape MoverShape(const Collider& c, const glm::mat4& localToWorld);
     void CollectProxies(uint32_t node, std::vector<uint32_t>& out) const;
     void Rebind(std::vector<uint32_t>& proxies);
 
