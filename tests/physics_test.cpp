@@ -13,6 +13,7 @@
 
 #include "engine/core/core.h"
 #include "engine/log/log.h"
+#include "engine/physics/geometry.h"
 #include "engine/physics/physics.h"
 
 using engine::BoxCollider;
@@ -1132,5 +1133,69 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A capsule against a box: whatever way the answer is reached, it is the one the search
+// for the closest points gives (a first point already within the radius, a segment that
+// crosses the box with both ends outside, a second end that comes close when the first
+// does not, grazing distances, a capsule of radius zero), for a box square to the world
+// and a turned one.
+TEST(CapsuleBoxOverlapTest, AgreesWithTheClosestPointSearch) {
+    namespace pd = engine::physics_detail;
+    auto box = [](glm::vec3 centre, glm::vec3 half, const glm::quat& turn) {
+        pd::Shape s;
+        s.kind = pd::Kind::Box;
+        s.centre = centre;
+        const glm::mat3 r = glm::mat3_cast(turn);
+        for (int i = 0; i < 3; ++i) s.axis[i] = r[i];
+        s.half = half;
+        return s;
+    };
+    auto capsule = [](glm::vec3 a, glm::vec3 b, float radius) {
+        pd::Shape s;
+        s.kind = pd::Kind::Capsule;
+        s.a = a;
+        s.b = b;
+        s.radius = radius;
+        return s;
+    };
+    // In the box's own frame, point by point as the exact test measures them.
+    auto searched = [](const pd::Shape& bx, const pd::Shape& cap) {
+        auto local = [&bx](glm::vec3 p) {
+            const glm::vec3 rel = p - bx.centre;
+            return glm::vec3{glm::dot(rel, bx.axis[0]), glm::dot(rel, bx.axis[1]), glm::dot(rel, bx.axis[2])};
+        };
+        const glm::vec3 la = local(cap.a);
+        float t = 0.0f;
+        return pd::SegmentBoxDistanceSquared(la, local(cap.b) - la, bx.half, t) < cap.radius * cap.radius;
+    };
+    const pd::Shape boxes[] = {box(glm::vec3(0, -0.1f, 0), glm::vec3(1, 0.1f, 1), glm::quat(1, 0, 0, 0)),
+                               box(glm::vec3(0.3f, 0.2f, -0.1f), glm::vec3(0.5f, 0.25f, 1.5f), Roll(30) * glm::angleAxis(0.4f, glm::vec3(0, 1, 0)))};
+    const pd::Shape fixed[] = {
+        capsule(glm::vec3(0, 0.45f, 0), glm::vec3(0, 1.45f, 0), 0.5f),     // first point within the radius
+        capsule(glm::vec3(0, 0.5f, 0), glm::vec3(0, 1.5f, 0), 0.5f),       // first point at the radius
+        capsule(glm::vec3(0, -0.1f, 0), glm::vec3(0, -0.1f, 0), 0.0f),     // radius zero, inside
+        capsule(glm::vec3(-3, -0.1f, 0), glm::vec3(3, -0.1f, 0), 0.1f),    // through the box, both ends outside
+        capsule(glm::vec3(0, 5, 0), glm::vec3(0, 0.3f, 0), 0.5f),          // only the second end comes close
+        capsule(glm::vec3(1.4f, 0.4f, 1.4f), glm::vec3(1.4f, 1.4f, 1.4f), 0.5f),  // off a corner
+    };
+    int met = 0, missed = 0;
+    for (const pd::Shape& bx : boxes) {
+        for (const pd::Shape& cap : fixed) {
+            EXPECT_EQ(pd::Overlap(bx, cap), searched(bx, cap));
+            EXPECT_EQ(pd::Overlap(cap, bx), searched(bx, cap));
+        }
+        // An upright runner's capsule over a grid of places around the box, down to grazing.
+        for (float x = -2.0f; x <= 2.0f; x += 0.0625f) {
+            for (float y = -1.0f; y <= 1.0f; y += 0.03125f) {
+                const pd::Shape cap = capsule(glm::vec3(x, y, 0.37f * x), glm::vec3(x, y + 1.0f, 0.37f * x), 0.5f);
+                const bool expected = searched(bx, cap);
+                EXPECT_EQ(pd::Overlap(bx, cap), expected) << x << " " << y;
+                (expected ? met : missed) += 1;
+            }
+        }
+    }
+    EXPECT_GT(met, 0);
+    EXPECT_GT(missed, 0);
+}
 
 }  // namespace
