@@ -1198,4 +1198,75 @@ TEST(CapsuleBoxOverlapTest, AgreesWithTheClosestPointSearch) {
     EXPECT_GT(missed, 0);
 }
 
+// A row of pieces under one parent in a level's frame, as a level's sections hang under its
+// root: whatever changes among them at once, every piece is found where it now is by the
+// next ray, and none where it was.
+struct RowChange {
+    const char* name;
+    void (*change)(std::vector<GameObject*>& pieces, GameObject& row);
+    std::vector<int> gone;  // destroyed pieces
+};
+
+void Slide(GameObject& piece) { piece.transform().SetLocalPosition(piece.transform().localPosition() + glm::vec3(0, 0, 2)); }
+
+class RowChangeTest : public PhysicsTest, public ::testing::WithParamInterface<RowChange> {};
+
+TEST_P(RowChangeTest, EveryChangedPieceIsFoundWhereItNowIs) {
+    GameObject& level = engine.CreateObject("level");
+    level.AddComponent<engine::PhysicsFrame>();
+    GameObject& row = engine.CreateObject("row", &level.transform());
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 8; ++i) {
+        pieces.push_back(&Box("piece" + std::to_string(i), glm::vec3(3.0f * i, 0, 0), glm::vec3(1), &row.transform()));
+        engine.CreateObject("look", &pieces.back()->transform());  // no collider: not the physics' own
+    }
+    RaycastHit hit;
+    auto pieceAt = [&](glm::vec3 p) -> GameObject* { return Ray(p + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), 10, hit) ? &hit.collider->gameObject() : nullptr; };
+    Step();
+    for (GameObject* piece : pieces) ASSERT_EQ(pieceAt(piece->transform().position()), piece);
+    std::vector<glm::vec3> before;
+    for (GameObject* piece : pieces) before.push_back(piece->transform().position());
+    GetParam().change(pieces, row);
+    Step();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool gone = std::find(GetParam().gone.begin(), GetParam().gone.end(), static_cast<int>(i)) != GetParam().gone.end();
+        if (gone) {
+            EXPECT_EQ(pieceAt(before[i]), nullptr) << i;
+            continue;
+        }
+        const glm::vec3 now = pieces[i]->transform().position();
+        EXPECT_EQ(pieceAt(now), pieces[i]) << i;
+        if (now != before[i]) {
+            EXPECT_EQ(pieceAt(before[i]), nullptr) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RowChangeTest,
+    ::testing::Values(RowChange{"TwoApart", [](std::vector<GameObject*>& p, GameObject&) { Slide(*p[1]); Slide(*p[6]); }, {}},
+                      RowChange{"FirstAndLast", [](std::vector<GameObject*>& p, GameObject&) { Slide(*p[0]); Slide(*p[7]); }, {}},
+                      RowChange{"ALookTouchedAndAPieceMoved",
+                                [](std::vector<GameObject*>& p, GameObject&) {
+                                    p[3]->transform().children()[0]->SetLocalPosition(glm::vec3(1, 0, 0));
+                                    Slide(*p[5]);
+                                },
+                                {}},
+                      RowChange{"OneTakenAwayAndBackAndAnotherMoved",
+                                [](std::vector<GameObject*>& p, GameObject& row) {
+                                    p[2]->transform().SetParent(nullptr, false);
+                                    Slide(*p[2]);
+                                    p[2]->transform().SetParent(&row.transform(), false);
+                                    Slide(*p[4]);
+                                },
+                                {}},
+                      RowChange{"OneDestroyedAndAnotherMoved",
+                                [](std::vector<GameObject*>& p, GameObject&) {
+                                    p[0]->engine().Destroy(*p[0]);
+                                    Slide(*p[6]);
+                                },
+                                {0}},
+                      RowChange{"EveryOne", [](std::vector<GameObject*>& p, GameObject&) { for (GameObject* o : p) Slide(*o); }, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
