@@ -488,6 +488,9 @@ private:
         uint32_t membership = 0;  // the grid's, filled at (or, unfilled, last seen)
         glm::ivec3 lo{0}, hi{0};
         std::vector<uint32_t> items;  // proxies
+        // lo, lo + 1, hi and hi + 1 as floats (exact: cells are far inside 2^24), set when
+        // filled: the test that a box is still within the cells reads them as they are.
+        glm::vec3 loEdge{0.0f}, loNext{0.0f}, hiEdge{0.0f}, hiNext{0.0f};
     };
     static constexpr std::size_t kQueryMemos = 8;
     static constexpr std::size_t kQueryMemoItems = 512;  // more: walked afresh, never grown
