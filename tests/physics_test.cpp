@@ -13,6 +13,7 @@
 
 #include "engine/core/core.h"
 #include "engine/log/log.h"
+#include "engine/physics/geometry.h"
 #include "engine/physics/physics.h"
 
 using engine::BoxCollider;
@@ -1124,6 +1125,7 @@ const glm::vec3 kBeside(1.6f, 1.0f, 1.0f);    // in the same cells, clear of it
 const glm::vec3 kFar(9.0f, 1.0f, 1.0f);       // cells away
 const glm::vec3 kWallAhead(0.95f, 1.0f, 1.0f);  // the wall, 0.35 ahead of the capsule
 const glm::vec3 kWallBeside(2.5f, 1.0f, 1.0f);  // in the same cells, out of reach
+const glm::vec3 kWallInReach(0.95f, 1.0f, 2.9f);  // in the same cells, within a move's reach, clear of the capsule
 
 void MoveHolder(NearbyTest& t, glm::vec3 p) { t.holder->transform().SetLocalPosition(p); }
 void Nothing(NearbyTest&) {}
@@ -1193,6 +1195,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, NearbySolidTest,
                                                               NearbyChange{"made a trigger", kWallAhead, FlipTrigger, "free"},
                                                               NearbyChange{"off the mask", kWallAhead, OffTheMask, "free"},
                                                               NearbyChange{"grown past the cells", kWallBeside, GrowPastTheCells, "blocked"},
+                                                              NearbyChange{"slid on from within reach", kWallInReach, HolderWallAhead, "blocked"},
                                                               NearbyChange{"another made there", kWallBeside, AnotherWall, "blocked"},
                                                               NearbyChange{"hung on the runner", kWallAhead, HangOnTheRunner, "free"},
                                                               NearbyChange{"the level turned", kWallAhead, TurnTheLevel, "free"}),
@@ -1237,7 +1240,152 @@ INSTANTIATE_TEST_SUITE_P(
                                     m.transform().SetParent(&other.transform(), false);
                                 },
                                 1.5f},
-                      MoverMove{"GivenANewRadius", [](GameObject&, CharacterMover& m) { m.SetRadius(1.0f); }, 3.0f}),
+                      MoverMove{"GivenANewRadius", [](GameObject&, CharacterMover& m) { m.SetRadius(1.0f); }, 3.0f},
+                      // Its own move, at the top of the scene, scaled and turned: a radius of 1
+                      // one unit along x.
+                      MoverMove{"MovedItselfAtTheTop",
+                                [](GameObject&, CharacterMover& m) {
+                                    m.transform().SetParent(nullptr, true);
+                                    m.transform().SetLocalScale(glm::vec3(2.0f));
+                                    m.transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+                                    m.Move(glm::vec3(1, 0, 0));
+                                },
+                                2.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A capsule against a box: whatever way the answer is reached, it is the one the search
+// for the closest points gives (a first point already within the radius, a segment that
+// crosses the box with both ends outside, a second end that comes close when the first
+// does not, grazing distances, a capsule of radius zero), for a box square to the world
+// and a turned one.
+TEST(CapsuleBoxOverlapTest, AgreesWithTheClosestPointSearch) {
+    namespace pd = engine::physics_detail;
+    auto box = [](glm::vec3 centre, glm::vec3 half, const glm::quat& turn) {
+        pd::Shape s;
+        s.kind = pd::Kind::Box;
+        s.centre = centre;
+        const glm::mat3 r = glm::mat3_cast(turn);
+        for (int i = 0; i < 3; ++i) s.axis[i] = r[i];
+        s.half = half;
+        return s;
+    };
+    auto capsule = [](glm::vec3 a, glm::vec3 b, float radius) {
+        pd::Shape s;
+        s.kind = pd::Kind::Capsule;
+        s.a = a;
+        s.b = b;
+        s.radius = radius;
+        return s;
+    };
+    // In the box's own frame, point by point as the exact test measures them.
+    auto searched = [](const pd::Shape& bx, const pd::Shape& cap) {
+        auto local = [&bx](glm::vec3 p) {
+            const glm::vec3 rel = p - bx.centre;
+            return glm::vec3{glm::dot(rel, bx.axis[0]), glm::dot(rel, bx.axis[1]), glm::dot(rel, bx.axis[2])};
+        };
+        const glm::vec3 la = local(cap.a);
+        float t = 0.0f;
+        return pd::SegmentBoxDistanceSquared(la, local(cap.b) - la, bx.half, t) < cap.radius * cap.radius;
+    };
+    const pd::Shape boxes[] = {box(glm::vec3(0, -0.1f, 0), glm::vec3(1, 0.1f, 1), glm::quat(1, 0, 0, 0)),
+                               box(glm::vec3(0.3f, 0.2f, -0.1f), glm::vec3(0.5f, 0.25f, 1.5f), Roll(30) * glm::angleAxis(0.4f, glm::vec3(0, 1, 0)))};
+    const pd::Shape fixed[] = {
+        capsule(glm::vec3(0, 0.45f, 0), glm::vec3(0, 1.45f, 0), 0.5f),     // first point within the radius
+        capsule(glm::vec3(0, 0.5f, 0), glm::vec3(0, 1.5f, 0), 0.5f),       // first point at the radius
+        capsule(glm::vec3(0, -0.1f, 0), glm::vec3(0, -0.1f, 0), 0.0f),     // radius zero, inside
+        capsule(glm::vec3(-3, -0.1f, 0), glm::vec3(3, -0.1f, 0), 0.1f),    // through the box, both ends outside
+        capsule(glm::vec3(0, 5, 0), glm::vec3(0, 0.3f, 0), 0.5f),          // only the second end comes close
+        capsule(glm::vec3(1.4f, 0.4f, 1.4f), glm::vec3(1.4f, 1.4f, 1.4f), 0.5f),  // off a corner
+    };
+    int met = 0, missed = 0;
+    for (const pd::Shape& bx : boxes) {
+        for (const pd::Shape& cap : fixed) {
+            EXPECT_EQ(pd::Overlap(bx, cap), searched(bx, cap));
+            EXPECT_EQ(pd::Overlap(cap, bx), searched(bx, cap));
+        }
+        // An upright runner's capsule over a grid of places around the box, down to grazing.
+        for (float x = -2.0f; x <= 2.0f; x += 0.0625f) {
+            for (float y = -1.0f; y <= 1.0f; y += 0.03125f) {
+                const pd::Shape cap = capsule(glm::vec3(x, y, 0.37f * x), glm::vec3(x, y + 1.0f, 0.37f * x), 0.5f);
+                const bool expected = searched(bx, cap);
+                EXPECT_EQ(pd::Overlap(bx, cap), expected) << x << " " << y;
+                (expected ? met : missed) += 1;
+            }
+        }
+    }
+    EXPECT_GT(met, 0);
+    EXPECT_GT(missed, 0);
+}
+
+// A row of pieces under one parent in a level's frame, as a level's sections hang under its
+// root: whatever changes among them at once, every piece is found where it now is by the
+// next ray, and none where it was.
+struct RowChange {
+    const char* name;
+    void (*change)(std::vector<GameObject*>& pieces, GameObject& row);
+    std::vector<int> gone;  // destroyed pieces
+};
+
+void Slide(GameObject& piece) { piece.transform().SetLocalPosition(piece.transform().localPosition() + glm::vec3(0, 0, 2)); }
+
+class RowChangeTest : public PhysicsTest, public ::testing::WithParamInterface<RowChange> {};
+
+TEST_P(RowChangeTest, EveryChangedPieceIsFoundWhereItNowIs) {
+    GameObject& level = engine.CreateObject("level");
+    level.AddComponent<engine::PhysicsFrame>();
+    GameObject& row = engine.CreateObject("row", &level.transform());
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 8; ++i) {
+        pieces.push_back(&Box("piece" + std::to_string(i), glm::vec3(3.0f * i, 0, 0), glm::vec3(1), &row.transform()));
+        engine.CreateObject("look", &pieces.back()->transform());  // no collider: not the physics' own
+    }
+    RaycastHit hit;
+    auto pieceAt = [&](glm::vec3 p) -> GameObject* { return Ray(p + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), 10, hit) ? &hit.collider->gameObject() : nullptr; };
+    Step();
+    for (GameObject* piece : pieces) ASSERT_EQ(pieceAt(piece->transform().position()), piece);
+    std::vector<glm::vec3> before;
+    for (GameObject* piece : pieces) before.push_back(piece->transform().position());
+    GetParam().change(pieces, row);
+    Step();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool gone = std::find(GetParam().gone.begin(), GetParam().gone.end(), static_cast<int>(i)) != GetParam().gone.end();
+        if (gone) {
+            EXPECT_EQ(pieceAt(before[i]), nullptr) << i;
+            continue;
+        }
+        const glm::vec3 now = pieces[i]->transform().position();
+        EXPECT_EQ(pieceAt(now), pieces[i]) << i;
+        if (now != before[i]) {
+            EXPECT_EQ(pieceAt(before[i]), nullptr) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RowChangeTest,
+    ::testing::Values(RowChange{"TwoApart", [](std::vector<GameObject*>& p, GameObject&) { Slide(*p[1]); Slide(*p[6]); }, {}},
+                      RowChange{"FirstAndLast", [](std::vector<GameObject*>& p, GameObject&) { Slide(*p[0]); Slide(*p[7]); }, {}},
+                      RowChange{"ALookTouchedAndAPieceMoved",
+                                [](std::vector<GameObject*>& p, GameObject&) {
+                                    p[3]->transform().children()[0]->SetLocalPosition(glm::vec3(1, 0, 0));
+                                    Slide(*p[5]);
+                                },
+                                {}},
+                      RowChange{"OneTakenAwayAndBackAndAnotherMoved",
+                                [](std::vector<GameObject*>& p, GameObject& row) {
+                                    p[2]->transform().SetParent(nullptr, false);
+                                    Slide(*p[2]);
+                                    p[2]->transform().SetParent(&row.transform(), false);
+                                    Slide(*p[4]);
+                                },
+                                {}},
+                      RowChange{"OneDestroyedAndAnotherMoved",
+                                [](std::vector<GameObject*>& p, GameObject&) {
+                                    p[0]->engine().Destroy(*p[0]);
+                                    Slide(*p[6]);
+                                },
+                                {0}},
+                      RowChange{"EveryOne", [](std::vector<GameObject*>& p, GameObject&) { for (GameObject* o : p) Slide(*o); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -247,8 +247,19 @@ const Shape& World::QueryShape(uint32_t i) {
         m.gridVersion = f.grid.version;
         m.matrixVersion = f.matrixVersion;
         m.shape = WorldShape(p);
+        m.boundsKnown = false;
     }
     return m.shape;
+}
+
+const World::ShapeMemo& World::QueryShapeAndBounds(uint32_t i) {
+    QueryShape(i);
+    ShapeMemo& m = shapeMemo_[i % kShapeMemo];
+    if (!m.boundsKnown) {
+        m.bounds = BoundsOf(m.shape);
+        m.boundsKnown = true;
+    }
+    return m;
 }
 
 Shape World::WorldShape(const Proxy& p) const {

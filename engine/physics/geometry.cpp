@@ -327,8 +327,21 @@ bool Overlap(const Shape& x, const Shape& y) {
     }
     const Shape& box = x.kind == Kind::Box ? x : y;
     const Shape& cap = x.kind == Kind::Box ? y : x;
+    const float rr = cap.radius * cap.radius;
+    // The segment's first point, measured as SegmentBoxDistanceSquared measures it (f(0)):
+    // that search starts from this value and only ever lowers it, so a first point closer
+    // than the radius already decides. A runner standing in a tile's contact volume is.
+    {
+        const glm::vec3 la = ToBox(box, cap.a);
+        float first = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float e = la[i] > box.half[i] ? la[i] - box.half[i] : (la[i] < -box.half[i] ? la[i] + box.half[i] : 0.0f);
+            first += e * e;
+        }
+        if (first < rr) return true;
+    }
     glm::vec3 p, q;
-    return SegmentBox(box, cap.a, cap.b, p, q) < cap.radius * cap.radius;
+    return SegmentBox(box, cap.a, cap.b, p, q) < rr;
 }
 
 bool Penetration(glm::vec3 a, glm::vec3 b, float r, const Shape& other, glm::vec3& normal, float& depth) {

@@ -120,8 +120,8 @@ void World::MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit
     auto inMemoCells = [&clipped](const QueryMemo& e) {
         for (int k = 0; k < 3; ++k) {
             const float a = clipped.min[k] * (1.0f / kCellSize), z = clipped.max[k] * (1.0f / kCellSize);
-            if (!(a > static_cast<float>(e.lo[k]) && a <= static_cast<float>(e.lo[k] + 1))) return false;
-            if (!(z >= static_cast<float>(e.hi[k]) && z < static_cast<float>(e.hi[k] + 1))) return false;
+            if (!(a > e.loEdge[k] && a <= e.loNext[k])) return false;
+            if (!(z >= e.hiEdge[k] && z < e.hiNext[k])) return false;
         }
         return true;
     };
@@ -156,6 +156,10 @@ void World::MemoisedQuery(uint32_t asker, uint32_t frame, const Aabb& box, Visit
         m->filled = false;
         m->lo = lo;
         m->hi = hi;
+        m->loEdge = glm::vec3(lo);
+        m->loNext = glm::vec3(lo + 1);
+        m->hiEdge = glm::vec3(hi);
+        m->hiNext = glm::vec3(hi + 1);
         m->items.clear();
         // A large collider with finite bounds lies inside the grid's bounds, so it meets the
         // box only where the box meets those bounds: inside these cells. Others are tested

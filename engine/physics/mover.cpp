@@ -154,7 +154,15 @@ void CharacterMover::Move(glm::vec3 delta) {
     if (moved != glm::vec3(0.0f)) t.SetPosition(t.position() + moved);
     const float dt = engine().clock().deltaTime();
     velocity_ = dt > 0.0f ? moved / dt : glm::vec3(0.0f);
-    world.MoverMoved(*this);
+    if (!t.parent()) {
+        // At the top, its world matrix is its local one: the same turn and scale as at the
+        // start, the position it has now (the runner's every frame).
+        glm::mat4 now = m;
+        now[3] = glm::vec4(t.localPosition(), 1.0f);
+        world.MoverMoved(*this, now);
+    } else {
+        world.MoverMoved(*this);
+    }
 }
 
 }  // namespace engine

@@ -44,8 +44,13 @@ const std::vector<SolidCandidate>& World::GatherSolids(const Aabb& worldBox, uin
         if (p.trigger || !InMask(p.layer, mask)) return;
         const GameObject* object = ObjectOf(p);
         if (object == selfObject || object->transform().IsChildOf(selfT)) return;
+        if (queryCaches_ && !frames_[p.frame].identity) {
+            const ShapeMemo& kept = QueryShapeAndBounds(i);
+            if (Overlaps(kept.bounds, worldBox)) solids_.push_back({kept.shape, kept.bounds});
+            return;
+        }
         SolidCandidate s;
-        s.shape = queryCaches_ ? ShapeInWorld(i) : WorldShape(p);
+        s.shape = WorldShape(p);
         s.bounds = BoundsOf(s.shape);
         if (Overlaps(s.bounds, worldBox)) solids_.push_back(s);
     }, true, selfProxy);

@@ -216,14 +216,17 @@ void World::ReleaseNode(uint32_t n) {
     }
 }
 
+Shape World::MoverShape(const Collider& c, const glm::mat4& m) {
+    const glm::vec3 centre = glm::vec3(m * glm::vec4(c.centre_, 1.0f));
+    const float sx = glm::length(glm::vec3(m[0])), sy = glm::length(glm::vec3(m[1])), sz = glm::length(glm::vec3(m[2]));
+    return MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
+}
+
 void World::ComputeShape(Proxy& p) {
     const Collider& c = *p.collider;
     Shape shape;
     if (p.mover) {
-        const glm::mat4 m = c.transform().localToWorld();
-        const glm::vec3 centre = glm::vec3(m * glm::vec4(c.centre_, 1.0f));
-        const float sx = glm::length(glm::vec3(m[0])), sy = glm::length(glm::vec3(m[1])), sz = glm::length(glm::vec3(m[2]));
-        shape = MakeUprightCapsule(centre, std::fabs(c.radius_) * std::max(sx, sz), std::fabs(c.height_) * sy);
+        shape = MoverShape(c, c.transform().localToWorld());
     } else {
         const glm::mat4 pose(nodes_[p.node].pose);
         if (c.shape_ == Collider::Shape::Box && PackSquareBox(c.centre_, c.size_, pose, p.shape, p.bounds)) {
@@ -536,6 +539,18 @@ void World::MoverShapeMade(uint32_t proxy) {
 
 void World::MoverMoved(Collider& mover) { ShapeChanged(mover); }
 
+void World::MoverMoved(Collider& mover, const glm::mat4& localToWorld) {
+    if (mover.proxy_ == kNone) return;
+    Proxy& p = proxies_[mover.proxy_];
+    p.trigger = mover.trigger_;
+    const Shape shape = MoverShape(mover, localToWorld);
+    p.kind = shape.kind;
+    p.shape = Pack(shape);
+    p.bounds = BoundsOf(shape);
+    GridUpdate(mover.proxy_);
+    MoverShapeMade(mover.proxy_);
+}
+
 void World::AddPending(const Transform* t, Handle object, bool body) {
     ++changes_;
     for (const Pending& p : pending_) {
@@ -708,7 +723,7 @@ void World::SyncNow() {
         return;
     }
     syncing_ = true;
-    Retire();
+    if (!retired_.empty()) Retire();  // (tested here: a sync most often has nothing to let go or place)
     rebind_.clear();
     // Markers switched on or off: the colliders below them find their frame and body again.
     for (const Pending& pe : pending_) {
@@ -745,9 +760,9 @@ void World::SyncNow() {
         for (std::size_t r = 0; r < fr.roots.size(); ++r) Walk(fr.roots[r], Change::None, glm::vec3(0.0f));
     }
     if (!rebind_.empty()) Rebind(rebind_);
-    Retire();
+    if (!retired_.empty()) Retire();
     FreeFrames();
-    Join();
+    if (!joining_.empty()) Join();
     for (std::size_t k = 0; k < movers_.size(); ++k) {
         const uint32_t m = movers_[k];
         const Transform* t = &proxies_[m].collider->transform();

@@ -218,6 +218,9 @@ public:
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
     // The mover's proxy follows its object at once (so queries later in the frame see it).
     void MoverMoved(Collider& mover);
+    // The same, given the world matrix its object has now (a top-level mover's move knows
+    // it: the matrix it started from with the new position) instead of asking for it again.
+    void MoverMoved(Collider& mover, const glm::mat4& localToWorld);
 
     std::size_t colliderCount() const { return liveProxies_; }
     void MakeRoomFor(const GameObject& root);
@@ -403,6 +406,7 @@ private:
     uint32_t FindFrame(const Transform* t, bool memo = false);
     Handle FindBody(const Transform* t) const;
     void ComputeShape(Proxy& p);
+    static Shape MoverShape(const Collider& c, const glm::mat4& localToWorld);
     void CollectProxies(uint32_t node, std::vector<uint32_t>& out) const;
     void Rebind(std::vector<uint32_t>& proxies);
 
@@ -483,6 +487,10 @@ private:
     // rays land on the same few dozen tiles, the runner's triggers meet the same tiles frame
     // after frame, and turning a box costs a re-orthogonalisation each time.
     const Shape& QueryShape(uint32_t proxy);
+    // QueryShape with the shape's bounds, made once per kept shape: a mover gathers the
+    // same few tiles frame after frame.
+    struct ShapeMemo;
+    const ShapeMemo& QueryShapeAndBounds(uint32_t proxy);
     Shape ShapeInWorld(uint32_t proxy) {
         return frames_[proxies_[proxy].frame].identity ? WorldShape(proxies_[proxy]) : QueryShape(proxy);
     }
@@ -537,6 +545,8 @@ private:
         uint32_t frame = kNone;
         uint32_t gridVersion = 0, matrixVersion = 0;
         Shape shape;
+        Aabb bounds;               // BoundsOf(shape), once asked
+        bool boundsKnown = false;  // bounds made for this shape
     };
     static constexpr std::size_t kShapeMemo = 512;  // direct-mapped by proxy index
     std::vector<ShapeMemo> shapeMemo_;
@@ -555,6 +565,9 @@ private:
         uint32_t membership = 0;  // the grid's, filled at (or, unfilled, last seen)
         glm::ivec3 lo{0}, hi{0};
         std::vector<uint32_t> items;  // proxies
+        // lo, lo + 1, hi and hi + 1 as floats (exact: cells are far inside 2^24), set when
+        // filled: the test that a box is still within the cells reads them as they are.
+        glm::vec3 loEdge{0.0f}, loNext{0.0f}, hiEdge{0.0f}, hiNext{0.0f};
     };
     static constexpr std::size_t kQueryMemos = 8;
     static constexpr std::size_t kQueryMemoItems = 512;  // more: walked afresh, never grown
