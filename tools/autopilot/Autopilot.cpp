@@ -36,6 +36,23 @@ constexpr float kWallSeek = 7.4f;
 constexpr int kPlanEvery = 4;   // heading into a side wall: close enough that it turns the tunnel
 constexpr std::size_t kLanes = static_cast<std::size_t>(2.0f * kLaneReach) + 1;  // -kLaneReach to kLaneReach, a unit apart
 
+}  // namespace
+
+int Autopilot::StationsUpTo(float from) {
+    if (!(from <= kLookAhead)) return 0;
+    // Each sum is off the exact from + k kStep by at most half a unit in the last place per
+    // step (2^-20 below 32), so a count read from the exact sums holds unless one lies
+    // within a thousandth of a step of the end.
+    const double steps = (static_cast<double>(kLookAhead) - static_cast<double>(from)) / static_cast<double>(kStep);
+    const double whole = std::floor(steps);
+    if (from >= 0.0f && steps - whole > 1e-3 && whole + 1.0 - steps > 1e-3) return static_cast<int>(whole) + 1;
+    int n = 0;
+    for (float d = from; d <= kLookAhead; d += kStep) ++n;
+    return n;
+}
+
+namespace {
+
 float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
 
 }  // namespace
@@ -84,6 +101,7 @@ engine::PhysicsWorld& Autopilot::Physics() const {
         down_ = physics_->Probe({0.0f, -1.0f, 0.0f}, 2.0f, mask);
         towardsLeft_ = physics_->Probe({-1.0f, 0.0f, 0.0f}, 3.0f, mask);
         towardsRight_ = physics_->Probe({1.0f, 0.0f, 0.0f}, 3.0f, mask);
+        knownWalls_.resize(kKnownWalls);
     }
     return *physics_;
 }
@@ -91,11 +109,9 @@ engine::PhysicsWorld& Autopilot::Physics() const {
 inline const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
     const engine::Handle h = collider.handle();
     // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
-    if (!knownWalls_.empty()) {
-        const KnownWall& known = knownWalls_[h.index % kKnownWalls];
-        if (known.collider == h) {
-            if (const game::Wall* w = known.wall.get()) return w;
-        }
+    const KnownWall& known = knownWalls_[h.index % kKnownWalls];
+    if (known.collider == h) {
+        if (const game::Wall* w = known.wall.get()) return w;
     }
     return LookUpWall(collider);
 }
@@ -108,13 +124,12 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
     return w;
 }
 
-bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
-    Physics();
+inline bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
     const glm::vec3 from = at + glm::vec3(0.0f, 1.0f, 0.0f);
     if (!wallType) return down_.Hits(from);  // any floor will do: the nearest need not be found
-    engine::RaycastHit hit;
-    if (!down_.Cast(from, hit)) return false;
-    const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
+    // The hit is written in full whenever it is read: one record serves every cast.
+    if (!down_.Cast(from, floorHit_)) return false;
+    const game::Wall* w = floorHit_.collider ? WallOf(*floorHit_.collider) : nullptr;
     *wallType = w ? w->wallType() : game::kWallNeutral;
     return true;
 }
@@ -185,6 +200,7 @@ void Autopilot::Run(float dt) {
         return;
     }
 
+    Physics();  // Solid's rays are made once, before the first of them is cast
     const glm::vec3 p = runnerT->position();
     const glm::vec3 f = runnerT->forward();
     const float yaw = glm::degrees(std::atan2(f.x, f.z));
@@ -206,9 +222,10 @@ void Autopilot::Run(float dt) {
         // straight line that stays on the floor.
         lanes_.clear();
         const int colour = gc->characterColor();
-        // The best lane: the longest safe stretch, then own colour, then the least steering.
-        auto score = [&](float safe, int ownColour, float o) {
-            return std::min(safe, kLookAhead) + 0.05f * static_cast<float>(ownColour) - 0.08f * std::fabs(o - targetOffset_) - 0.03f * std::fabs(o);
+        // The best lane: the longest safe stretch, then own colour, then the least steering
+        // (steer and aside are a lane's own: 0.08 |o - targetOffset_| and 0.03 |o|).
+        auto score = [](float safe, int ownColour, float steer, float aside) {
+            return std::min(safe, kLookAhead) + 0.05f * static_cast<float>(ownColour) - steer - aside;
         };
         float bestScore = -1e9f;
         const Lane* best = nullptr;  // points into lanes_ once it is filled
@@ -225,10 +242,11 @@ void Autopilot::Run(float dt) {
         // could not even tie, and of equal scores the leftmost wins.
         std::size_t order[kLanes];
         const std::size_t laneCount = std::min(lanes_.size(), kLanes);
-        auto nearness = [&](std::size_t i) { return std::fabs(lanes_[i].offset - targetOffset_); };
+        float nearness[kLanes];
+        for (std::size_t k = 0; k < laneCount; ++k) nearness[k] = std::fabs(lanes_[k].offset - targetOffset_);
         for (std::size_t k = 0; k < laneCount; ++k) {  // an insertion sort: stable, and no buffer to allocate
             std::size_t j = k;
-            for (; j > 0 && nearness(k) < nearness(order[j - 1]); --j) order[j] = order[j - 1];
+            for (; j > 0 && nearness[k] < nearness[order[j - 1]]; --j) order[j] = order[j - 1];
             order[j] = k;
         }
         // Every way on starts where the runner is: that first station is looked at once a plan
@@ -245,18 +263,28 @@ void Autopilot::Run(float dt) {
             // A lane that could not beat the best so far even if the rest of it were all floor
             // of its own colour is not looked at further (the score only grows with both, so
             // this is the very lane the full look would choose).
-            int stations = 0;
-            for (float d = reach; d <= kLookAhead; d += kStep) ++stations;
-            auto hopeless = [&](int ownSoFar, int left) { return score(kLookAhead, ownSoFar + left, o) < bestScore; };
-            lane.looked = !hopeless(0, stations);
+            const int stations = StationsUpTo(reach);
+            const float steer = 0.08f * std::fabs(o - targetOffset_), aside = 0.03f * std::fabs(o);
+            // Hopeless with n own-colour cells at most: the best case scores below the best so far.
+            auto hopeless = [&](int n) { return score(kLookAhead, n, steer, aside) < bestScore; };
+            lane.looked = !hopeless(stations);
             // The lane itself first, the way on to it after: a lane given up on, or one that
             // could not beat the best so far even with a clear way on to it, needs no look at
             // the way (a way cut short scores it lower still: nothing ahead, no colour).
             if (lane.looked) {
+                // The score grows with n, so hopeless(n) holds just below one count: found once
+                // by halving, then each station compares integers.
+                int lo = 0, hi = stations;  // hopeless(stations) is false
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (hopeless(mid)) lo = mid + 1;
+                    else hi = mid;
+                }
+                const int fewest = lo;
                 float d = reach;
                 int station = 0;
                 for (; d <= kLookAhead; d += kStep, ++station) {
-                    if (hopeless(lane.ownColour, stations - station)) {
+                    if (lane.ownColour + (stations - station) < fewest) {
                         lane.looked = false;
                         break;
                     }
@@ -266,7 +294,7 @@ void Autopilot::Run(float dt) {
                 }
                 lane.safe = d;
             }
-            if (lane.looked && !(score(lane.safe, lane.ownColour, o) < bestScore)) {
+            if (lane.looked && !(score(lane.safe, lane.ownColour, steer, aside) < bestScore)) {
                 bool ok = true;
                 for (float d = 0.0f; d <= reach && ok; d += kStep) {
                     const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
@@ -283,7 +311,7 @@ void Autopilot::Run(float dt) {
                 }
             }
             if (lane.looked) {
-                const float s = score(lane.safe, lane.ownColour, o);
+                const float s = score(lane.safe, lane.ownColour, steer, aside);
                 if (s > bestScore || (s == bestScore && anyBest && index < bestLane)) {
                     bestScore = s;
                     bestLane = index;

@@ -55,6 +55,10 @@ public:
     // What it decided last, for tools and tests.
     float targetOffset() const { return targetOffset_; }
 
+    // How many floor stations a lane's look takes from `from` on: d = from, then d += 0.5
+    // (each a float sum of the one before) while d <= 24, counted without the walk.
+    static int StationsUpTo(float from);
+
 private:
     struct Lane {
         float offset = 0.0f;   // lateral offset from the tunnel's centre line
@@ -64,6 +68,7 @@ private:
     };
     void Run(float dt);
     void Fly(float dt);
+    // Floor under at (and its wall type if asked); Physics() must have been called.
     bool Solid(glm::vec3 at, int* wallType) const;
     float TunnelCentreX() const;
     // A side wall (side -1 left, +1 right) stands at this point along the tunnel.
@@ -94,6 +99,7 @@ private:
     // Its rays, each a run of one direction: straight down on to the floor, and sideways at
     // the walls (made with physics_).
     mutable engine::RayProbe down_, towardsLeft_, towardsRight_;
+    mutable engine::RaycastHit floorHit_;  // down_'s last hit
     struct KnownWall {
         engine::Handle collider{};
         engine::Ref<game::Wall> wall;
