@@ -53,7 +53,8 @@ int Autopilot::StationsUpTo(float from) {
 
 namespace {
 
-float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
+constexpr float kJumpTime = 2.0f * kJumpSpeed / kGravity;  // in the air, on level ground
+float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * kJumpTime; }
 
 }  // namespace
 
@@ -109,9 +110,15 @@ engine::PhysicsWorld& Autopilot::Physics() const {
 inline const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
     const engine::Handle h = collider.handle();
     // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
-    const KnownWall& known = knownWalls_[h.index % kKnownWalls];
+    KnownWall& known = knownWalls_[h.index % kKnownWalls];
     if (known.collider == h) {
-        if (const game::Wall* w = known.wall.get()) return w;
+        // No handle given back since the Wall was last seen alive: it still is.
+        const uint32_t releases = engine::handles::ReleaseCount();
+        if (known.releases == releases) return known.wall;
+        if (engine::handles::Alive(known.wallHandle)) {
+            known.releases = releases;
+            return known.wall;
+        }
     }
     return LookUpWall(collider);
 }
@@ -120,7 +127,7 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
     if (knownWalls_.empty()) knownWalls_.resize(kKnownWalls);
     const engine::Handle h = collider.handle();
     game::Wall* w = collider.gameObject().GetComponent<game::Wall>();
-    if (w) knownWalls_[h.index % kKnownWalls] = KnownWall{h, engine::Ref<game::Wall>(w)};
+    if (w) knownWalls_[h.index % kKnownWalls] = KnownWall{h, w, w->handle(), engine::handles::ReleaseCount()};
     return w;
 }
 
@@ -280,17 +287,19 @@ void Autopilot::Run(float dt) {
                     if (hopeless(mid)) lo = mid + 1;
                     else hi = mid;
                 }
-                const int fewest = lo;
+                // Hopeless once own + stations left < lo: once more stations than this were not own colour.
+                const int slack = stations - lo;
+                int misses = 0;
                 float d = reach;
-                int station = 0;
-                for (; d <= kLookAhead; d += kStep, ++station) {
-                    if (lane.ownColour + (stations - station) < fewest) {
+                for (; d <= kLookAhead; d += kStep) {
+                    if (misses > slack) {
                         lane.looked = false;
                         break;
                     }
                     int type = 0;
                     if (!solidAt(cx + o, d, &type)) break;
                     if (type == colour) ++lane.ownColour;
+                    else ++misses;
                 }
                 lane.safe = d;
             }
@@ -359,8 +368,10 @@ void Autopilot::Run(float dt) {
 
     // Jumps, along the way the runner is heading now.
     const float step = kStep;
-    auto aheadSolid = [&](float d) { return solidAt(p.x + f.x / std::max(f.z, 0.2f) * d, d); };
-    const float jump = JumpLength(yaw);
+    const float sideways = f.x / std::max(f.z, 0.2f);  // drift per unit ahead
+    auto aheadSolid = [&](float d) { return solidAt(p.x + sideways * d, d); };
+    const float along = kSpeed * std::cos(glm::radians(yaw));  // forward speed
+    const float jump = along * kJumpTime;  // JumpLength(yaw)
     // Only a gap on the ground, and nearer than a jump, calls for a take-off: further on
     // there is nothing to look for yet.
     float gap = -1.0f;
@@ -390,7 +401,7 @@ void Autopilot::Run(float dt) {
         // Landing soon on a short piece with a gap right after it: buffer the next jump.
         const float fall = p.y - floorY;
         const float tLand = (runner->ySpeed + std::sqrt(runner->ySpeed * runner->ySpeed + 2.0f * kGravity * std::max(0.0f, fall))) / kGravity;
-        const float land = kSpeed * std::cos(glm::radians(yaw)) * tLand;
+        const float land = along * tLand;
         if (tLand < 0.08f && aheadSolid(land) && !aheadSolid(land + 1.5f) && framesSinceRelease_ > 2 && held_) {
             Release();
             return;

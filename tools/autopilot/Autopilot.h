@@ -102,7 +102,9 @@ private:
     mutable engine::RaycastHit floorHit_;  // down_'s last hit
     struct KnownWall {
         engine::Handle collider{};
-        engine::Ref<game::Wall> wall;
+        const game::Wall* wall = nullptr;  // alive while wallHandle is
+        engine::Handle wallHandle{};
+        uint32_t releases = 0;  // handles::ReleaseCount() when wall was last seen alive
     };
     static constexpr std::size_t kKnownWalls = 1024;  // direct-mapped by the collider's handle
     mutable std::vector<KnownWall> knownWalls_;
