@@ -44,8 +44,9 @@ int Autopilot::StationsUpTo(float from) {
     // step (2^-20 below 32), so a count read from the exact sums holds unless one lies
     // within a thousandth of a step of the end.
     const double steps = (static_cast<double>(kLookAhead) - static_cast<double>(from)) / static_cast<double>(kStep);
-    const double whole = std::floor(steps);
-    if (from >= 0.0f && steps - whole > 1e-3 && whole + 1.0 - steps > 1e-3) return static_cast<int>(whole) + 1;
+    const int whole = static_cast<int>(steps);  // steps >= 0: truncation is the floor
+    const double part = steps - static_cast<double>(whole);
+    if (from >= 0.0f && part > 1e-3 && part < 1.0 - 1e-3) return whole + 1;
     int n = 0;
     for (float d = from; d <= kLookAhead; d += kStep) ++n;
     return n;
@@ -108,12 +109,21 @@ engine::PhysicsWorld& Autopilot::Physics() const {
 }
 
 inline const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
+    // The same piece as the last hit (four stations to a tile): while no handle has been
+    // given back, an equal address is the same live collider, and its Wall lives on.
+    const uint32_t releases = engine::handles::ReleaseCount();
+    if (&collider == lastHit_.collider && releases == lastHit_.releases) return lastHit_.wall;
+    const game::Wall* w = KnownWallOf(collider, releases);
+    lastHit_ = {&collider, w, w ? releases : releases - 1};
+    return w;
+}
+
+inline const game::Wall* Autopilot::KnownWallOf(engine::Collider& collider, uint32_t releases) const {
     const engine::Handle h = collider.handle();
     // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
     KnownWall& known = knownWalls_[h.index % kKnownWalls];
     if (known.collider == h) {
         // No handle given back since the Wall was last seen alive: it still is.
-        const uint32_t releases = engine::handles::ReleaseCount();
         if (known.releases == releases) return known.wall;
         if (engine::handles::Alive(known.wallHandle)) {
             known.releases = releases;

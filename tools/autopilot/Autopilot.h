@@ -77,6 +77,7 @@ private:
     // The wall piece a floor hit belongs to, if any: looked up once per collider (a hundred
     // hits a frame land on the same few dozen tiles).
     const game::Wall* WallOf(engine::Collider& collider) const;
+    const game::Wall* KnownWallOf(engine::Collider& collider, uint32_t releases) const;  // the table's look
     const game::Wall* LookUpWall(engine::Collider& collider) const;  // WallOf's first look at a collider
     void Press();
     void DragTo(glm::vec2 to);
@@ -108,6 +109,12 @@ private:
     };
     static constexpr std::size_t kKnownWalls = 1024;  // direct-mapped by the collider's handle
     mutable std::vector<KnownWall> knownWalls_;
+    struct LastHit {
+        const engine::Collider* collider = nullptr;
+        const game::Wall* wall = nullptr;
+        uint32_t releases = 0;  // handles::ReleaseCount() then (one less: nothing kept)
+    };
+    mutable LastHit lastHit_;
     // The runner's and each ring's controller, looked up again only for another object.
     struct KnownRunner {
         engine::Handle object{};
