@@ -261,10 +261,15 @@ void Autopilot::Run(float dt) {
         const std::size_t laneCount = std::min(lanes_.size(), kLanes);
         float nearness[kLanes];
         for (std::size_t k = 0; k < laneCount; ++k) nearness[k] = std::fabs(lanes_[k].offset - targetOffset_);
-        for (std::size_t k = 0; k < laneCount; ++k) {  // an insertion sort: stable, and no buffer to allocate
-            std::size_t j = k;
-            for (; j > 0 && nearness[k] < nearness[order[j - 1]]; --j) order[j] = order[j - 1];
-            order[j] = k;
+        // Sorted by nearness, of equal ones the left first: lanes left of the last choice grow
+        // further leftwards, those right of it rightwards (a unit apart, rounding cannot tie
+        // two on one side), so the order is a merge of the two outward runs.
+        std::size_t right = 0;
+        while (right < laneCount && lanes_[right].offset - targetOffset_ < 0.0f) ++right;
+        std::size_t left = right;  // left - 1: the next on the left
+        for (std::size_t k = 0; k < laneCount; ++k) {
+            if (left > 0 && (right >= laneCount || !(nearness[right] < nearness[left - 1]))) order[k] = --left;
+            else order[k] = right++;
         }
         // Every way on starts where the runner is: that first station is looked at once a plan
         // (the same point, bit for bit, while nothing moves).
@@ -289,14 +294,14 @@ void Autopilot::Run(float dt) {
             // could not beat the best so far even with a clear way on to it, needs no look at
             // the way (a way cut short scores it lower still: nothing ahead, no colour).
             if (lane.looked) {
-                // The score grows with n, so hopeless(n) holds just below one count: found once
-                // by halving, then each station compares integers.
-                int lo = 0, hi = stations;  // hopeless(stations) is false
-                while (lo < hi) {
-                    const int mid = lo + (hi - lo) / 2;
-                    if (hopeless(mid)) lo = mid + 1;
-                    else hi = mid;
-                }
+                // The score grows with n, so hopeless(n) holds just below one count lo: found
+                // once from the score's inverse and a step or two either way, then each station
+                // compares integers.
+                int lo = 0;
+                const float need = (bestScore - kLookAhead + steer + aside) / 0.05f;
+                if (need > 0.0f) lo = need < static_cast<float>(stations) ? static_cast<int>(need) : stations;
+                while (lo > 0 && !hopeless(lo - 1)) --lo;
+                while (lo < stations && hopeless(lo)) ++lo;  // hopeless(stations) is false
                 // Hopeless once own + stations left < lo: once more stations than this were not own colour.
                 const int slack = stations - lo;
                 int misses = 0;
