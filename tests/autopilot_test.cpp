@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -287,6 +288,30 @@ INSTANTIATE_TEST_SUITE_P(Levels, RayCachesOnRealLevels,
                              return std::string(info.param.mode == game::LevelMode::Image ? "Image" : "Generated") +
                                     std::to_string(info.param.level < 0 ? 40 : info.param.level);
                          });
+
+// The lane look's station count, worked out without the walk, against the walk itself: at
+// and beside every point where a station lands on the end exactly, where the sums round
+// (starts with low bits that the steps past 16 cannot keep), and for starts as the lanes make them.
+TEST(AutopilotStations, CountAsTheFloatWalkDoes) {
+    auto walk = [](float from) {
+        int n = 0;
+        for (float d = from; d <= 24.0f; d += 0.5f) ++n;
+        return n;
+    };
+    std::vector<float> starts{0.0f, -0.0f, 2.0f, 23.5f, 24.0f, 24.5f, 100.0f, -1.0f, 1e-30f, std::nanf("")};
+    for (int k = 0; k <= 48; ++k) {
+        const float at = 24.0f - 0.5f * static_cast<float>(k);
+        for (float d : {at, std::nextafter(at, 0.0f), std::nextafter(at, 100.0f), std::nextafter(std::nextafter(at, 0.0f), 0.0f)}) starts.push_back(d);
+    }
+    for (float low : {2.0000002f, 3.9999998f, 2.1234567f, 7.7777777f, 15.999999f}) starts.push_back(low);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> offset(-8.0f, 8.0f);
+    for (int i = 0; i < 20000; ++i) {
+        const float o = std::floor(offset(random)) + 0.5f;
+        starts.push_back(std::fabs(o - offset(random)) * 1.3f + 2.0f);
+    }
+    for (float from : starts) EXPECT_EQ(tools::Autopilot::StationsUpTo(from), walk(from)) << "from " << from;
+}
 
 TEST(AutopilotReplay, ARecordedRoundReplaysToTheSameResult) {
     testing_support::TempDir a, b;

@@ -36,7 +36,26 @@ constexpr float kWallSeek = 7.4f;
 constexpr int kPlanEvery = 4;   // heading into a side wall: close enough that it turns the tunnel
 constexpr std::size_t kLanes = static_cast<std::size_t>(2.0f * kLaneReach) + 1;  // -kLaneReach to kLaneReach, a unit apart
 
-float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * (2.0f * kJumpSpeed / kGravity); }
+}  // namespace
+
+int Autopilot::StationsUpTo(float from) {
+    if (!(from <= kLookAhead)) return 0;
+    // Each sum is off the exact from + k kStep by at most half a unit in the last place per
+    // step (2^-20 below 32), so a count read from the exact sums holds unless one lies
+    // within a thousandth of a step of the end.
+    const double steps = (static_cast<double>(kLookAhead) - static_cast<double>(from)) / static_cast<double>(kStep);
+    const int whole = static_cast<int>(steps);  // steps >= 0: truncation is the floor
+    const double part = steps - static_cast<double>(whole);
+    if (from >= 0.0f && part > 1e-3 && part < 1.0 - 1e-3) return whole + 1;
+    int n = 0;
+    for (float d = from; d <= kLookAhead; d += kStep) ++n;
+    return n;
+}
+
+namespace {
+
+constexpr float kJumpTime = 2.0f * kJumpSpeed / kGravity;  // in the air, on level ground
+float JumpLength(float yawDegrees) { return kSpeed * std::cos(glm::radians(yawDegrees)) * kJumpTime; }
 
 }  // namespace
 
@@ -84,17 +103,31 @@ engine::PhysicsWorld& Autopilot::Physics() const {
         down_ = physics_->Probe({0.0f, -1.0f, 0.0f}, 2.0f, mask);
         towardsLeft_ = physics_->Probe({-1.0f, 0.0f, 0.0f}, 3.0f, mask);
         towardsRight_ = physics_->Probe({1.0f, 0.0f, 0.0f}, 3.0f, mask);
+        knownWalls_.resize(kKnownWalls);
     }
     return *physics_;
 }
 
 inline const game::Wall* Autopilot::WallOf(engine::Collider& collider) const {
+    // The same piece as the last hit (four stations to a tile): while no handle has been
+    // given back, an equal address is the same live collider, and its Wall lives on.
+    const uint32_t releases = engine::handles::ReleaseCount();
+    if (&collider == lastHit_.collider && releases == lastHit_.releases) return lastHit_.wall;
+    const game::Wall* w = KnownWallOf(collider, releases);
+    lastHit_ = {&collider, w, w ? releases : releases - 1};
+    return w;
+}
+
+inline const game::Wall* Autopilot::KnownWallOf(engine::Collider& collider, uint32_t releases) const {
     const engine::Handle h = collider.handle();
     // A wall piece keeps its Wall for its whole life; a handle that matches is that piece.
-    if (!knownWalls_.empty()) {
-        const KnownWall& known = knownWalls_[h.index % kKnownWalls];
-        if (known.collider == h) {
-            if (const game::Wall* w = known.wall.get()) return w;
+    KnownWall& known = knownWalls_[h.index % kKnownWalls];
+    if (known.collider == h) {
+        // No handle given back since the Wall was last seen alive: it still is.
+        if (known.releases == releases) return known.wall;
+        if (engine::handles::Alive(known.wallHandle)) {
+            known.releases = releases;
+            return known.wall;
         }
     }
     return LookUpWall(collider);
@@ -104,17 +137,16 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
     if (knownWalls_.empty()) knownWalls_.resize(kKnownWalls);
     const engine::Handle h = collider.handle();
     game::Wall* w = collider.gameObject().GetComponent<game::Wall>();
-    if (w) knownWalls_[h.index % kKnownWalls] = KnownWall{h, engine::Ref<game::Wall>(w)};
+    if (w) knownWalls_[h.index % kKnownWalls] = KnownWall{h, w, w->handle(), engine::handles::ReleaseCount()};
     return w;
 }
 
-bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
-    Physics();
+inline bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
     const glm::vec3 from = at + glm::vec3(0.0f, 1.0f, 0.0f);
     if (!wallType) return down_.Hits(from);  // any floor will do: the nearest need not be found
-    engine::RaycastHit hit;
-    if (!down_.Cast(from, hit)) return false;
-    const game::Wall* w = hit.collider ? WallOf(*hit.collider) : nullptr;
+    // The hit is written in full whenever it is read: one record serves every cast.
+    if (!down_.Cast(from, floorHit_)) return false;
+    const game::Wall* w = floorHit_.collider ? WallOf(*floorHit_.collider) : nullptr;
     *wallType = w ? w->wallType() : game::kWallNeutral;
     return true;
 }
@@ -185,6 +217,7 @@ void Autopilot::Run(float dt) {
         return;
     }
 
+    Physics();  // Solid's rays are made once, before the first of them is cast
     const glm::vec3 p = runnerT->position();
     const glm::vec3 f = runnerT->forward();
     const float yaw = glm::degrees(std::atan2(f.x, f.z));
@@ -206,9 +239,10 @@ void Autopilot::Run(float dt) {
         // straight line that stays on the floor.
         lanes_.clear();
         const int colour = gc->characterColor();
-        // The best lane: the longest safe stretch, then own colour, then the least steering.
-        auto score = [&](float safe, int ownColour, float o) {
-            return std::min(safe, kLookAhead) + 0.05f * static_cast<float>(ownColour) - 0.08f * std::fabs(o - targetOffset_) - 0.03f * std::fabs(o);
+        // The best lane: the longest safe stretch, then own colour, then the least steering
+        // (steer and aside are a lane's own: 0.08 |o - targetOffset_| and 0.03 |o|).
+        auto score = [](float safe, int ownColour, float steer, float aside) {
+            return std::min(safe, kLookAhead) + 0.05f * static_cast<float>(ownColour) - steer - aside;
         };
         float bestScore = -1e9f;
         const Lane* best = nullptr;  // points into lanes_ once it is filled
@@ -225,11 +259,17 @@ void Autopilot::Run(float dt) {
         // could not even tie, and of equal scores the leftmost wins.
         std::size_t order[kLanes];
         const std::size_t laneCount = std::min(lanes_.size(), kLanes);
-        auto nearness = [&](std::size_t i) { return std::fabs(lanes_[i].offset - targetOffset_); };
-        for (std::size_t k = 0; k < laneCount; ++k) {  // an insertion sort: stable, and no buffer to allocate
-            std::size_t j = k;
-            for (; j > 0 && nearness(k) < nearness(order[j - 1]); --j) order[j] = order[j - 1];
-            order[j] = k;
+        float nearness[kLanes];
+        for (std::size_t k = 0; k < laneCount; ++k) nearness[k] = std::fabs(lanes_[k].offset - targetOffset_);
+        // Sorted by nearness, of equal ones the left first: lanes left of the last choice grow
+        // further leftwards, those right of it rightwards (a unit apart, rounding cannot tie
+        // two on one side), so the order is a merge of the two outward runs.
+        std::size_t right = 0;
+        while (right < laneCount && lanes_[right].offset - targetOffset_ < 0.0f) ++right;
+        std::size_t left = right;  // left - 1: the next on the left
+        for (std::size_t k = 0; k < laneCount; ++k) {
+            if (left > 0 && (right >= laneCount || !(nearness[right] < nearness[left - 1]))) order[k] = --left;
+            else order[k] = right++;
         }
         // Every way on starts where the runner is: that first station is looked at once a plan
         // (the same point, bit for bit, while nothing moves).
@@ -245,28 +285,40 @@ void Autopilot::Run(float dt) {
             // A lane that could not beat the best so far even if the rest of it were all floor
             // of its own colour is not looked at further (the score only grows with both, so
             // this is the very lane the full look would choose).
-            int stations = 0;
-            for (float d = reach; d <= kLookAhead; d += kStep) ++stations;
-            auto hopeless = [&](int ownSoFar, int left) { return score(kLookAhead, ownSoFar + left, o) < bestScore; };
-            lane.looked = !hopeless(0, stations);
+            const int stations = StationsUpTo(reach);
+            const float steer = 0.08f * std::fabs(o - targetOffset_), aside = 0.03f * std::fabs(o);
+            // Hopeless with n own-colour cells at most: the best case scores below the best so far.
+            auto hopeless = [&](int n) { return score(kLookAhead, n, steer, aside) < bestScore; };
+            lane.looked = !hopeless(stations);
             // The lane itself first, the way on to it after: a lane given up on, or one that
             // could not beat the best so far even with a clear way on to it, needs no look at
             // the way (a way cut short scores it lower still: nothing ahead, no colour).
             if (lane.looked) {
+                // The score grows with n, so hopeless(n) holds just below one count lo: found
+                // once from the score's inverse and a step or two either way, then each station
+                // compares integers.
+                int lo = 0;
+                const float need = (bestScore - kLookAhead + steer + aside) / 0.05f;
+                if (need > 0.0f) lo = need < static_cast<float>(stations) ? static_cast<int>(need) : stations;
+                while (lo > 0 && !hopeless(lo - 1)) --lo;
+                while (lo < stations && hopeless(lo)) ++lo;  // hopeless(stations) is false
+                // Hopeless once own + stations left < lo: once more stations than this were not own colour.
+                const int slack = stations - lo;
+                int misses = 0;
                 float d = reach;
-                int station = 0;
-                for (; d <= kLookAhead; d += kStep, ++station) {
-                    if (hopeless(lane.ownColour, stations - station)) {
+                for (; d <= kLookAhead; d += kStep) {
+                    if (misses > slack) {
                         lane.looked = false;
                         break;
                     }
                     int type = 0;
                     if (!solidAt(cx + o, d, &type)) break;
                     if (type == colour) ++lane.ownColour;
+                    else ++misses;
                 }
                 lane.safe = d;
             }
-            if (lane.looked && !(score(lane.safe, lane.ownColour, o) < bestScore)) {
+            if (lane.looked && !(score(lane.safe, lane.ownColour, steer, aside) < bestScore)) {
                 bool ok = true;
                 for (float d = 0.0f; d <= reach && ok; d += kStep) {
                     const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
@@ -283,7 +335,7 @@ void Autopilot::Run(float dt) {
                 }
             }
             if (lane.looked) {
-                const float s = score(lane.safe, lane.ownColour, o);
+                const float s = score(lane.safe, lane.ownColour, steer, aside);
                 if (s > bestScore || (s == bestScore && anyBest && index < bestLane)) {
                     bestScore = s;
                     bestLane = index;
@@ -331,8 +383,10 @@ void Autopilot::Run(float dt) {
 
     // Jumps, along the way the runner is heading now.
     const float step = kStep;
-    auto aheadSolid = [&](float d) { return solidAt(p.x + f.x / std::max(f.z, 0.2f) * d, d); };
-    const float jump = JumpLength(yaw);
+    const float sideways = f.x / std::max(f.z, 0.2f);  // drift per unit ahead
+    auto aheadSolid = [&](float d) { return solidAt(p.x + sideways * d, d); };
+    const float along = kSpeed * std::cos(glm::radians(yaw));  // forward speed
+    const float jump = along * kJumpTime;  // JumpLength(yaw)
     // Only a gap on the ground, and nearer than a jump, calls for a take-off: further on
     // there is nothing to look for yet.
     float gap = -1.0f;
@@ -362,7 +416,7 @@ void Autopilot::Run(float dt) {
         // Landing soon on a short piece with a gap right after it: buffer the next jump.
         const float fall = p.y - floorY;
         const float tLand = (runner->ySpeed + std::sqrt(runner->ySpeed * runner->ySpeed + 2.0f * kGravity * std::max(0.0f, fall))) / kGravity;
-        const float land = kSpeed * std::cos(glm::radians(yaw)) * tLand;
+        const float land = along * tLand;
         if (tLand < 0.08f && aheadSolid(land) && !aheadSolid(land + 1.5f) && framesSinceRelease_ > 2 && held_) {
             Release();
             return;

@@ -55,6 +55,10 @@ public:
     // What it decided last, for tools and tests.
     float targetOffset() const { return targetOffset_; }
 
+    // How many floor stations a lane's look takes from `from` on: d = from, then d += 0.5
+    // (each a float sum of the one before) while d <= 24, counted without the walk.
+    static int StationsUpTo(float from);
+
 private:
     struct Lane {
         float offset = 0.0f;   // lateral offset from the tunnel's centre line
@@ -64,6 +68,7 @@ private:
     };
     void Run(float dt);
     void Fly(float dt);
+    // Floor under at (and its wall type if asked); Physics() must have been called.
     bool Solid(glm::vec3 at, int* wallType) const;
     float TunnelCentreX() const;
     // A side wall (side -1 left, +1 right) stands at this point along the tunnel.
@@ -72,6 +77,7 @@ private:
     // The wall piece a floor hit belongs to, if any: looked up once per collider (a hundred
     // hits a frame land on the same few dozen tiles).
     const game::Wall* WallOf(engine::Collider& collider) const;
+    const game::Wall* KnownWallOf(engine::Collider& collider, uint32_t releases) const;  // the table's look
     const game::Wall* LookUpWall(engine::Collider& collider) const;  // WallOf's first look at a collider
     void Press();
     void DragTo(glm::vec2 to);
@@ -94,12 +100,21 @@ private:
     // Its rays, each a run of one direction: straight down on to the floor, and sideways at
     // the walls (made with physics_).
     mutable engine::RayProbe down_, towardsLeft_, towardsRight_;
+    mutable engine::RaycastHit floorHit_;  // down_'s last hit
     struct KnownWall {
         engine::Handle collider{};
-        engine::Ref<game::Wall> wall;
+        const game::Wall* wall = nullptr;  // alive while wallHandle is
+        engine::Handle wallHandle{};
+        uint32_t releases = 0;  // handles::ReleaseCount() when wall was last seen alive
     };
     static constexpr std::size_t kKnownWalls = 1024;  // direct-mapped by the collider's handle
     mutable std::vector<KnownWall> knownWalls_;
+    struct LastHit {
+        const engine::Collider* collider = nullptr;
+        const game::Wall* wall = nullptr;
+        uint32_t releases = 0;  // handles::ReleaseCount() then (one less: nothing kept)
+    };
+    mutable LastHit lastHit_;
     // The runner's and each ring's controller, looked up again only for another object.
     struct KnownRunner {
         engine::Handle object{};
