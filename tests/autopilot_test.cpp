@@ -35,17 +35,23 @@ namespace {
 
 using testing_support::WithoutRunSpecifics;
 
-class AutopilotRound : public testing_support::GameTest {};
+class AutopilotRound : public testing_support::GameTest {
+protected:
+    static constexpr float dt = 1.0f / 60.0f;
+    // Boot, then the level scene behind the start screen, a frame after it has loaded.
+    void BootToLevel(game::GameApp& app) {
+        app.Boot();
+        for (int i = 0; i < 600 && engine.activeSceneName() != game::kSceneLevel; ++i) app.Frame(dt);
+        app.Frame(dt);
+    }
+};
 
 TEST_F(AutopilotRound, CompletesLevelZeroFromAFreshBootAndSavesTheNextLevel) {
     game::GameApp app(engine);
-    app.Boot();
+    BootToLevel(app);
     tools::EngineInput input(engine);
     tools::Autopilot bot(engine, input);
-    const float dt = 1.0f / 60.0f;
-    // Boot, then the start button through the dispatcher, as a finger taps it.
-    for (int i = 0; i < 600 && engine.activeSceneName() != game::kSceneLevel; ++i) app.Frame(dt);
-    app.Frame(dt);
+    // Then the start button through the dispatcher, as a finger taps it.
     ASSERT_EQ(engine.activeSceneName(), game::kSceneLevel);
     game::GameController& gc = *game::GameController::instance;
     int seenAtComplete = -1;
@@ -98,12 +104,9 @@ struct PointerAt final : tools::InputSink {
 
 TEST_F(AutopilotRound, WhatItKeepsOfTheRingsSeesEveryChangeThatMatters) {
     game::GameApp app(engine);
-    app.Boot();
+    BootToLevel(app);
     tools::EngineInput input(engine);
     tools::Autopilot bot(engine, input);
-    const float dt = 1.0f / 60.0f;
-    for (int i = 0; i < 600 && engine.activeSceneName() != game::kSceneLevel; ++i) app.Frame(dt);
-    app.Frame(dt);
     game::GameController& gc = *game::GameController::instance;
     engine.input().QueueUiAction({engine::NamedUiAction::Kind::Press, "ButtonStart", 0, {}});
     app.Frame(dt);
