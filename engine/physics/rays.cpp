@@ -117,7 +117,7 @@ const World::RayCandidate* World::CoarseCandidates(Frame& f, const Aabb& clipped
     return m.items.data() + e.first;
 }
 
-const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count) {
+const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry& fe, uint32_t& count) {
     Grid& g = f.grid;
     RayMemo& m = g.rays;
     // Kept only for a range the coarse memo takes, so a kept one needs no more tests.
@@ -130,6 +130,17 @@ const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 
     fe.lo = flo;
     fe.hi = fhi;
     fe.first = static_cast<uint32_t>(m.fineItems.size());
+    for (int i = 0; i < 3; ++i) {
+        // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for every v
+        // in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v, which may round
+        // to a zero on the other side: those are left out of the cells next to zero (and take
+        // the full lookup).
+        constexpr float kTiny = 0x1p-100f;
+        fe.minAbove[i] = flo[i] == 0 ? kTiny : static_cast<float>(flo[i]) * kFineSize;
+        fe.minUpTo[i] = static_cast<float>(flo[i] + 1) * kFineSize;
+        fe.maxFrom[i] = static_cast<float>(fhi[i]) * kFineSize;
+        fe.maxBelow[i] = fhi[i] == -1 ? -kTiny : static_cast<float>(fhi[i] + 1) * kFineSize;
+    }
     // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
     // its finite members), and so the fine cells around it; the unbounded ones stay in.
     // Widened by a hair: v / kCellSize may round to zero for the tiniest v.
@@ -157,7 +168,7 @@ inline const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aa
     if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return nullptr;
     const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
     const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-    RayMemo::Entry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+    RayMemo::FineEntry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
     if (fe.generation != m.generation || fe.lo != flo || fe.hi != fhi) return FillFine(f, flo, fhi, fe, count);
     count = fe.count;
     return m.fineItems.data() + fe.first;
@@ -398,7 +409,7 @@ void World::SetUpProbe(RayRun& r) {
             if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
             const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
             const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-            RayMemo::Entry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+            RayMemo::FineEntry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
             if (fe.generation != memo.generation || fe.lo != flo || fe.hi != fhi) {
                 items = FillFine(fr, flo, fhi, fe, count);
                 if (!items) return false;
@@ -406,17 +417,10 @@ void World::SetUpProbe(RayRun& r) {
                 count = fe.count;
                 items = memo.fineItems.data() + fe.first;
             }
-            for (int i = 0; i < 3; ++i) {
-                // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for
-                // every v in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v,
-                // which may round to a zero on the other side: those are left out of the cells
-                // next to zero (and take the full lookup).
-                constexpr float kTiny = 0x1p-100f;
-                plan.minAbove[i] = flo[i] == 0 ? kTiny : static_cast<float>(flo[i]) * kFineSize;
-                plan.minUpTo[i] = static_cast<float>(flo[i] + 1) * kFineSize;
-                plan.maxFrom[i] = static_cast<float>(fhi[i]) * kFineSize;
-                plan.maxBelow[i] = fhi[i] == -1 ? -kTiny : static_cast<float>(fhi[i] + 1) * kFineSize;
-            }
+            plan.minAbove = fe.minAbove;
+            plan.minUpTo = fe.minUpTo;
+            plan.maxFrom = fe.maxFrom;
+            plan.maxBelow = fe.maxBelow;
             plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
             plan.count = count;
             plan.generation = memo.generation;

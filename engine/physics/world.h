@@ -307,7 +307,12 @@ private:
         // The same lists cut down to ranges of cells half as wide (a short ray's box is thin
         // along two axes): each the candidates of its grid cells' list that meet the small
         // range, in the list's order, so that a ray scans one or two instead of ten.
-        std::vector<Entry> fine;
+        // With the spans a box's clipped edges take in its cells, for a probe to tell a box
+        // in the same cells (see RayRun::Plan): worked out once, when the list is made.
+        struct FineEntry : Entry {
+            glm::vec3 minAbove{0.0f}, minUpTo{0.0f}, maxFrom{0.0f}, maxBelow{0.0f};
+        };
+        std::vector<FineEntry> fine;
         std::vector<RayCandidate> fineItems;
         std::vector<WorldShapeSlot> shapes;  // direct-mapped by proxy index
         bool fineCells = false;  // the grid's bounds are near enough for the fine cells' maths
@@ -445,7 +450,7 @@ private:
     // MemoCandidates' slower ways: a grid too far out for the fine cells, and a fine range
     // not kept yet (made from its cells' coarse list).
     [[gnu::noinline]] const RayCandidate* CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count);
-    [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count);
+    [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry& fe, uint32_t& count);
     // Forgets every list and world shape of the frame's memo (and makes its room the first time).
     void ResetRayMemo(Frame& f);
     // The coarse list of a cell range, made from the grid when it is not kept yet.
