@@ -130,16 +130,17 @@ const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 
     fe.lo = flo;
     fe.hi = fhi;
     fe.first = static_cast<uint32_t>(m.fineItems.size());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for every v
         // in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v, which may round
         // to a zero on the other side: those are left out of the cells next to zero (and take
-        // the full lookup).
+        // the full lookup). The fourth lane is z again.
         constexpr float kTiny = 0x1p-100f;
-        fe.minAbove[i] = flo[i] == 0 ? kTiny : static_cast<float>(flo[i]) * kFineSize;
-        fe.minUpTo[i] = static_cast<float>(flo[i] + 1) * kFineSize;
-        fe.maxFrom[i] = static_cast<float>(fhi[i]) * kFineSize;
-        fe.maxBelow[i] = fhi[i] == -1 ? -kTiny : static_cast<float>(fhi[i] + 1) * kFineSize;
+        const int a = i < 3 ? i : 2;
+        fe.minAbove[i] = flo[a] == 0 ? kTiny : static_cast<float>(flo[a]) * kFineSize;
+        fe.minUpTo[i] = static_cast<float>(flo[a] + 1) * kFineSize;
+        fe.maxFrom[i] = static_cast<float>(fhi[a]) * kFineSize;
+        fe.maxBelow[i] = fhi[a] == -1 ? -kTiny : static_cast<float>(fhi[a] + 1) * kFineSize;
     }
     // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
     // its finite members), and so the fine cells around it; the unbounded ones stay in.
@@ -390,11 +391,14 @@ void World::SetUpProbe(RayRun& r) {
     if (plan.generation == memo.generation && memo.gridVersion == g.version) {
         // (An origin in the inner box makes a clipped box that holds it.)
         if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
-        bool same = true;
-        for (int i = 0; i < 3; ++i) {
-            same = same && clipped.min[i] > plan.minAbove[i] && clipped.min[i] <= plan.minUpTo[i] && clipped.max[i] >= plan.maxFrom[i] &&
-                   clipped.max[i] < plan.maxBelow[i];
-        }
+        const SpanLanes lo = {clipped.min.x, clipped.min.y, clipped.min.z, clipped.min.z};
+        const SpanLanes hi = {clipped.max.x, clipped.max.y, clipped.max.z, clipped.max.z};
+        const auto in = (lo > plan.minAbove) & (lo <= plan.minUpTo) & (hi >= plan.maxFrom) & (hi < plan.maxBelow);
+#if defined(__SSE__)
+        const bool same = (__builtin_ia32_movmskps((SpanLanes)in) & 7) == 7;
+#else
+        const bool same = (in[0] & in[1] & in[2]) != 0;
+#endif
         if (same) {
             items = memo.fineItems.data() + plan.first;
             count = plan.count;
