@@ -998,6 +998,75 @@ TEST_F(PhysicsTest, AProbeOfARayRaycastRefusesHitsNothing) {
     EXPECT_FALSE(none.Hits(glm::vec3(0)));
 }
 
+// A probe reuses the list of its last range of cells while each edge of the ray's box stays
+// within that range's spans: at the spans' very edges (cell borders, a float either side,
+// and the tiniest values either side of zero, which the cell maths may round across) each
+// cast must still give, bit for bit, what a fresh walk gives. The frame sits at the origin
+// unturned, so its coordinates are the world's and reach zero exactly.
+TEST_F(PhysicsTest, AProbeAgreesWithAFreshWalkAtTheEdgesOfItsCells) {
+    GameObject& frame = engine.CreateObject("frame");
+    frame.AddComponent<engine::PhysicsFrame>();
+    // Tiles 2 by 2 on the cells' borders, each at its own depth, so that a list of the wrong
+    // cells shows in the distance: a floor, and a wall on either side.
+    int k = 0;
+    for (float a = -5.0f; a <= 5.0f; a += 2.0f) {
+        for (float b = -5.0f; b <= 5.0f; b += 2.0f, ++k) {
+            const float depth = 0.03f * static_cast<float>(k % 17);
+            Box("floor", glm::vec3(a, -1 - depth, b), glm::vec3(2, 0.2f, 2), &frame.transform());
+            Box("right", glm::vec3(2.5f + depth, a, b), glm::vec3(0.2f, 2, 2), &frame.transform());
+            Box("left", glm::vec3(-2.5f - depth, a, b), glm::vec3(0.2f, 2, 2), &frame.transform());
+        }
+    }
+    Step();
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    std::vector<float> edges;
+    for (float e : {0.0f, 2.0f, -2.0f, 4.0f, -4.0f, 6.0f}) {
+        edges.push_back(e);
+        edges.push_back(std::nextafter(e, INFINITY));
+        edges.push_back(std::nextafter(e, -INFINITY));
+    }
+    for (float t : {1e-45f, 1e-38f, 0x1p-100f, 0x1p-99f, 1e-30f}) {
+        edges.push_back(t);
+        edges.push_back(-t);
+    }
+    edges.push_back(-0.0f);
+    const struct {
+        const char* name;
+        glm::vec3 direction;
+        float length;
+        bool sideways;  // the edges run along y and z (else along x and z)
+    } probes[] = {{"down", glm::vec3(0, -1, 0), 2.0f, false}, {"right", glm::vec3(1, 0, 0), 3.0f, true},
+                  {"left", glm::vec3(-1, 0, 0), 3.0f, true}, {"down, by a hair off", glm::vec3(1e-7f, -1, 0), 2.0f, false}};
+    auto bits = [](const RaycastHit& a, const RaycastHit& b) {
+        return std::memcmp(&a.distance, &b.distance, sizeof(float)) == 0 && std::memcmp(&a.point, &b.point, sizeof(glm::vec3)) == 0 &&
+               std::memcmp(&a.normal, &b.normal, sizeof(glm::vec3)) == 0 && a.collider == b.collider;
+    };
+    for (const auto& c : probes) {
+        engine::RayProbe probe = physics.Probe(c.direction, c.length, kAll);
+        int hits = 0;
+        for (float u : edges) {
+            for (float v : edges) {
+                // From the floor's top down, or from beside the walls across.
+                const glm::vec3 origin = c.sideways ? glm::vec3(0.5f, u, v) : glm::vec3(u, 0.5f, v);
+                RaycastHit probed, walked;
+                const bool got = probe.Cast(origin, probed);
+                const bool any = probe.Hits(origin);
+                physics.SetQueryCaches(false);
+                const bool fresh = physics.Raycast(origin, c.direction, c.length, kAll, walked);
+                physics.SetQueryCaches(true);
+                EXPECT_EQ(got, fresh) << c.name << " from " << u << " " << v;
+                EXPECT_EQ(any, fresh) << c.name << " from " << u << " " << v;
+                if (got && fresh) {
+                    EXPECT_TRUE(bits(probed, walked)) << c.name << " from " << u << " " << v;
+                }
+                hits += fresh;
+            }
+        }
+        EXPECT_GT(hits, 0) << c.name << ": the stations meet something";
+        EXPECT_LT(hits, static_cast<int>(edges.size() * edges.size())) << c.name << ": and miss somewhere";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, ShortRayChangeTest, ::testing::ValuesIn(kShortRayChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 

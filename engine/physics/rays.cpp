@@ -117,7 +117,7 @@ const World::RayCandidate* World::CoarseCandidates(Frame& f, const Aabb& clipped
     return m.items.data() + e.first;
 }
 
-const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count) {
+const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry& fe, uint32_t& count) {
     Grid& g = f.grid;
     RayMemo& m = g.rays;
     // Kept only for a range the coarse memo takes, so a kept one needs no more tests.
@@ -130,6 +130,18 @@ const World::RayCandidate* World::FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 
     fe.lo = flo;
     fe.hi = fhi;
     fe.first = static_cast<uint32_t>(m.fineItems.size());
+    for (int i = 0; i < 4; ++i) {
+        // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for every v
+        // in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v, which may round
+        // to a zero on the other side: those are left out of the cells next to zero (and take
+        // the full lookup). The fourth lane is z again.
+        constexpr float kTiny = 0x1p-100f;
+        const int a = i < 3 ? i : 2;
+        fe.minAbove[i] = flo[a] == 0 ? kTiny : static_cast<float>(flo[a]) * kFineSize;
+        fe.minUpTo[i] = static_cast<float>(flo[a] + 1) * kFineSize;
+        fe.maxFrom[i] = static_cast<float>(fhi[a]) * kFineSize;
+        fe.maxBelow[i] = fhi[a] == -1 ? -kTiny : static_cast<float>(fhi[a] + 1) * kFineSize;
+    }
     // Every candidate that meets the box meets its clipped part (a grid's bounds hold all
     // its finite members), and so the fine cells around it; the unbounded ones stay in.
     // Widened by a hair: v / kCellSize may round to zero for the tiniest v.
@@ -157,7 +169,7 @@ inline const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aa
     if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return nullptr;
     const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
     const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-    RayMemo::Entry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+    RayMemo::FineEntry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
     if (fe.generation != m.generation || fe.lo != flo || fe.hi != fhi) return FillFine(f, flo, fhi, fe, count);
     count = fe.count;
     return m.fineItems.data() + fe.first;
@@ -379,11 +391,14 @@ void World::SetUpProbe(RayRun& r) {
     if (plan.generation == memo.generation && memo.gridVersion == g.version) {
         // (An origin in the inner box makes a clipped box that holds it.)
         if (!inner && (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z))) return false;
-        bool same = true;
-        for (int i = 0; i < 3; ++i) {
-            same = same && clipped.min[i] > plan.minAbove[i] && clipped.min[i] <= plan.minUpTo[i] && clipped.max[i] >= plan.maxFrom[i] &&
-                   clipped.max[i] < plan.maxBelow[i];
-        }
+        const SpanLanes lo = {clipped.min.x, clipped.min.y, clipped.min.z, clipped.min.z};
+        const SpanLanes hi = {clipped.max.x, clipped.max.y, clipped.max.z, clipped.max.z};
+        const auto in = (lo > plan.minAbove) & (lo <= plan.minUpTo) & (hi >= plan.maxFrom) & (hi < plan.maxBelow);
+#if defined(__SSE__)
+        const bool same = (__builtin_ia32_movmskps((SpanLanes)in) & 7) == 7;
+#else
+        const bool same = (in[0] & in[1] & in[2]) != 0;
+#endif
         if (same) {
             items = memo.fineItems.data() + plan.first;
             count = plan.count;
@@ -398,7 +413,7 @@ void World::SetUpProbe(RayRun& r) {
             if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
             const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
             const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-            RayMemo::Entry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+            RayMemo::FineEntry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
             if (fe.generation != memo.generation || fe.lo != flo || fe.hi != fhi) {
                 items = FillFine(fr, flo, fhi, fe, count);
                 if (!items) return false;
@@ -406,17 +421,10 @@ void World::SetUpProbe(RayRun& r) {
                 count = fe.count;
                 items = memo.fineItems.data() + fe.first;
             }
-            for (int i = 0; i < 3; ++i) {
-                // FineBelow(v) is flo for every v in (2 flo, 2 flo + 2] and FineOf(v) fhi for
-                // every v in [2 fhi, 2 fhi + 2), as v / 4 * 2 is exact, but for the tiniest v,
-                // which may round to a zero on the other side: those are left out of the cells
-                // next to zero (and take the full lookup).
-                constexpr float kTiny = 0x1p-100f;
-                plan.minAbove[i] = flo[i] == 0 ? kTiny : static_cast<float>(flo[i]) * kFineSize;
-                plan.minUpTo[i] = static_cast<float>(flo[i] + 1) * kFineSize;
-                plan.maxFrom[i] = static_cast<float>(fhi[i]) * kFineSize;
-                plan.maxBelow[i] = fhi[i] == -1 ? -kTiny : static_cast<float>(fhi[i] + 1) * kFineSize;
-            }
+            plan.minAbove = fe.minAbove;
+            plan.minUpTo = fe.minUpTo;
+            plan.maxFrom = fe.maxFrom;
+            plan.maxBelow = fe.maxBelow;
             plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
             plan.count = count;
             plan.generation = memo.generation;

@@ -126,6 +126,9 @@ class World;
 // out, with the counters that tell whether it still holds (anything moved, let go, joined,
 // left, reshaped or synced since, a layer changed, the caches switched). A cast that finds
 // any of them moved syncs and works the set-up out again.
+// Four floats compared lane by lane (each lane the very comparison a float makes).
+typedef float SpanLanes __attribute__((vector_size(16)));
+
 struct RayRun {
     static constexpr uint32_t kFrames = 4;   // more frames: each cast is a plain Raycast
     static constexpr uint32_t kShapes = 64;  // power of two
@@ -157,8 +160,9 @@ struct RayRun {
         // the floor usually falls in the same one. Held while the memo's generation stays.
         uint32_t generation = 0;
         // Its fine cells lo..hi as the spans a clipped box's edges take there along each
-        // axis: min in (minAbove, minUpTo], max in [maxFrom, maxBelow).
-        glm::vec3 minAbove{0.0f}, minUpTo{0.0f}, maxFrom{0.0f}, maxBelow{0.0f};
+        // axis: min in (minAbove, minUpTo], max in [maxFrom, maxBelow); lanes x, y, z, z,
+        // so that one compare per bound tests all three axes.
+        SpanLanes minAbove{}, minUpTo{}, maxFrom{}, maxBelow{};
         uint32_t first = 0, count = 0;  // in the memo's fine list
     };
     Plan plans[kFrames];
@@ -310,7 +314,12 @@ private:
         // The same lists cut down to ranges of cells half as wide (a short ray's box is thin
         // along two axes): each the candidates of its grid cells' list that meet the small
         // range, in the list's order, so that a ray scans one or two instead of ten.
-        std::vector<Entry> fine;
+        // With the spans a box's clipped edges take in its cells, for a probe to tell a box
+        // in the same cells (see RayRun::Plan): worked out once, when the list is made.
+        struct FineEntry : Entry {
+            SpanLanes minAbove{}, minUpTo{}, maxFrom{}, maxBelow{};
+        };
+        std::vector<FineEntry> fine;
         std::vector<RayCandidate> fineItems;
         std::vector<WorldShapeSlot> shapes;  // direct-mapped by proxy index
         bool fineCells = false;  // the grid's bounds are near enough for the fine cells' maths
@@ -449,7 +458,7 @@ private:
     // MemoCandidates' slower ways: a grid too far out for the fine cells, and a fine range
     // not kept yet (made from its cells' coarse list).
     [[gnu::noinline]] const RayCandidate* CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count);
-    [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::Entry& fe, uint32_t& count);
+    [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry& fe, uint32_t& count);
     // Forgets every list and world shape of the frame's memo (and makes its room the first time).
     void ResetRayMemo(Frame& f);
     // The coarse list of a cell range, made from the grid when it is not kept yet.
