@@ -111,23 +111,41 @@ Aabb BoundsOf(const Shape& s);
 
 // A ray (unit direction) against a shape. A ray that starts inside the shape does not hit it.
 bool Raycast(const Shape& s, glm::vec3 origin, glm::vec3 dir, float maxDistance, float& distance, glm::vec3& normal);
-// Raycast for a box, inline: nearly every ray of a frame ends in one of the level's tiles.
-inline bool RaycastBox(const Shape& s, glm::vec3 o, glm::vec3 d, float maxDistance, float& distance, glm::vec3& normal) {
+// A box as a ray of a given direction sees it: along each of its axes the direction is
+// either flat (within a hair of none) or has this inverse. A run of rays in one direction
+// works it out once per box; RaycastBox works it out for its one ray.
+struct BoxSlabs {
+    glm::vec3 centre{0.0f};
+    glm::vec3 axis[3];
+    glm::vec3 half{0.0f};
+    float inv[3] = {0.0f, 0.0f, 0.0f};
+    bool flat[3] = {false, false, false};
+};
+inline void SlabsFor(const Shape& s, glm::vec3 d, BoxSlabs& b) {
     constexpr float kTiny = 1e-12f;
-    const glm::vec3 rel = o - s.centre;
-    const glm::vec3 lo = {glm::dot(rel, s.axis[0]), glm::dot(rel, s.axis[1]), glm::dot(rel, s.axis[2])};
-    const glm::vec3 ld = {glm::dot(d, s.axis[0]), glm::dot(d, s.axis[1]), glm::dot(d, s.axis[2])};
+    for (int i = 0; i < 3; ++i) {
+        const float ld = glm::dot(d, s.axis[i]);
+        b.flat[i] = std::fabs(ld) < kTiny;
+        b.inv[i] = b.flat[i] ? 0.0f : 1.0f / ld;
+        b.axis[i] = s.axis[i];
+    }
+    b.centre = s.centre;
+    b.half = s.half;
+}
+// The ray from o against the box whose slabs b holds for the ray's direction.
+inline bool RaycastSlabs(const BoxSlabs& b, glm::vec3 o, float maxDistance, float& distance, glm::vec3& normal) {
+    const glm::vec3 rel = o - b.centre;
     float tmin = -INFINITY, tmax = INFINITY;
     int entryAxis = -1;
     float entrySign = 0.0f;
     for (int i = 0; i < 3; ++i) {
-        if (std::fabs(ld[i]) < kTiny) {
-            if (std::fabs(lo[i]) > s.half[i]) return false;
+        const float lo = glm::dot(rel, b.axis[i]);
+        if (b.flat[i]) {
+            if (std::fabs(lo) > b.half[i]) return false;
             continue;
         }
-        const float inv = 1.0f / ld[i];
-        float t1 = (-s.half[i] - lo[i]) * inv;
-        float t2 = (s.half[i] - lo[i]) * inv;
+        float t1 = (-b.half[i] - lo) * b.inv[i];
+        float t2 = (b.half[i] - lo) * b.inv[i];
         float sign = -1.0f;
         if (t1 > t2) {
             std::swap(t1, t2);
@@ -143,8 +161,14 @@ inline bool RaycastBox(const Shape& s, glm::vec3 o, glm::vec3 d, float maxDistan
     }
     if (entryAxis < 0 || tmin < 0.0f || tmin > maxDistance) return false;  // inside, behind or too far
     distance = tmin;
-    normal = s.axis[entryAxis] * entrySign;
+    normal = b.axis[entryAxis] * entrySign;
     return true;
+}
+// Raycast for a box, inline: nearly every ray of a frame ends in one of the level's tiles.
+inline bool RaycastBox(const Shape& s, glm::vec3 o, glm::vec3 d, float maxDistance, float& distance, glm::vec3& normal) {
+    BoxSlabs b;
+    SlabsFor(s, d, b);
+    return RaycastSlabs(b, o, maxDistance, distance, normal);
 }
 
 bool Overlap(const Shape& x, const Shape& y);

@@ -33,6 +33,17 @@ template <class V>
     return true;
 }
 
+// The box around a ray's stretch from t0 to t1, its ends worked out as the walk works them.
+inline Aabb StretchBox(const float (&o)[3], const float (&d)[3], float t0, float t1) {
+    Aabb box;
+    for (int i = 0; i < 3; ++i) {
+        const float a = o[i] + d[i] * t0, b = o[i] + d[i] * t1;
+        box.min[i] = std::min(a, b);
+        box.max[i] = std::max(a, b);
+    }
+    return box;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- World: rays
@@ -251,12 +262,7 @@ inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 d
     float t0 = 0.0f, t1 = best;
     if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
     if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
-    Aabb box;
-    for (int i = 0; i < 3; ++i) {
-        const float a = o[i] + d[i] * t0, b = o[i] + d[i] * t1;
-        box.min[i] = std::min(a, b);
-        box.max[i] = std::max(a, b);
-    }
+    const Aabb box = StretchBox(o, d, t0, t1);
     uint32_t count = 0;
     const RayCandidate* const items = MemoCandidates(f, box, count);
     if (!items) return false;
@@ -372,12 +378,7 @@ void World::SetUpProbe(RayRun& r) {
     for (int i = 0; i < 3; ++i) inner = inner && o[i] >= plan.innerMin[i] && o[i] <= plan.innerMax[i];
     if (!inner && !ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
     if (!(t1 - t0 <= 0.99f * kCellSize)) return false;
-    Aabb box;
-    for (int i = 0; i < 3; ++i) {
-        const float a = o[i] + d[i] * t0, b = o[i] + d[i] * t1;
-        box.min[i] = std::min(a, b);
-        box.max[i] = std::max(a, b);
-    }
+    const Aabb box = StretchBox(o, d, t0, t1);
     Grid& g = fr.grid;
     RayMemo& memo = g.rays;
     const RayCandidate* items = nullptr;
@@ -441,60 +442,13 @@ void World::SetUpProbe(RayRun& r) {
             p.frame = plan.frame;
             p.generation = memo.generation;
             p.box = s.kind == Kind::Box;
-            if (p.box) {
-                // RaycastBox's share that depends on the direction alone, as it works it out.
-                const glm::vec3 ld = {glm::dot(dir, s.axis[0]), glm::dot(dir, s.axis[1]), glm::dot(dir, s.axis[2])};
-                for (int i = 0; i < 3; ++i) {
-                    p.flat[i] = std::fabs(ld[i]) < 1e-12f;
-                    p.inv[i] = p.flat[i] ? 0.0f : 1.0f / ld[i];
-                    p.axis[i] = s.axis[i];
-                }
-                p.centre = s.centre;
-                p.half = s.half;
-            }
+            if (p.box) SlabsFor(s, dir, p.slabs);
         }
         float dist = 0.0f;
         glm::vec3 normal{0.0f};
         bool hits;
         if (p.box) {
-            // RaycastBox, step for step.
-            const glm::vec3 rel = origin - p.centre;
-            float tmin = -INFINITY, tmax = INFINITY;
-            int entryAxis = -1;
-            float entrySign = 0.0f;
-            hits = true;
-            for (int i = 0; i < 3; ++i) {
-                const float lo = glm::dot(rel, p.axis[i]);
-                if (p.flat[i]) {
-                    if (std::fabs(lo) > p.half[i]) {
-                        hits = false;
-                        break;
-                    }
-                    continue;
-                }
-                float ta = (-p.half[i] - lo) * p.inv[i];
-                float tb = (p.half[i] - lo) * p.inv[i];
-                float sign = -1.0f;
-                if (ta > tb) {
-                    std::swap(ta, tb);
-                    sign = 1.0f;
-                }
-                if (ta > tmin) {
-                    tmin = ta;
-                    entryAxis = i;
-                    entrySign = sign;
-                }
-                tmax = std::min(tmax, tb);
-                if (tmin > tmax) {
-                    hits = false;
-                    break;
-                }
-            }
-            if (hits && (entryAxis < 0 || tmin < 0.0f || tmin > best)) hits = false;
-            if (hits) {
-                dist = tmin;
-                normal = p.axis[entryAxis] * entrySign;
-            }
+            hits = RaycastSlabs(p.slabs, origin, best, dist, normal);
         } else {
             const Shape& s = MemoShape(memo, c.proxy);
             hits = physics_detail::Raycast(s, origin, dir, best, dist, normal);

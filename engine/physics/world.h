@@ -172,11 +172,7 @@ struct RayRun {
     struct Prepared {
         uint32_t proxy = kNone, frame = kNone, generation = 0;
         bool box = false;
-        bool flat[3] = {false, false, false};  // |ld| under the test's threshold
-        glm::vec3 centre{0.0f};
-        glm::vec3 axis[3];
-        glm::vec3 half{0.0f};
-        float inv[3] = {0.0f, 0.0f, 0.0f};
+        BoxSlabs slabs;  // for a box: what the run's direction makes of it
     };
     Prepared shapes[kShapes];
 };
