@@ -840,31 +840,44 @@ const ShortRayChange kShortRayChanges[] = {
 
 void PrintTo(const ShortRayChange& c, std::ostream* os) { *os << c.name; }
 
-class ShortRayChangeTest : public PhysicsTest, public ::testing::WithParamInterface<ShortRayChange> {};
-
-TEST_P(ShortRayChangeTest, TheNextShortRaysSeeIt) {
-    GameObject& pivot = engine.CreateObject("pivot");
-    pivot.transform().SetPosition(glm::vec3(0, 8, 0));
-    GameObject& tunnel = engine.CreateObject("tunnel", &pivot.transform());
-    tunnel.transform().SetLocalPosition(glm::vec3(0, -8, 0));
-    tunnel.AddComponent<engine::PhysicsFrame>();
-    GameObject& section = engine.CreateObject("section", &tunnel.transform());
-    section.transform().SetLocalPosition(glm::vec3(0, 0, 8));
-    GameObject& anchor = engine.CreateObject("anchor", &section.transform());
-    anchor.transform().SetLocalPosition(glm::vec3(0, 8, 0));
-    GameObject& tile = Box("tile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchor.transform());
-    pivot.transform().SetLocalRotation(Roll(90));  // the floor is the right wall, x 8 to 8.2
-    Step();
-    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+class ShortRayChangeTest : public PhysicsTest, public ::testing::WithParamInterface<ShortRayChange> {
+protected:
+    // A tunnel turned a quarter, its floor now the right-hand wall (x 8 to 8.2), one tile
+    // under an anchor under a section, as the level hangs them.
+    struct Wall {
+        GameObject &pivot, &section, &anchor, &tile;
+    };
+    Wall BuildWall() {
+        GameObject& pivot = engine.CreateObject("pivot");
+        pivot.transform().SetPosition(glm::vec3(0, 8, 0));
+        GameObject& tunnel = engine.CreateObject("tunnel", &pivot.transform());
+        tunnel.transform().SetLocalPosition(glm::vec3(0, -8, 0));
+        tunnel.AddComponent<engine::PhysicsFrame>();
+        GameObject& section = engine.CreateObject("section", &tunnel.transform());
+        section.transform().SetLocalPosition(glm::vec3(0, 0, 8));
+        GameObject& anchor = engine.CreateObject("anchor", &section.transform());
+        anchor.transform().SetLocalPosition(glm::vec3(0, 8, 0));
+        GameObject& tile = Box("tile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchor.transform());
+        pivot.transform().SetLocalRotation(Roll(90));
+        Step();
+        return {pivot, section, anchor, tile};
+    }
     struct Answer {
         bool hits = false;
         RaycastHit hit;
     };
-    auto same = [](const Answer& a, const Answer& b) {
+    // Bit for bit: a memo may not even round differently.
+    static bool same(const Answer& a, const Answer& b) {
         return a.hits == b.hits && (!a.hits || (std::memcmp(&a.hit.distance, &b.hit.distance, sizeof(float)) == 0 &&
                                                 std::memcmp(&a.hit.point, &b.hit.point, sizeof(glm::vec3)) == 0 &&
                                                 std::memcmp(&a.hit.normal, &b.hit.normal, sizeof(glm::vec3)) == 0 && a.hit.collider == b.hit.collider));
-    };
+    }
+};
+
+TEST_P(ShortRayChangeTest, TheNextShortRaysSeeIt) {
+    const Wall w = BuildWall();
+    GameObject &pivot = w.pivot, &section = w.section, &anchor = w.anchor, &tile = w.tile;
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
     // Short rays at the wall, on tile edges and off them, along +x and along +x with negative
     // zeros (another bit pattern of the same direction).
     std::vector<std::pair<glm::vec3, glm::vec3>> rays;
@@ -898,28 +911,9 @@ TEST_P(ShortRayChangeTest, TheNextShortRaysSeeIt) {
 // between two of its casts must show in the next one, bit for bit as a fresh walk gives it,
 // whether it asks for the hit or only whether there is one.
 TEST_P(ShortRayChangeTest, AProbeSeesItAtItsNextCast) {
-    GameObject& pivot = engine.CreateObject("pivot");
-    pivot.transform().SetPosition(glm::vec3(0, 8, 0));
-    GameObject& tunnel = engine.CreateObject("tunnel", &pivot.transform());
-    tunnel.transform().SetLocalPosition(glm::vec3(0, -8, 0));
-    tunnel.AddComponent<engine::PhysicsFrame>();
-    GameObject& section = engine.CreateObject("section", &tunnel.transform());
-    section.transform().SetLocalPosition(glm::vec3(0, 0, 8));
-    GameObject& anchor = engine.CreateObject("anchor", &section.transform());
-    anchor.transform().SetLocalPosition(glm::vec3(0, 8, 0));
-    GameObject& tile = Box("tile", glm::vec3(0, -8.1f, 0), glm::vec3(16, 0.2f, 16), &anchor.transform());
-    pivot.transform().SetLocalRotation(Roll(90));  // the floor is the right wall, x 8 to 8.2
-    Step();
+    const Wall w = BuildWall();
+    GameObject &pivot = w.pivot, &section = w.section, &anchor = w.anchor, &tile = w.tile;
     engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
-    struct Answer {
-        bool hits = false;
-        RaycastHit hit;
-    };
-    auto same = [](const Answer& a, const Answer& b) {
-        return a.hits == b.hits && (!a.hits || (std::memcmp(&a.hit.distance, &b.hit.distance, sizeof(float)) == 0 &&
-                                                std::memcmp(&a.hit.point, &b.hit.point, sizeof(glm::vec3)) == 0 &&
-                                                std::memcmp(&a.hit.normal, &b.hit.normal, sizeof(glm::vec3)) == 0 && a.hit.collider == b.hit.collider));
-    };
     // Stations a step apart along the wall, on tile edges and off them, as a run of rays is
     // cast: neighbours share their cells.
     std::vector<glm::vec3> origins;
