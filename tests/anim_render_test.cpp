@@ -228,16 +228,62 @@ TEST(ParticleData, ParticlesInTheirObjectsFrameAreCarriedByItWorldOnesStay) {
     }
 }
 
+// Twins for the tests of effects run only when someone looks: one is read every frame, the
+// other rarely, and each change is done to both between frames `at` and `at + 1`.
+struct TwinChange {
+    const char* name;
+    int at;
+    void (*change)(engine::ParticleEmitter&);
+    float dtAfter;  // the frame time from then on
+};
+
+// Nothing random shows (one direction, speed, colour and lifetime): twins made alike stay
+// alike particle for particle; the particles differ by when they were born.
+engine::ParticleEmitter& PlainEffect(engine::Engine& e, const char* name, float duration) {
+    auto& fx = e.CreateObject(name).AddComponent<engine::ParticleEmitter>();
+    fx.settings.maxParticles = 30;
+    fx.settings.rate = 120.0f;
+    fx.settings.burst = 3;
+    fx.settings.duration = duration;
+    fx.settings.lifetime = 0.3f;
+    fx.settings.coneDegrees = 0.0f;
+    fx.settings.speed = 2.0f;
+    fx.settings.endSize = 0.5f;
+    fx.settings.gravity = {0.0f, -9.0f, 0.0f};
+    fx.settings.drag = 1.5f;
+    return fx;
+}
+
+void ExpectTwinsAlike(engine::ParticleEmitter& watched, engine::ParticleEmitter& rare, int frame) {
+    ASSERT_EQ(rare.liveCount(), watched.liveCount()) << "frame " << frame;
+    for (std::size_t i = 0; i < watched.liveCount(); ++i) {
+        const auto& a = watched.particles()[i];
+        const auto& b = rare.particles()[i];
+        EXPECT_TRUE(a.position == b.position && a.velocity == b.velocity && a.age == b.age && a.size == b.size && a.lifetime == b.lifetime)
+            << "frame " << frame << " particle " << i;
+    }
+}
+
+// Forty frames with the change on the way; the rare twin is read every ninth frame and at the end.
+void RunTwins(engine::Engine& e, engine::ParticleEmitter& watched, engine::ParticleEmitter& rare, const TwinChange& c) {
+    float dt = 1.0f / 60.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+        if (frame == c.at) {
+            c.change(watched);
+            c.change(rare);
+            dt = c.dtAfter;
+        }
+        e.Step(dt);
+        (void)watched.liveCount();
+        if (frame % 9 == 8) ExpectTwinsAlike(watched, rare, frame);
+    }
+    ExpectTwinsAlike(watched, rare, 40);
+}
+
 // A dying effect is run only when someone looks: whatever happens between two looks, a
 // twin looked at every frame must read the same, particle for particle.
 TEST(ParticleData, AnEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
-    struct Case {
-        const char* name;
-        // Between frames `at` and `at + 1` of the dying out, done to both twins.
-        int at;
-        void (*change)(engine::ParticleEmitter&);
-        float dtAfter;  // the frame time from then on
-    };
+    using Case = TwinChange;
     const Case cases[] = {
         {"nothing changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 60.0f},
         {"the frame time changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 30.0f},
@@ -255,49 +301,12 @@ TEST(ParticleData, AnEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
         testing_support::TempDir dir;
         testing_support::ResetProcessState(dir.path());
         engine::Engine e;
-        // Nothing random shows: one direction, one speed, one colour, one lifetime; the
-        // particles differ by when they were born, so they expire on different frames.
-        const auto make = [&e](const char* name) -> engine::ParticleEmitter& {
-            auto& fx = e.CreateObject(name).AddComponent<engine::ParticleEmitter>();
-            fx.settings.maxParticles = 30;
-            fx.settings.rate = 120.0f;
-            fx.settings.burst = 3;
-            fx.settings.duration = 0.1f;
-            fx.settings.lifetime = 0.3f;
-            fx.settings.coneDegrees = 0.0f;
-            fx.settings.speed = 2.0f;
-            fx.settings.endSize = 0.5f;
-            fx.settings.gravity = {0.0f, -9.0f, 0.0f};
-            fx.settings.drag = 1.5f;
-            return fx;
-        };
-        engine::ParticleEmitter& watched = make("watched");
-        engine::ParticleEmitter& rare = make("rare");
-        const auto same = [&](int frame) {
-            ASSERT_EQ(rare.liveCount(), watched.liveCount()) << "frame " << frame;
-            for (std::size_t i = 0; i < watched.liveCount(); ++i) {
-                const auto& a = watched.particles()[i];
-                const auto& b = rare.particles()[i];
-                EXPECT_TRUE(a.position == b.position && a.velocity == b.velocity && a.age == b.age && a.size == b.size &&
-                            a.lifetime == b.lifetime)
-                    << "frame " << frame << " particle " << i;
-            }
-        };
-        float dt = 1.0f / 60.0f;
-        for (int frame = 0; frame < 8; ++frame) e.Step(dt);  // emitted, and no longer emitting
+        engine::ParticleEmitter& watched = PlainEffect(e, "watched", 0.1f);
+        engine::ParticleEmitter& rare = PlainEffect(e, "rare", 0.1f);
+        for (int frame = 0; frame < 8; ++frame) e.Step(1.0f / 60.0f);  // emitted, and no longer emitting
         ASSERT_FALSE(watched.emitting());
         ASSERT_GT(watched.liveCount(), 3u);
-        for (int frame = 0; frame < 40; ++frame) {
-            if (frame == c.at) {
-                c.change(watched);
-                c.change(rare);
-                dt = c.dtAfter;
-            }
-            e.Step(dt);
-            (void)watched.liveCount();
-            if (frame % 9 == 8) same(frame);
-        }
-        same(40);
+        RunTwins(e, watched, rare, c);
     }
 }
 
@@ -305,12 +314,7 @@ TEST(ParticleData, AnEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
 // looks: a twin looked at every frame must read the same, particle for particle, whatever
 // changes on the way (each case one input of the moves, or of what is alive).
 TEST(ParticleData, AnEmittingEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
-    struct Case {
-        const char* name;
-        int at;  // between frames `at` and `at + 1` of the emission, done to both twins
-        void (*change)(engine::ParticleEmitter&);
-        float dtAfter;
-    };
+    using Case = TwinChange;
     const Case cases[] = {
         {"nothing changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 60.0f},
         {"the frame time changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 30.0f},
@@ -336,47 +340,12 @@ TEST(ParticleData, AnEmittingEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
         testing_support::TempDir dir;
         testing_support::ResetProcessState(dir.path());
         engine::Engine e;
-        // Nothing random shows (one direction, speed, colour and lifetime); more would be
-        // alive than there is room for, so some are not born.
-        const auto make = [&e](const char* name) -> engine::ParticleEmitter& {
-            auto& fx = e.CreateObject(name).AddComponent<engine::ParticleEmitter>();
-            fx.settings.maxParticles = 30;
-            fx.settings.rate = 120.0f;
-            fx.settings.burst = 3;
-            fx.settings.duration = 0.2f;
-            fx.settings.lifetime = 0.3f;
-            fx.settings.coneDegrees = 0.0f;
-            fx.settings.speed = 2.0f;
-            fx.settings.endSize = 0.5f;
-            fx.settings.gravity = {0.0f, -9.0f, 0.0f};
-            fx.settings.drag = 1.5f;
-            fx.SetLooping(true);
-            return fx;
-        };
-        engine::ParticleEmitter& watched = make("watched");
-        engine::ParticleEmitter& rare = make("rare");
-        const auto same = [&](int frame) {
-            ASSERT_EQ(rare.liveCount(), watched.liveCount()) << "frame " << frame;
-            for (std::size_t i = 0; i < watched.liveCount(); ++i) {
-                const auto& a = watched.particles()[i];
-                const auto& b = rare.particles()[i];
-                EXPECT_TRUE(a.position == b.position && a.velocity == b.velocity && a.age == b.age && a.size == b.size &&
-                            a.lifetime == b.lifetime)
-                    << "frame " << frame << " particle " << i;
-            }
-        };
-        float dt = 1.0f / 60.0f;
-        for (int frame = 0; frame < 40; ++frame) {
-            if (frame == c.at) {
-                c.change(watched);
-                c.change(rare);
-                dt = c.dtAfter;
-            }
-            e.Step(dt);
-            (void)watched.liveCount();
-            if (frame % 9 == 8) same(frame);
-        }
-        same(40);
+        // More would be alive than there is room for, so some are not born.
+        engine::ParticleEmitter& watched = PlainEffect(e, "watched", 0.2f);
+        engine::ParticleEmitter& rare = PlainEffect(e, "rare", 0.2f);
+        watched.SetLooping(true);
+        rare.SetLooping(true);
+        RunTwins(e, watched, rare, c);
         EXPECT_GT(watched.particles().size(), 0u);
     }
 }
