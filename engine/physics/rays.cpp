@@ -266,7 +266,12 @@ inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 d
     uint32_t count = 0;
     const RayCandidate* const items = MemoCandidates(f, box, count);
     if (!items) return false;
-    RayMemo& memo = fr.grid.rays;
+    RaysAmongCandidates(fr.grid.rays, items, count, box, mask, origin, dir, best, found, hit);
+    return true;
+}
+
+inline void World::RaysAmongCandidates(RayMemo& memo, const RayCandidate* items, uint32_t count, const Aabb& box, uint32_t mask, glm::vec3 origin,
+                                       glm::vec3 dir, float& best, bool& found, RaycastHit& hit) {
     for (uint32_t k = 0; k < count; ++k) {
         const RayCandidate& c = items[k];
         if (!Overlaps(c.bounds, box) || !InMask(c.layer, mask)) continue;
@@ -282,7 +287,6 @@ inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 d
         hit.normal = normal;
         hit.collider = proxies_[c.proxy].collider;
     }
-    return true;
 }
 
 bool World::Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit) {
@@ -536,17 +540,7 @@ void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mas
             uint32_t count = 0;
             const RayCandidate* const items = MemoCandidates(f, box, count);
             if (items) {
-                RayMemo& m = fr.grid.rays;
-                for (uint32_t k = 0; k < count; ++k) {
-                    const RayCandidate& c = items[k];
-                    if (!Overlaps(c.bounds, box) || !InMask(c.layer, mask)) continue;
-                    const Shape& s = MemoShape(m, c.proxy);
-                    float dist = 0.0f;
-                    glm::vec3 normal{0.0f};
-                    const bool hits = s.kind == Kind::Box ? RaycastBox(s, origin, dir, best, dist, normal)
-                                                          : physics_detail::Raycast(s, origin, dir, best, dist, normal);
-                    if (hits) take(c.proxy, dist, normal);
-                }
+                RaysAmongCandidates(fr.grid.rays, items, count, box, mask, origin, dir, best, found, hit);
                 return;
             }
         } else {

@@ -465,6 +465,10 @@ private:
     // A ray well under a cell long in a turned frame, answered from the memo; false when it
     // takes the general path (longer, or where the memo cannot serve), with nothing changed.
     bool ShortRayThroughMemo(uint32_t frame, glm::vec3 origin, glm::vec3 dir, uint32_t mask, float& best, bool& found, RaycastHit& hit);
+    // A memo list's candidates that meet the ray's box, each tested against its kept world
+    // shape in the list's order (which decides ties), the nearest hit taken.
+    void RaysAmongCandidates(RayMemo& memo, const RayCandidate* items, uint32_t count, const Aabb& box, uint32_t mask, glm::vec3 origin,
+                             glm::vec3 dir, float& best, bool& found, RaycastHit& hit);
     // The run's set-up, worked out afresh (after a sync): the frames, their directions.
     [[gnu::noinline]] void SetUpProbe(RayRun& run);
     bool ProbeHolds(const RayRun& run) const;
