@@ -29,6 +29,7 @@ uint32_t World::Bucket(const Grid& g, int x, int y, int z) {
 void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
     ++g.version;
     ++g.membership;
+    g.Stamp(bucket);
     uint32_t head = g.heads[bucket];
     if (head == kNone || chunks_[head].count == kChunkItems) {
         const uint32_t c = TakeSlot(chunks_, freeChunks_);
@@ -47,6 +48,7 @@ void World::BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy) {
 void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
     ++g.version;
     ++g.membership;
+    g.Stamp(bucket);
     const uint32_t head = g.heads[bucket];
     for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
         Chunk& ch = chunks_[c];
@@ -60,6 +62,14 @@ void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
                 freeChunks_.push_back(head);
             }
             return;
+        }
+    }
+}
+
+void World::StampCells(Grid& g, glm::ivec3 lo, glm::ivec3 hi) {
+    for (int x = lo.x; x <= hi.x; ++x) {
+        for (int y = lo.y; y <= hi.y; ++y) {
+            for (int z = lo.z; z <= hi.z; ++z) g.Stamp(Bucket(g, x, y, z));
         }
     }
 }
@@ -106,6 +116,7 @@ void World::AddLarge(Grid& g, uint32_t i) {
     const Proxy& p = proxies_[i];
     ++g.version;
     ++g.membership;
+    if (!p.trigger) g.StampEverywhere();  // (rays pass triggers by)
     g.large.push_back(i);
     g.largeBoxes.push_back({p.bounds, p.trigger});
     g.largeSolidsStale = true;
@@ -119,6 +130,7 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
     ++g.version;
     if (p.inLarge) {
         ++g.membership;
+        if (!p.trigger) g.StampEverywhere();
         auto it = std::find(g.large.begin(), g.large.end(), i);
         if (it != g.large.end()) {
             const std::size_t k = static_cast<std::size_t>(it - g.large.begin());
@@ -147,7 +159,15 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
 
 void World::GridUpdate(uint32_t i) {
     Proxy& p = proxies_[i];
-    ++frames_[p.frame].grid.version;  // its bounds (or its trigger flag) changed
+    Grid& grid = frames_[p.frame].grid;
+    ++grid.version;  // its bounds (or its trigger flag) changed
+    if (!p.inGrid) {
+        grid.StampEverywhere();  // (not in the grid: nothing to find it by)
+    } else if (p.inLarge) {
+        if (!p.trigger) grid.StampEverywhere();  // rays pass triggers by (a flag that flips stamps as it does)
+    } else {
+        StampCells(grid, p.cellLo, p.cellHi());  // where it was; where it goes is stamped as it moves in
+    }
     if (p.inGrid && !p.inLarge && StaysInCells(p.bounds, p.cellLo, p.cellHi())) return;
     if (p.inGrid && Finite(p.bounds)) {
         glm::ivec3 lo, hi;
@@ -202,6 +222,8 @@ void World::Rehash(uint32_t frame, uint32_t buckets) {
         head = kNone;
     }
     g.heads.assign(buckets, kNone);
+    g.stamps.assign(buckets, g.version);
+    g.StampEverywhere();
     g.entries = 0;
     for (uint32_t i : members) {
         const Proxy& p = proxies_[i];

@@ -133,7 +133,7 @@ inline void SlabsFor(const Shape& s, glm::vec3 d, BoxSlabs& b) {
     b.half = s.half;
 }
 // The ray from o against the box whose slabs b holds for the ray's direction.
-inline bool RaycastSlabs(const BoxSlabs& b, glm::vec3 o, float maxDistance, float& distance, glm::vec3& normal) {
+[[gnu::always_inline]] inline bool RaycastSlabs(const BoxSlabs& b, glm::vec3 o, float maxDistance, float& distance, glm::vec3& normal) {
     const glm::vec3 rel = o - b.centre;
     float tmin = -INFINITY, tmax = INFINITY;
     int entryAxis = -1;

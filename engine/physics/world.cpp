@@ -47,6 +47,7 @@ World::World(Engine&) {
     frames_.emplace_back();
     frames_[0].live = frames_[0].active = true;
     frames_[0].grid.heads.assign(kInitialBuckets, kNone);
+    frames_[0].grid.stamps.assign(kInitialBuckets, 0);
     frames_[0].roots.reserve(64);
     moving_.reserve(16);
     movers_.reserve(4);
@@ -74,6 +75,7 @@ void World::RefreshLayers() {
     for (Frame& f : frames_) {
         f.grid.layers = 0;
         ++f.grid.version;
+        f.grid.StampEverywhere();
     }
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         Proxy& p = proxies_[i];
@@ -412,7 +414,12 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         freeProxies_.push_back(i);
     } else {
         LeaveMoving(i);
-        ++frames_[p.frame].grid.version;  // it leaves every query at once
+        Grid& grid = frames_[p.frame].grid;
+        ++grid.version;  // it leaves every query at once
+        if (!p.trigger) {
+            if (p.inGrid && !p.inLarge) StampCells(grid, p.cellLo, p.cellHi());
+            else grid.StampEverywhere();
+        }
         if (p.mover) {
             const auto it = std::find(movers_.begin(), movers_.end(), i);
             if (it != movers_.end()) {
@@ -470,6 +477,7 @@ void World::Retire() {
         g.layers = 0;
         ++g.version;
         ++g.membership;
+        g.StampEverywhere();
         g.hasBounds = false;
     }
     chunks_.clear();
@@ -524,6 +532,7 @@ void World::ShapeChanged(Collider& c) {
     ++changes_;
     if (c.proxy_ == kNone) return;
     Proxy& p = proxies_[c.proxy_];
+    if (p.trigger != c.trigger_) frames_[p.frame].grid.StampEverywhere();  // what rays meet changed
     p.trigger = c.trigger_;
     if (p.joinSlot != kNone) return;  // its shape is made when it joins
     ComputeShape(p);
@@ -600,7 +609,11 @@ void World::FrameChanged(PhysicsFrame& frame, bool active) {
     f.identity = false;
     f.matricesKnown = false;
     f.rootSeen = ChainSeen{};
-    if (f.grid.heads.empty()) f.grid.heads.assign(kInitialBuckets, kNone);
+    if (f.grid.heads.empty()) {
+        f.grid.heads.assign(kInitialBuckets, kNone);
+        f.grid.stamps.assign(kInitialBuckets, f.grid.version);
+        f.grid.StampEverywhere();
+    }
     // Colliders already below it sit in the outer frame until the next sync moves them.
     AddPending(f.root, frame.gameObject().handle(), false);
 }

@@ -164,8 +164,55 @@ struct RayRun {
         // so that one compare per bound tests all three axes.
         SpanLanes minAbove{}, minUpTo{}, maxFrom{}, maxBelow{};
         uint32_t first = 0, count = 0;  // in the memo's fine list
+        // Origins in the world fall into regions, boxes laid out so that every origin in one
+        // takes the same fine cells in this frame (a frame turned by quarter turns: see
+        // Region). Along world axis i they start at off[i] and are size[i] long.
+        bool regions = false;
+        float off[3] = {0.0f, 0.0f, 0.0f}, size[3] = {0.0f, 0.0f, 0.0f}, inv[3] = {0.0f, 0.0f, 0.0f};
     };
     Plan plans[kFrames];
+    // What was proved about a region of origins: of its fine list, the candidates a ray of
+    // the run from anywhere in the box could hit, in the list's order (which decides ties).
+    // The rest fail the bounds test or the shape test from every such origin, so testing
+    // only these gives the very answer. The autopilot asks about the same few dozen regions
+    // hundreds of times while the level stands still. It holds while the frame stays where
+    // it was and no bucket of the region's cells changed (Grid::stamps), for a cast that
+    // starts with the whole length (the box around the ray is then the one proved about).
+    static constexpr uint32_t kRegions = 1024;  // power of two
+    static constexpr uint32_t kMembers = 3;
+    static constexpr uint8_t kProveAfter = 3;  // asked this often with the grid unchanged: proved
+    struct Member {
+        uint32_t proxy = kNone;
+        bool box = false;
+        bool bounds = false;  // its bounds test not settled for the whole region: made per cast
+        Aabb candidateBounds;
+        BoxSlabs slabs;
+    };
+    struct Region {
+        // Read by every cast answered here.
+        float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};  // the origins it holds for
+        uint32_t frame = kNone;
+        uint8_t state = 0;  // kEmpty, kSeen, kProved or kUnproved
+        uint8_t count = 0;
+        bool bounds = false;  // some member's bounds test is made per cast
+        bool always = false;  // some member is hit from every origin in it (a yes/no cast's answer)
+        uint32_t version = 0;        // the grid's, when it was last known to hold
+        uint32_t matrixVersion = 0;  // the frame's then
+        // Looked at when the grid or the frame changed.
+        int32_t key[3] = {0, 0, 0};
+        uint8_t seen = 0;
+        uint32_t seenVersion = 0;  // kSeen: the grid's version the sightings were counted in
+        glm::ivec3 cellLo{0}, cellHi{0};  // the grid cells its candidates come from
+        float localLo[3] = {0.0f, 0.0f, 0.0f}, localHi[3] = {0.0f, 0.0f, 0.0f};  // its origins in the frame
+        Member members[kMembers];
+
+        bool Contains(glm::vec3 o) const {
+            return o.x >= lo[0] && o.x <= hi[0] && o.y >= lo[1] && o.y <= hi[1] && o.z >= lo[2] && o.z <= hi[2];
+        }
+    };
+    static constexpr uint8_t kEmpty = 0, kSeen = 1, kProved = 2, kUnproved = 3;
+    Region regions[kRegions];
+    Region* last = nullptr;  // the region the last cast was answered in
     uint32_t planCount = 0;
     // A box candidate's world shape with what depends on dir alone worked out (the
     // direction along each axis and its inverse), for the box test's exact arithmetic.
@@ -351,6 +398,14 @@ private:
         // Grows with every change of what the buckets and the large list hold, or of a large
         // one's bounds; not when a collider moves within its cells (walls fly in that way).
         uint32_t membership = 0;
+        // Where the changes fell: per bucket, the version its last change left (a collider
+        // in or out of it, or one of its colliders moved, resized or retyped), and the last
+        // version of a change that may reach anywhere (large colliders, layers, a rehash).
+        // What was proved about a ray region then holds while its cells' buckets are older.
+        std::vector<uint32_t> stamps;  // beside heads
+        uint32_t everywhere = 0;
+        void Stamp(uint32_t bucket) { stamps[bucket] = version; }
+        void StampEverywhere() { everywhere = version; }
         RayMemo rays;
     };
     struct Frame {
@@ -429,6 +484,7 @@ private:
     void GridUpdate(uint32_t proxy);
     void BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy);
     void BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy);
+    void StampCells(Grid& g, glm::ivec3 lo, glm::ivec3 hi);
     void Reserve(uint32_t frame, uint32_t entries);
     void Rehash(uint32_t frame, uint32_t buckets);
     uint32_t NextStamp();
@@ -477,6 +533,21 @@ private:
     // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
     // share done once, the last range's lookup and the candidates' prepared shapes kept.
     bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
+    // A cast answered from what was proved about its origin's region (see RayRun::Region);
+    // false when nothing is proved there yet (asked often enough, it is proved now).
+    bool ProbeRegion(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
+    // A proved region's answer for an origin in it (the plan its frame's).
+    bool AnswerInRegion(RayRun& run, const RayRun::Region& region, const RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found,
+                        RaycastHit* hit);
+    // The region an origin falls in, when something is proved there (and holds); null else.
+    [[gnu::noinline]] RayRun::Region* FindRegion(RayRun& run, RayRun::Plan& plan, glm::vec3 origin);
+    // A proved region still holds after the grid or the frame changed (it is then marked
+    // as holding for the current versions).
+    bool RegionHolds(RayRun::Plan& plan, RayRun::Region& region);
+    // Where the regions lie in a plan's frame (none unless it is turned by quarter turns).
+    void LayRegions(RayRun& run, RayRun::Plan& plan);
+    // Works out what holds for the region; kUnproved when it cannot be shown.
+    [[gnu::noinline]] void ProveRegion(RayRun& run, RayRun::Plan& plan, RayRun::Region& region);
     // dir carried into a turned frame's space, as fromWorld * vec4(dir, 0) gives it.
     glm::vec3 LocalDirection(Frame& f, glm::vec3 dir);
     // A turned frame's collider in world space, kept in the frame's memo (see WorldShapeSlot).
