@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -1058,6 +1059,114 @@ TEST_F(PhysicsTest, AProbeAgreesWithAFreshWalkAtTheEdgesOfItsCells) {
         }
         EXPECT_GT(hits, 0) << c.name << ": the stations meet something";
         EXPECT_LT(hits, static_cast<int>(edges.size() * edges.size())) << c.name << ": and miss somewhere";
+    }
+}
+
+// A probe proves, for a region of origins its casts keep falling in, which candidates a
+// ray from there could meet, and answers later casts there from that while the region's
+// cells and the frame stand. The tunnel here is turned a quarter (so regions are laid out)
+// and its tiles straddle the regions' edges at several depths, with a ball among them. Each
+// origin is cast several times in a row (the first sightings prove, the later ones are
+// answered), on region edges and a float either side; after each change (in the region's
+// cells, elsewhere, or everywhere) every cast must still be, bit for bit, a fresh walk's.
+TEST_F(PhysicsTest, AProbeAnswersFromWhatItProvedAsAFreshWalkDoes) {
+    GameObject& pivot = engine.CreateObject("pivot");
+    pivot.transform().SetPosition(glm::vec3(0, 8, 0));
+    GameObject& tunnel = engine.CreateObject("tunnel", &pivot.transform());
+    tunnel.transform().SetLocalPosition(glm::vec3(0, -8, 0));
+    tunnel.AddComponent<engine::PhysicsFrame>();
+    std::vector<GameObject*> tiles;
+    int k = 0;
+    for (float x = -5.0f; x <= 5.0f; x += 2.0f) {
+        for (float z = 1.0f; z <= 13.0f; z += 2.0f, ++k) {
+            const float depth = 0.05f * static_cast<float>(k % 7);
+            tiles.push_back(&Box("tile", glm::vec3(x, -0.5f - depth, z), glm::vec3(2, 1, 2), &tunnel.transform()));
+        }
+    }
+    GameObject& ball = engine.CreateObject("ball", &tunnel.transform());
+    ball.transform().SetLocalPosition(glm::vec3(0.5f, 0.3f, 6.5f));
+    ball.AddComponent<engine::SphereCollider>(0.4f);
+    GameObject& wall = Box("wall", glm::vec3(7.1f, 4, 7), glm::vec3(0.2f, 8, 14), &tunnel.transform());
+    pivot.transform().SetLocalRotation(Roll(-90));
+    Step();
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine);
+    // In the world the floor is now the left-hand wall: rays go along -x down on to it, and
+    // along +y (sideways) at the wall that was on the right.
+    const glm::vec3 floorDir = glm::normalize(Roll(-90) * glm::vec3(0, -1, 0));
+    const glm::vec3 wallDir = glm::normalize(Roll(-90) * glm::vec3(1, 0, 0));
+    std::vector<float> across, along;
+    for (float e = -6.0f; e <= 6.0f; e += 1.0f) {
+        across.push_back(e);
+        across.push_back(std::nextafter(e, INFINITY));
+        across.push_back(std::nextafter(e, -INFINITY));
+        across.push_back(e + 0.25f);
+    }
+    for (float e = 0.0f; e <= 14.0f; e += 0.5f) {
+        along.push_back(e);
+        along.push_back(std::nextafter(e, INFINITY));
+    }
+    struct Run {
+        const char* name;
+        glm::vec3 dir;
+        float length;
+        float height;  // above the floor
+    };
+    const Run runs[] = {{"down", floorDir, 2.0f, 1.0f}, {"down from higher", floorDir, 2.0f, 1.7f}, {"at the wall", wallDir, 3.0f, 1.0f}};
+    std::vector<engine::RayProbe> probes;
+    for (const Run& run : runs) probes.push_back(physics.Probe(run.dir, run.length, kAll));
+    auto bits = [](const RaycastHit& a, const RaycastHit& b) {
+        return std::memcmp(&a.distance, &b.distance, sizeof(float)) == 0 && std::memcmp(&a.point, &b.point, sizeof(glm::vec3)) == 0 &&
+               std::memcmp(&a.normal, &b.normal, sizeof(glm::vec3)) == 0 && a.collider == b.collider;
+    };
+    // A point on the turned floor: u across it, v along the tunnel, h above it.
+    auto at = [](float u, float v, float h) { return glm::vec3(0, 8, 0) + Roll(-90) * (glm::vec3(u, h, v) - glm::vec3(0, 8, 0)); };
+    auto castAll = [&](const char* when) {
+        int hits = 0, misses = 0;
+        for (std::size_t r = 0; r < std::size(runs); ++r) {
+            for (float u : across) {
+                for (float v : along) {
+                    const glm::vec3 origin = runs[r].dir == wallDir ? at(5.5f, v, u + 6.5f) : at(u, v, runs[r].height);
+                    RaycastHit walked;
+                    physics.SetQueryCaches(false);
+                    const bool fresh = physics.Raycast(origin, runs[r].dir, runs[r].length, kAll, walked);
+                    physics.SetQueryCaches(true);
+                    for (int again = 0; again < 4; ++again) {
+                        RaycastHit probed;
+                        const bool got = probes[r].Cast(origin, probed);
+                        ASSERT_EQ(got, fresh) << when << ", " << runs[r].name << " from " << u << " " << v;
+                        ASSERT_EQ(probes[r].Hits(origin), fresh) << when << ", " << runs[r].name << " from " << u << " " << v;
+                        if (got) {
+                            ASSERT_TRUE(bits(probed, walked)) << when << ", " << runs[r].name << " from " << u << " " << v;
+                        }
+                    }
+                    (fresh ? hits : misses)++;
+                }
+            }
+        }
+        EXPECT_GT(hits, 0) << when;
+        EXPECT_GT(misses, 0) << when;
+    };
+    castAll("first");
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"a tile moved within its cells", [&] { tiles[9]->transform().SetLocalPosition(tiles[9]->transform().localPosition() + glm::vec3(0, -0.3f, 0)); }},
+        {"a tile far off moved", [&] { tiles.back()->transform().SetLocalPosition(tiles.back()->transform().localPosition() + glm::vec3(0, 0.2f, 0)); }},
+        {"a tile made a trigger", [&] { tiles[20]->GetComponent<BoxCollider>()->SetTrigger(true); }},
+        {"a tile switched off", [&] { tiles[15]->GetComponent<BoxCollider>()->SetEnabled(false); }},
+        {"the ball moved on to a tile edge", [&] { ball.transform().SetLocalPosition(glm::vec3(-1.0f, 0.3f, 4.0f)); }},
+        {"a tile grown", [&] { tiles[3]->GetComponent<BoxCollider>()->SetSize(glm::vec3(2, 1.4f, 3)); }},
+        {"a tile added", [&] { Box("added", glm::vec3(-2, 0.2f, 9), glm::vec3(1, 0.3f, 1), &tunnel.transform()); }},
+        {"a large plate added across it all", [&] { Box("plate", glm::vec3(0, 0.35f, 7), glm::vec3(400, 0.1f, 400), &tunnel.transform()); }},
+        {"the wall moved", [&] { wall.transform().SetLocalPosition(glm::vec3(6.2f, 4, 7)); }},
+        {"the tunnel moved", [&] { pivot.transform().SetPosition(glm::vec3(0, 8, 0.5f)); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        castAll(c.name);
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 
