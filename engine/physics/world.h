@@ -179,8 +179,8 @@ struct RayRun {
     // it was and no bucket of the region's cells changed (Grid::stamps), for a cast that
     // starts with the whole length (the box around the ray is then the one proved about).
     static constexpr uint32_t kRegions = 1024;  // power of two
-    static constexpr uint32_t kMembers = 3;
-    static constexpr uint8_t kProveAfter = 3;  // asked this often with the grid unchanged: proved
+    static constexpr uint32_t kMembers = 2;
+    static constexpr uint8_t kProveAfter = 2;  // asked this often with the grid unchanged: proved
     struct Member {
         uint32_t proxy = kNone;
         bool box = false;
