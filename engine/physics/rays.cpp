@@ -515,6 +515,18 @@ bool SlabsMissFromAll(const SlabReach& s, double length) {
     }
     return !any || nearHi < 0.0 || nearLo > length;
 }
+// The one slab axis whose entry comes after every other's from every origin, or -1.
+int EntryFromAll(const SlabReach& s) {
+    for (int k = 0; k < 3; ++k) {
+        if (!s.slab[k]) continue;
+        bool last = true;
+        for (int l = 0; l < 3; ++l) {
+            if (l != k && s.slab[l] && !(s.nearHi[l] < s.nearLo[k])) last = false;
+        }
+        if (last) return k;
+    }
+    return -1;
+}
 bool SlabsHitFromAll(const SlabReach& s, double length) {
     if (!s.inside) return false;
     bool any = false;
@@ -556,6 +568,8 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
         lo[i] = g.lo[i];
         hi[i] = g.hi[i];
     }
+    g.lo[3] = g.lo[2];
+    g.hi[3] = g.hi[2];
     // Its origins in the frame: ProbeShort's four products and three sums stray from the
     // exact value by a few roundings of the largest term.
     double olo[3], ohi[3];
@@ -625,7 +639,10 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
             SlabsFor(s, r.dir, mb.slabs);
             const SlabReach reach = SlabsFrom(mb.slabs, lo, hi);
             if (SlabsMissFromAll(reach, r.length)) continue;
-            if (always && SlabsHitFromAll(reach, r.length)) g.always = true;
+            if (always && SlabsHitFromAll(reach, r.length)) {
+                g.always = true;
+                mb.entry = static_cast<int8_t>(EntryFromAll(reach));
+            }
         }
         if (g.count == RayRun::kMembers) {
             g.always = false;
@@ -709,6 +726,29 @@ RayRun::Region* World::FindRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origi
                                                            float& best, bool& found, RaycastHit* hit) {
     if (!hit && g.always) {
         found = true;
+        return true;
+    }
+    if (hit && g.count == 1 && g.members[0].entry >= 0 && !g.members[0].bounds) {
+        // Hit from everywhere in the region, where that one slab is entered last: RaycastSlabs'
+        // own steps for it alone give its answer, bit for bit (the length is whole).
+        const RayRun::Member& mb = g.members[0];
+        const BoxSlabs& b = mb.slabs;
+        const int i = mb.entry;
+        const glm::vec3 rel = origin - b.centre;
+        const float lo = glm::dot(rel, b.axis[i]);
+        float t1 = (-b.half[i] - lo) * b.inv[i];
+        float t2 = (b.half[i] - lo) * b.inv[i];
+        float sign = -1.0f;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            sign = 1.0f;
+        }
+        best = t1;
+        found = true;
+        hit->distance = t1;
+        hit->point = origin + r.dir * t1;
+        hit->normal = b.axis[i] * sign;
+        hit->collider = proxies_[mb.proxy].collider;
         return true;
     }
     Aabb box;
@@ -849,7 +889,22 @@ void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, floa
     RayInFrame(frame, origin, r.dir, r.mask, best, found, hit ? *hit : scratch);
 }
 
-inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
+[[gnu::always_inline]] inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
+    // In the region the last cast was answered in: a run through one frame, so the region's
+    // answer is the cast's. (It is forgotten whenever the run is set up again.)
+    if (RayRun::Region* g = r.last; g && ProbeHolds(r) && g->Contains(origin)) {
+        const Frame& fr = frames_[g->frame];
+        if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
+            float best = r.length;
+            bool found = false;
+            AnswerInRegion(r, *g, r.plans[0], origin, best, found, hit);
+            return found;
+        }
+    }
+    return CastProbeWalk(r, origin, hit);
+}
+
+bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     if (!r.valid) return false;
     if (!ProbeHolds(r)) {
         Sync();
@@ -861,15 +916,6 @@ inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     }
     float best = r.length;
     bool found = false;
-    // In the region the last cast was answered in: a run through one frame, so the region's
-    // answer is the cast's.
-    if (RayRun::Region* g = r.last; g && g->Contains(origin)) {
-        const Frame& fr = frames_[g->frame];
-        if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
-            AnswerInRegion(r, *g, r.plans[0], origin, best, found, hit);
-            return found;
-        }
-    }
     for (uint32_t k = 0; k < r.planCount; ++k) {
         RayRun::Plan& plan = r.plans[k];
         if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit))) ProbeInFrame(r, plan.frame, origin, best, found, hit);

@@ -185,12 +185,15 @@ struct RayRun {
         uint32_t proxy = kNone;
         bool box = false;
         bool bounds = false;  // its bounds test not settled for the whole region: made per cast
+        // The one axis whose slab the ray enters last from every origin of the region, when it
+        // is met from all of them (else -1): its hit is that slab's alone.
+        int8_t entry = -1;
         Aabb candidateBounds;
         BoxSlabs slabs;
     };
     struct Region {
         // Read by every cast answered here.
-        float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};  // the origins it holds for
+        SpanLanes lo{}, hi{};  // the origins it holds for (x, y, z, z)
         uint32_t frame = kNone;
         uint8_t state = 0;  // kEmpty, kSeen, kProved or kUnproved
         uint8_t count = 0;
@@ -207,7 +210,13 @@ struct RayRun {
         Member members[kMembers];
 
         bool Contains(glm::vec3 o) const {
-            return o.x >= lo[0] && o.x <= hi[0] && o.y >= lo[1] && o.y <= hi[1] && o.z >= lo[2] && o.z <= hi[2];
+            const SpanLanes v = {o.x, o.y, o.z, o.z};
+            const auto in = (v >= lo) & (v <= hi);
+#if defined(__SSE__)
+            return __builtin_ia32_movmskps((SpanLanes)in) == 15;
+#else
+            return (in[0] & in[1] & in[2]) != 0;
+#endif
         }
     };
     static constexpr uint8_t kEmpty = 0, kSeen = 1, kProved = 2, kUnproved = 3;
@@ -260,6 +269,8 @@ public:
     // A RayProbe's cast: Raycast's answer for the run's ray from origin (no hit: whether it
     // hits at all, stopping at the first hit).
     bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
+    // CastProbe past its first look (in the region of the last answer).
+    [[gnu::noinline]] bool CastProbeWalk(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
     // and not those on its object or below it. Valid until the next call.
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
