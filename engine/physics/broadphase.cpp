@@ -66,6 +66,22 @@ void World::BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy) {
     }
 }
 
+void World::StampBox(Grid& g, const Aabb& box) {
+    // A large collider's cells, unless there are too many to be worth it.
+    constexpr int64_t kMostStamped = 1024;
+    if (!Finite(box)) {
+        g.StampEverywhere();
+        return;
+    }
+    glm::ivec3 lo, hi;
+    ColliderCells(box, lo, hi);
+    if (CellCount(lo, hi) > kMostStamped) {
+        g.StampEverywhere();
+        return;
+    }
+    StampCells(g, lo, hi);
+}
+
 void World::StampCells(Grid& g, glm::ivec3 lo, glm::ivec3 hi) {
     for (int x = lo.x; x <= hi.x; ++x) {
         for (int y = lo.y; y <= hi.y; ++y) {
@@ -116,7 +132,7 @@ void World::AddLarge(Grid& g, uint32_t i) {
     const Proxy& p = proxies_[i];
     ++g.version;
     ++g.membership;
-    if (!p.trigger) g.StampEverywhere();  // (rays pass triggers by)
+    if (!p.trigger) StampBox(g, p.bounds);  // (rays pass triggers by)
     g.large.push_back(i);
     g.largeBoxes.push_back({p.bounds, p.trigger});
     g.largeSolidsStale = true;
@@ -130,7 +146,7 @@ void World::GridRemove(uint32_t frame, uint32_t i) {
     ++g.version;
     if (p.inLarge) {
         ++g.membership;
-        if (!p.trigger) g.StampEverywhere();
+        if (!p.trigger) StampBox(g, p.bounds);
         auto it = std::find(g.large.begin(), g.large.end(), i);
         if (it != g.large.end()) {
             const std::size_t k = static_cast<std::size_t>(it - g.large.begin());
@@ -164,7 +180,14 @@ void World::GridUpdate(uint32_t i) {
     if (!p.inGrid) {
         grid.StampEverywhere();  // (not in the grid: nothing to find it by)
     } else if (p.inLarge) {
-        if (!p.trigger) grid.StampEverywhere();  // rays pass triggers by (a flag that flips stamps as it does)
+        // Where it was (its large box still says) and where it is; rays pass triggers by (a
+        // flag that flips stamps as it does).
+        if (!p.trigger) {
+            const auto it = std::find(grid.large.begin(), grid.large.end(), i);
+            if (it != grid.large.end()) StampBox(grid, grid.largeBoxes[static_cast<std::size_t>(it - grid.large.begin())].bounds);
+            else grid.StampEverywhere();
+            StampBox(grid, p.bounds);
+        }
     } else {
         StampCells(grid, p.cellLo, p.cellHi());  // where it was; where it goes is stamped as it moves in
     }

@@ -422,16 +422,17 @@ void World::LayRegions(RayRun& r, RayRun::Plan& plan) {
 
 namespace {
 
-// The nearest floats on either side of a double.
+// The nearest floats on either side of a double (finite, well inside the float range):
+// the rounded value, one step out when it rounded the wrong way.
 float FloatBelow(double v) {
-    float f = static_cast<float>(v);
-    if (static_cast<double>(f) > v) f = std::nextafter(f, -INFINITY);
-    return f;
+    const float f = static_cast<float>(v);
+    if (!(static_cast<double>(f) > v)) return f;
+    return f - std::fabs(f) * 0x1p-23f - 0x1p-126f;  // at least one step down
 }
 float FloatAbove(double v) {
-    float f = static_cast<float>(v);
-    if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
-    return f;
+    const float f = static_cast<float>(v);
+    if (!(static_cast<double>(f) < v)) return f;
+    return f + std::fabs(f) * 0x1p-23f + 0x1p-126f;
 }
 
 // True only when RaycastSlabs(b, o, d, ...) fails for every origin o in the box lo..hi and

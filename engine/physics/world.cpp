@@ -418,6 +418,7 @@ void World::Unregister(Collider& c, bool endOverlaps) {
         ++grid.version;  // it leaves every query at once
         if (!p.trigger) {
             if (p.inGrid && !p.inLarge) StampCells(grid, p.cellLo, p.cellHi());
+            else if (p.inGrid) StampBox(grid, p.bounds);
             else grid.StampEverywhere();
         }
         if (p.mover) {

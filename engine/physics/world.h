@@ -496,6 +496,7 @@ private:
     void BucketAdd(Grid& g, uint32_t bucket, uint32_t proxy);
     void BucketRemove(Grid& g, uint32_t bucket, uint32_t proxy);
     void StampCells(Grid& g, glm::ivec3 lo, glm::ivec3 hi);
+    void StampBox(Grid& g, const Aabb& box);  // the cells a collider with these bounds takes
     void Reserve(uint32_t frame, uint32_t entries);
     void Rehash(uint32_t frame, uint32_t buckets);
     uint32_t NextStamp();
