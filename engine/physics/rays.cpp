@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kMaxRayChunks = 4096;
 
+// Lanes x, y and z of a comparison all true.
+inline bool AllThree(KeyLanes m) {
+#if defined(__SSE__)
+    return (__builtin_ia32_movmskps((SpanLanes)m) & 7) == 7;
+#else
+    return (m[0] & m[1] & m[2]) != 0;
+#endif
+}
+
 // Any three indexable floats: the short-ray path keeps its point and direction in plain
 // arrays, which a glm::vec3 made for the call would spill to memory.
 template <class V>
@@ -417,6 +426,9 @@ void World::LayRegions(RayRun& r, RayRun::Plan& plan) {
         plan.size[i] = static_cast<float>(size);
         plan.inv[i] = static_cast<float>(1.0 / size);
     }
+    plan.off[3] = plan.off[2];
+    plan.size[3] = plan.size[2];
+    plan.inv[3] = plan.inv[2];
     plan.regions = true;
 }
 
@@ -681,46 +693,33 @@ bool World::RegionHolds(RayRun::Plan& plan, RayRun::Region& g) {
     return true;
 }
 
-RayRun::Region* World::FindRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origin) {
-    int32_t key[3];
-    for (int i = 0; i < 3; ++i) {
-        const float x = (origin[i] - plan.off[i]) * plan.inv[i];
-        if (!(std::fabs(x) < 1.0e7f)) return nullptr;
-        const int k = static_cast<int>(x);
-        key[i] = k - static_cast<int>(x < static_cast<float>(k));
-    }
-    uint32_t h = static_cast<uint32_t>(key[0]) * 0x9E3779B1u + static_cast<uint32_t>(key[1]) * 0x85EBCA77u +
-                 static_cast<uint32_t>(key[2]) * 0xC2B2AE3Du + plan.frame * 0x27D4EB2Fu;
-    h ^= h >> 15;
-    RayRun::Region& g = r.regions[h & (RayRun::kRegions - 1)];
+bool World::FindRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g, KeyLanes key) {
     const uint32_t version = frames_[plan.frame].grid.version;
-    if (g.key[0] != key[0] || g.key[1] != key[1] || g.key[2] != key[2] || g.frame != plan.frame || g.state == RayRun::kEmpty) {
+    if (!AllThree(g.key == key) || g.frame != plan.frame || g.state == RayRun::kEmpty) {
         if (r.last == &g) r.last = nullptr;
-        g.key[0] = key[0];
-        g.key[1] = key[1];
-        g.key[2] = key[2];
+        g.key = key;
         g.frame = plan.frame;
         g.state = RayRun::kSeen;
         g.seen = 1;
         g.seenVersion = version;
-        return nullptr;
+        return false;
     }
     if (g.state == RayRun::kProved) {
-        if ((g.version == version && g.matrixVersion == frames_[plan.frame].matrixVersion) || RegionHolds(plan, g)) return &g;
+        if ((g.version == version && g.matrixVersion == frames_[plan.frame].matrixVersion) || RegionHolds(plan, g)) return true;
         g.state = RayRun::kSeen;  // something in its cells changed: proved again once it stands
         g.seen = 1;
         g.seenVersion = version;
-        return nullptr;
+        return false;
     }
     if (g.seenVersion != version) {  // sightings count while the grid stands
         g.state = RayRun::kSeen;
         g.seen = 1;
         g.seenVersion = version;
-        return nullptr;
+        return false;
     }
-    if (g.state == RayRun::kUnproved || ++g.seen < RayRun::kProveAfter) return nullptr;
+    if (g.state == RayRun::kUnproved || ++g.seen < RayRun::kProveAfter) return false;
     ProveRegion(r, plan, g);
-    return g.state == RayRun::kProved ? &g : nullptr;
+    return g.state == RayRun::kProved;
 }
 
 [[gnu::always_inline]] inline bool World::AnswerInRegion(RayRun& r, const RayRun::Region& g, const RayRun::Plan& plan, glm::vec3 origin,
@@ -780,10 +779,25 @@ RayRun::Region* World::FindRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origi
 }
 
 inline bool World::ProbeRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
-    RayRun::Region* g = FindRegion(r, plan, origin);
-    if (!g || !g->Contains(origin)) return false;  // nothing proved, or in the sliver by its edge
-    if (r.planCount == 1) r.last = g;
-    return AnswerInRegion(r, *g, plan, origin, best, found, hit);
+    // The origin's lattice cell, all three axes at once: truncated, then one less where
+    // that rounded up (a floor without the library call).
+    const SpanLanes v = {origin.x, origin.y, origin.z, origin.z};
+    const SpanLanes x = (v - plan.off) * plan.inv;
+    constexpr SpanLanes kFar = {1.0e7f, 1.0e7f, 1.0e7f, 1.0e7f};
+    if (!AllThree((x < kFar) & (x > -kFar))) return false;
+    KeyLanes key = __builtin_convertvector(x, KeyLanes);
+    key += x < __builtin_convertvector(key, SpanLanes);
+    uint32_t h = static_cast<uint32_t>(key[0]) * 0x9E3779B1u + static_cast<uint32_t>(key[1]) * 0x85EBCA77u +
+                 static_cast<uint32_t>(key[2]) * 0xC2B2AE3Du + plan.frame * 0x27D4EB2Fu;
+    h ^= h >> 15;
+    RayRun::Region& g = r.regions[h & (RayRun::kRegions - 1)];
+    const Frame& fr = frames_[plan.frame];
+    const bool holds = AllThree(g.key == key) && g.frame == plan.frame && g.state == RayRun::kProved && g.version == fr.grid.version &&
+                       g.matrixVersion == fr.matrixVersion;
+    if (!holds && !FindRegion(r, plan, g, key)) return false;
+    if (!g.Contains(origin)) return false;  // in the sliver by its edge
+    if (r.planCount == 1) r.last = &g;
+    return AnswerInRegion(r, g, plan, origin, best, found, hit);
 }
 
 [[gnu::always_inline]] inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {

@@ -128,6 +128,7 @@ class World;
 // any of them moved syncs and works the set-up out again.
 // Four floats compared lane by lane (each lane the very comparison a float makes).
 typedef float SpanLanes __attribute__((vector_size(16)));
+typedef int32_t KeyLanes __attribute__((vector_size(16)));  // and four ints
 
 struct RayRun {
     static constexpr uint32_t kFrames = 4;   // more frames: each cast is a plain Raycast
@@ -168,7 +169,7 @@ struct RayRun {
         // takes the same fine cells in this frame (a frame turned by quarter turns: see
         // Region). Along world axis i they start at off[i] and are size[i] long.
         bool regions = false;
-        float off[3] = {0.0f, 0.0f, 0.0f}, size[3] = {0.0f, 0.0f, 0.0f}, inv[3] = {0.0f, 0.0f, 0.0f};
+        SpanLanes off{}, size{}, inv{};  // x, y, z, z
     };
     Plan plans[kFrames];
     // What was proved about a region of origins: of its fine list, the candidates a ray of
@@ -202,7 +203,7 @@ struct RayRun {
         uint32_t version = 0;        // the grid's, when it was last known to hold
         uint32_t matrixVersion = 0;  // the frame's then
         // Looked at when the grid or the frame changed.
-        int32_t key[3] = {0, 0, 0};
+        KeyLanes key{};  // its lattice cell (x, y, z, z)
         uint8_t seen = 0;
         uint32_t seenVersion = 0;  // kSeen: the grid's version the sightings were counted in
         glm::ivec3 cellLo{0}, cellHi{0};  // the grid cells its candidates come from
@@ -552,7 +553,9 @@ private:
     bool AnswerInRegion(RayRun& run, const RayRun::Region& region, const RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found,
                         RaycastHit* hit);
     // The region an origin falls in, when something is proved there (and holds); null else.
-    [[gnu::noinline]] RayRun::Region* FindRegion(RayRun& run, RayRun::Plan& plan, glm::vec3 origin);
+    // (True when the region in the slot is the key's, proved, and holds; else it notes the
+    // sighting, and proves the region once it was seen often enough.)
+    [[gnu::noinline]] bool FindRegion(RayRun& run, RayRun::Plan& plan, RayRun::Region& slot, KeyLanes key);
     // A proved region still holds after the grid or the frame changed (it is then marked
     // as holding for the current versions).
     bool RegionHolds(RayRun::Plan& plan, RayRun::Region& region);
