@@ -800,8 +800,9 @@ inline bool World::ProbeRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, 
     return AnswerInRegion(r, g, plan, origin, best, found, hit);
 }
 
-[[gnu::always_inline]] inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
-    if (plan.regions && best == r.length && ProbeRegion(r, plan, origin, best, found, hit)) return true;
+[[gnu::always_inline]] inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit,
+                                                       bool tryRegion) {
+    if (tryRegion && plan.regions && best == r.length && ProbeRegion(r, plan, origin, best, found, hit)) return true;
     Frame& fr = frames_[plan.frame];
     const glm::mat4& m = fr.fromWorld;
     float o[3];
@@ -907,19 +908,25 @@ void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, floa
 [[gnu::always_inline]] inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     // In the region the last cast was answered in: a run through one frame, so the region's
     // answer is the cast's. (It is forgotten whenever the run is set up again.)
-    if (RayRun::Region* g = r.last; g && ProbeHolds(r) && g->Contains(origin)) {
+    if (!ProbeHolds(r)) return CastProbeWalk(r, origin, hit, false);
+    float best = r.length;
+    bool found = false;
+    if (RayRun::Region* g = r.last; g && g->Contains(origin)) {
         const Frame& fr = frames_[g->frame];
         if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
-            float best = r.length;
-            bool found = false;
             AnswerInRegion(r, *g, r.plans[0], origin, best, found, hit);
             return found;
         }
     }
-    return CastProbeWalk(r, origin, hit);
+    // Another region of the run's one frame.
+    if (r.planCount == 1 && r.plans[0].regions) {
+        if (ProbeRegion(r, r.plans[0], origin, best, found, hit)) return found;
+        return CastProbeWalk(r, origin, hit, true);
+    }
+    return CastProbeWalk(r, origin, hit, false);
 }
 
-bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
+bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit, bool regionTried) {
     if (!r.valid) return false;
     if (!ProbeHolds(r)) {
         Sync();
@@ -933,7 +940,7 @@ bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     bool found = false;
     for (uint32_t k = 0; k < r.planCount; ++k) {
         RayRun::Plan& plan = r.plans[k];
-        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit))) ProbeInFrame(r, plan.frame, origin, best, found, hit);
+        if (!(plan.memo && ProbeShort(r, plan, origin, best, found, hit, !(regionTried && k == 0)))) ProbeInFrame(r, plan.frame, origin, best, found, hit);
         if (!hit && found) return true;
     }
     return found;

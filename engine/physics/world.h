@@ -271,7 +271,8 @@ public:
     // hits at all, stopping at the first hit).
     bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     // CastProbe past its first look (in the region of the last answer).
-    [[gnu::noinline]] bool CastProbeWalk(RayRun& run, glm::vec3 origin, RaycastHit* hit);
+    // (regionTried: the first plan's region was looked in already.)
+    [[gnu::noinline]] bool CastProbeWalk(RayRun& run, glm::vec3 origin, RaycastHit* hit, bool regionTried);
     // The solid colliders a mover may meet inside worldBox (world-space shapes), not its own
     // and not those on its object or below it. Valid until the next call.
     const std::vector<SolidCandidate>& GatherSolids(const Aabb& worldBox, uint32_t mask, const CharacterMover& self);
@@ -545,7 +546,7 @@ private:
     [[gnu::noinline]] void ProbeInFrame(const RayRun& run, uint32_t frame, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
     // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
     // share done once, the last range's lookup and the candidates' prepared shapes kept.
-    bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
+    bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit, bool tryRegion);
     // A cast answered from what was proved about its origin's region (see RayRun::Region);
     // false when nothing is proved there yet (asked often enough, it is proved now).
     bool ProbeRegion(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
