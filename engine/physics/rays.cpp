@@ -373,7 +373,7 @@ void World::SetUpProbe(RayRun& r) {
     return true;
 }
 
-inline bool World::ProbeRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
+[[gnu::always_inline]] inline bool World::ProbeRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
     // The origin's lattice cell, all three axes at once: truncated, then one less where
     // that rounded up (a floor without the library call).
     const SpanLanes v = {origin.x, origin.y, origin.z, origin.z};
