@@ -15,9 +15,20 @@ namespace engine::physics_detail {
 void World::LayRegions(RayRun& r, RayRun::Plan& plan) {
     plan.regions = false;
     if (!plan.memo || !plan.inner || !(r.length <= 0.99f * kCellSize)) return;
+    const Frame& fr = frames_[plan.frame];
+    if (r.layoutFrame == plan.frame && r.layoutMatrix == fr.matrixVersion) {
+        plan.regions = r.layoutRegions;
+        plan.off = r.layoutOff;
+        plan.size = r.layoutSize;
+        plan.inv = r.layoutInv;
+        return;
+    }
+    r.layoutFrame = plan.frame;
+    r.layoutMatrix = fr.matrixVersion;
+    r.layoutRegions = false;
     // A frame turned by quarter turns carries each world axis on to one of its own, so the
     // fine cells' edges, pushed back by the ray's reach, lie on a lattice in the world too.
-    const glm::mat4& m = frames_[plan.frame].fromWorld;
+    const glm::mat4& m = fr.fromWorld;
     auto wrap = [](double v, double p) {
         const double x = std::fmod(v, p);
         return x < 0.0 ? x + p : x;
@@ -60,6 +71,10 @@ void World::LayRegions(RayRun& r, RayRun::Plan& plan) {
     plan.size[3] = plan.size[2];
     plan.inv[3] = plan.inv[2];
     plan.regions = true;
+    r.layoutRegions = true;
+    r.layoutOff = plan.off;
+    r.layoutSize = plan.size;
+    r.layoutInv = plan.inv;
 }
 
 namespace {

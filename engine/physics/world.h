@@ -224,6 +224,11 @@ struct RayRun {
     Region regions[kRegions];
     Region* last = nullptr;  // the region the last cast was answered in
     uint32_t planCount = 0;
+    // The regions' layout last worked out, for the frame's matrices of that version (a run
+    // is set up again every frame the runner moves; the level turns now and then).
+    uint32_t layoutFrame = kNone, layoutMatrix = 0;
+    bool layoutRegions = false;
+    SpanLanes layoutOff{}, layoutSize{}, layoutInv{};
     // A box candidate's world shape with what depends on dir alone worked out (the
     // direction along each axis and its inverse), for the box test's exact arithmetic.
     struct Prepared {
