@@ -83,9 +83,13 @@ void World::StampBox(Grid& g, const Aabb& box) {
 }
 
 void World::StampCells(Grid& g, glm::ivec3 lo, glm::ivec3 hi) {
+    // Bucket's hash, a row along z at a time: neighbours along z take neighbouring buckets.
+    const uint32_t mask = static_cast<uint32_t>(g.heads.size() - 1);
+    uint32_t* const stamps = g.stamps.data();
     for (int x = lo.x; x <= hi.x; ++x) {
         for (int y = lo.y; y <= hi.y; ++y) {
-            for (int z = lo.z; z <= hi.z; ++z) g.Stamp(Bucket(g, x, y, z));
+            const uint32_t row = static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u;
+            for (int z = lo.z; z <= hi.z; ++z) stamps[(row + static_cast<uint32_t>(z)) & mask] = g.version;
         }
     }
 }
@@ -188,8 +192,11 @@ void World::GridUpdate(uint32_t i) {
             else grid.StampEverywhere();
             StampBox(grid, p.bounds);
         }
+    } else if (p.cellHi().z - p.cellLo.z < static_cast<int>(Grid::kRows)) {
+        // Its rows, where it was; if it leaves its cells, those it moves into are stamped as it does.
+        for (int z = p.cellLo.z; z <= p.cellHi().z; ++z) grid.rows[static_cast<uint32_t>(z) & (Grid::kRows - 1)] = grid.version;
     } else {
-        StampCells(grid, p.cellLo, p.cellHi());  // where it was; where it goes is stamped as it moves in
+        grid.StampEverywhere();
     }
     if (p.inGrid && !p.inLarge && StaysInCells(p.bounds, p.cellLo, p.cellHi())) return;
     if (p.inGrid && Finite(p.bounds)) {

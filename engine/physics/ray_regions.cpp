@@ -320,6 +320,9 @@ bool World::RegionHolds(RayRun::Plan& plan, RayRun::Region& g) {
     if (g.matrixVersion != fr.matrixVersion) return false;
     // (Versions compared as distances: they wrap.)
     if (static_cast<int32_t>(grid.everywhere - g.version) > 0 || grid.stamps.size() != grid.heads.size()) return false;
+    for (int z = g.cellLo.z; z <= g.cellHi.z; ++z) {
+        if (static_cast<int32_t>(grid.rows[static_cast<uint32_t>(z) & (Grid::kRows - 1)] - g.version) > 0) return false;
+    }
     for (int x = g.cellLo.x; x <= g.cellHi.x; ++x) {
         for (int y = g.cellLo.y; y <= g.cellHi.y; ++y) {
             for (int z = g.cellLo.z; z <= g.cellHi.z; ++z) {

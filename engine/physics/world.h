@@ -26,6 +26,7 @@
 // is kept per asker while the grid's membership stays (QueryMemo).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -421,6 +422,10 @@ private:
         // version of a change that may reach anywhere (large colliders, layers, a rehash).
         // What was proved about a ray region then holds while its cells' buckets are older.
         std::vector<uint32_t> stamps;  // beside heads
+        // A collider moved or reshaped within its cells (walls flying in, a few dozen cells
+        // each, every frame) stamps only its rows of cells along z, here by z modulo kRows.
+        static constexpr uint32_t kRows = 1024;  // power of two
+        std::array<uint32_t, kRows> rows{};
         uint32_t everywhere = 0;
         void Stamp(uint32_t bucket) { stamps[bucket] = version; }
         void StampEverywhere() { everywhere = version; }
