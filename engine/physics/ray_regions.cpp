@@ -211,7 +211,7 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
     Frame& fr = frames_[plan.frame];
     Grid& grid = fr.grid;
     RayMemo& memo = grid.rays;
-    g.seenVersion = grid.version;
+    g.triedVersion = grid.version;
     const glm::mat4& m = fr.fromWorld;
     // The region: its lattice cell pulled in a little from each side (an origin in the
     // sliver by an edge takes the usual way), with float ends inside the exact ones.
@@ -342,30 +342,17 @@ bool World::RegionHolds(RayRun::Plan& plan, RayRun::Region& g) {
 }
 
 bool World::FindRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g, KeyLanes key) {
-    const uint32_t version = frames_[plan.frame].grid.version;
+    const Frame& fr = frames_[plan.frame];
     if (!AllThree(g.key == key) || g.frame != plan.frame || g.state == RayRun::kEmpty) {
         if (r.last == &g) r.last = nullptr;
         g.key = key;
         g.frame = plan.frame;
-        g.state = RayRun::kSeen;
-        g.seen = 1;
-        g.seenVersion = version;
-        return false;
+    } else if (g.state == RayRun::kProved) {
+        if ((g.version == fr.grid.version && g.matrixVersion == fr.matrixVersion) || RegionHolds(plan, g)) return true;
+        // Something in its cells changed: proved again at once (a proof costs a few casts).
+    } else if (g.triedVersion == fr.grid.version) {
+        return false;  // not provable with the grid as it stands
     }
-    if (g.state == RayRun::kProved) {
-        if ((g.version == version && g.matrixVersion == frames_[plan.frame].matrixVersion) || RegionHolds(plan, g)) return true;
-        g.state = RayRun::kSeen;  // something in its cells changed: proved again once it stands
-        g.seen = 1;
-        g.seenVersion = version;
-        return false;
-    }
-    if (g.seenVersion != version) {  // sightings count while the grid stands
-        g.state = RayRun::kSeen;
-        g.seen = 1;
-        g.seenVersion = version;
-        return false;
-    }
-    if (g.state == RayRun::kUnproved || ++g.seen < RayRun::kProveAfter) return false;
     ProveRegion(r, plan, g);
     return g.state == RayRun::kProved;
 }

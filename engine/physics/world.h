@@ -178,11 +178,10 @@ struct RayRun {
     // The rest fail the bounds test or the shape test from every such origin, so testing
     // only these gives the very answer. The autopilot asks about the same few dozen regions
     // hundreds of times while the level stands still. It holds while the frame stays where
-    // it was and no bucket of the region's cells changed (Grid::stamps), for a cast that
+    // it was and nothing in the region's cells changed (Grid::stamps and rows), for a cast that
     // starts with the whole length (the box around the ray is then the one proved about).
     static constexpr uint32_t kRegions = 1024;  // power of two
     static constexpr uint32_t kMembers = 2;
-    static constexpr uint8_t kProveAfter = 2;  // asked this often with the grid unchanged: proved
     struct Member {
         uint32_t proxy = kNone;
         bool box = false;
@@ -197,7 +196,7 @@ struct RayRun {
         // Read by every cast answered here.
         SpanLanes lo{}, hi{};  // the origins it holds for (x, y, z, z)
         uint32_t frame = kNone;
-        uint8_t state = 0;  // kEmpty, kSeen, kProved or kUnproved
+        uint8_t state = 0;  // kEmpty, kProved or kUnproved
         uint8_t count = 0;
         bool bounds = false;  // some member's bounds test is made per cast
         bool always = false;  // some member is hit from every origin in it (a yes/no cast's answer)
@@ -205,8 +204,7 @@ struct RayRun {
         uint32_t matrixVersion = 0;  // the frame's then
         // Looked at when the grid or the frame changed.
         KeyLanes key{};  // its lattice cell (x, y, z, z)
-        uint8_t seen = 0;
-        uint32_t seenVersion = 0;  // kSeen: the grid's version the sightings were counted in
+        uint32_t triedVersion = 0;  // the grid's version when it was last proved or found unprovable
         glm::ivec3 cellLo{0}, cellHi{0};  // the grid cells its candidates come from
         float localLo[3] = {0.0f, 0.0f, 0.0f}, localHi[3] = {0.0f, 0.0f, 0.0f};  // its origins in the frame
         Member members[kMembers];
@@ -221,7 +219,7 @@ struct RayRun {
 #endif
         }
     };
-    static constexpr uint8_t kEmpty = 0, kSeen = 1, kProved = 2, kUnproved = 3;
+    static constexpr uint8_t kEmpty = 0, kProved = 1, kUnproved = 2;
     Region regions[kRegions];
     Region* last = nullptr;  // the region the last cast was answered in
     uint32_t planCount = 0;
@@ -563,9 +561,8 @@ private:
     // A proved region's answer for an origin in it (the plan its frame's).
     bool AnswerInRegion(RayRun& run, const RayRun::Region& region, const RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found,
                         RaycastHit* hit);
-    // The region an origin falls in, when something is proved there (and holds); null else.
-    // (True when the region in the slot is the key's, proved, and holds; else it notes the
-    // sighting, and proves the region once it was seen often enough.)
+    // Whether the slot holds the key's region, proved and standing: proved first when it is
+    // new to the slot or its cells changed.
     [[gnu::noinline]] bool FindRegion(RayRun& run, RayRun::Plan& plan, RayRun::Region& slot, KeyLanes key);
     // A proved region still holds after the grid or the frame changed (it is then marked
     // as holding for the current versions).
