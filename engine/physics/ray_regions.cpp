@@ -201,17 +201,24 @@ bool SlabsHitFromAll(const SlabReach& s, double length) {
     return any && nearLo > 0.0 && nearHi < length;
 }
 
+// The box around a whole ray (t0 0, t1 the length) from each origin in the frame within
+// olo..ohi: its low side within minLo..minHi and its high side within maxLo..maxHi, the
+// sums widened by more than they can round.
+void RayBoxReach(const RayRun::Plan& plan, float length, const double (&olo)[3], const double (&ohi)[3], double (&minLo)[3], double (&minHi)[3],
+                 double (&maxLo)[3], double (&maxHi)[3]) {
+    for (int j = 0; j < 3; ++j) {
+        const double e = static_cast<double>(plan.d[j]) * static_cast<double>(length);
+        const double eb = 1e-6 * (std::max(std::fabs(olo[j]), std::fabs(ohi[j])) + std::fabs(e)) + 1e-30;
+        minLo[j] = std::min(olo[j], olo[j] + e - eb);
+        minHi[j] = std::min(ohi[j], ohi[j] + e + eb);
+        maxLo[j] = std::max(olo[j], olo[j] + e - eb);
+        maxHi[j] = std::max(ohi[j], ohi[j] + e + eb);
+    }
+}
+
 }  // namespace
 
-void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
-    g.state = RayRun::kUnproved;
-    g.count = 0;
-    g.bounds = false;
-    g.always = false;
-    Frame& fr = frames_[plan.frame];
-    Grid& grid = fr.grid;
-    RayMemo& memo = grid.rays;
-    g.triedVersion = grid.version;
+bool World::LayOutRegion(const RayRun& r, const RayRun::Plan& plan, RayRun::Region& g, const Frame& fr) const {
     const glm::mat4& m = fr.fromWorld;
     // The region: its lattice cell pulled in a little from each side (an origin in the
     // sliver by an edge takes the usual way), with float ends inside the exact ones.
@@ -222,7 +229,7 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
         const double pull = 1e-3 * size + 4e-6 * std::max(std::fabs(a), std::fabs(b));
         g.lo[i] = FloatAbove(a + pull);
         g.hi[i] = FloatBelow(b - pull);
-        if (!(g.lo[i] < g.hi[i])) return;
+        if (!(g.lo[i] < g.hi[i])) return false;
         lo[i] = g.lo[i];
         hi[i] = g.hi[i];
     }
@@ -244,23 +251,47 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
         g.localHi[j] = FloatAbove(vhi + e);
         olo[j] = g.localLo[j];
         ohi[j] = g.localHi[j];
+    }
+    // The fine cells the ray's box takes, the same from every origin.
+    double minLo[3], minHi[3], maxLo[3], maxHi[3];
+    RayBoxReach(plan, r.length, olo, ohi, minLo, minHi, maxLo, maxHi);
+    for (int j = 0; j < 3; ++j) {
+        g.fineLo[j] = FineBelow(FloatBelow(minLo[j]));
+        g.fineHi[j] = FineOf(FloatBelow(maxLo[j]));
+        if (FineBelow(FloatAbove(minHi[j])) != g.fineLo[j] || FineOf(FloatAbove(maxHi[j])) != g.fineHi[j]) return false;
+    }
+    g.cellLo = {g.fineLo.x >> kFineShift, g.fineLo.y >> kFineShift, g.fineLo.z >> kFineShift};
+    g.cellHi = {g.fineHi.x >> kFineShift, g.fineHi.y >> kFineShift, g.fineHi.z >> kFineShift};
+    return true;
+}
+
+void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
+    g.state = RayRun::kUnproved;
+    g.count = 0;
+    g.bounds = false;
+    g.always = false;
+    Frame& fr = frames_[plan.frame];
+    Grid& grid = fr.grid;
+    RayMemo& memo = grid.rays;
+    g.triedVersion = grid.version;
+    if (!g.laid || g.laidMatrix != fr.matrixVersion) {
+        g.laid = LayOutRegion(r, plan, g, fr);
+        g.laidMatrix = fr.matrixVersion;
+    }
+    if (!g.laid) return;
+    double lo[3], hi[3], olo[3], ohi[3];
+    for (int j = 0; j < 3; ++j) {
+        lo[j] = g.lo[j];
+        hi[j] = g.hi[j];
+        olo[j] = g.localLo[j];
+        ohi[j] = g.localHi[j];
         if (!(olo[j] >= plan.innerMin[j] && ohi[j] <= plan.innerMax[j])) return;  // some would be clipped
     }
     // The box around the whole ray (t0 0, t1 the length) from each: its low and high sides
-    // each within these, and the fine cells they fall in the same for all.
+    // each within these (the fine cells they fall in are the same for all: see LayOutRegion).
     double minLo[3], minHi[3], maxLo[3], maxHi[3];
-    glm::ivec3 flo, fhi;
-    for (int j = 0; j < 3; ++j) {
-        const double e = static_cast<double>(plan.d[j]) * static_cast<double>(r.length);
-        const double eb = 1e-6 * (std::max(std::fabs(olo[j]), std::fabs(ohi[j])) + std::fabs(e)) + 1e-30;
-        minLo[j] = std::min(olo[j], olo[j] + e - eb);
-        minHi[j] = std::min(ohi[j], ohi[j] + e + eb);
-        maxLo[j] = std::max(olo[j], olo[j] + e - eb);
-        maxHi[j] = std::max(ohi[j], ohi[j] + e + eb);
-        flo[j] = FineBelow(FloatBelow(minLo[j]));
-        fhi[j] = FineOf(FloatBelow(maxLo[j]));
-        if (FineBelow(FloatAbove(minHi[j])) != flo[j] || FineOf(FloatAbove(maxHi[j])) != fhi[j]) return;
-    }
+    RayBoxReach(plan, r.length, olo, ohi, minLo, minHi, maxLo, maxHi);
+    const glm::ivec3 flo = g.fineLo, fhi = g.fineHi;
     // That range's list, as ProbeShort finds it.
     if (memo.gridVersion != grid.version || memo.matrixVersion != fr.matrixVersion || memo.entries.empty()) ResetRayMemo(fr);
     if (!memo.fineCells || grid.stamps.size() != grid.heads.size()) return;
@@ -274,8 +305,6 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
         count = fe.count;
         items = memo.fineItems.data() + fe.first;
     }
-    g.cellLo = {flo.x >> kFineShift, flo.y >> kFineShift, flo.z >> kFineShift};
-    g.cellHi = {fhi.x >> kFineShift, fhi.y >> kFineShift, fhi.z >> kFineShift};
     for (uint32_t k = 0; k < count; ++k) {
         const RayCandidate& c = items[k];
         if (!InMask(c.layer, r.mask)) continue;
@@ -347,6 +376,7 @@ bool World::FindRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g, KeyLane
         if (r.last == &g) r.last = nullptr;
         g.key = key;
         g.frame = plan.frame;
+        g.laid = false;
     } else if (g.state == RayRun::kProved) {
         if ((g.version == fr.grid.version && g.matrixVersion == fr.matrixVersion) || RegionHolds(plan, g)) return true;
         // Something in its cells changed: proved again at once (a proof costs a few casts).

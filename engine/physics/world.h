@@ -205,6 +205,11 @@ struct RayRun {
         // Looked at when the grid or the frame changed.
         KeyLanes key{};  // its lattice cell (x, y, z, z)
         uint32_t triedVersion = 0;  // the grid's version when it was last proved or found unprovable
+        // Where it lies, worked out once for the frame's matrices of laidMatrix: its fine
+        // cells (those of a ray's box from anywhere in it) and the grid cells around them.
+        bool laid = false;
+        uint32_t laidMatrix = 0;
+        glm::ivec3 fineLo{0}, fineHi{0};
         glm::ivec3 cellLo{0}, cellHi{0};  // the grid cells its candidates come from
         float localLo[3] = {0.0f, 0.0f, 0.0f}, localHi[3] = {0.0f, 0.0f, 0.0f};  // its origins in the frame
         Member members[kMembers];
@@ -571,6 +576,9 @@ private:
     void LayRegions(RayRun& run, RayRun::Plan& plan);
     // Works out what holds for the region; kUnproved when it cannot be shown.
     [[gnu::noinline]] void ProveRegion(RayRun& run, RayRun::Plan& plan, RayRun::Region& region);
+    // Its box, its origins in the frame and its fine cells (false: its fine cells are not the
+    // same from all of it).
+    bool LayOutRegion(const RayRun& run, const RayRun::Plan& plan, RayRun::Region& region, const Frame& frame) const;
     // dir carried into a turned frame's space, as fromWorld * vec4(dir, 0) gives it.
     glm::vec3 LocalDirection(Frame& f, glm::vec3 dir);
     // A turned frame's collider in world space, kept in the frame's memo (see WorldShapeSlot).
