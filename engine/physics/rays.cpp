@@ -50,7 +50,14 @@ const World::RayMemo::Entry& World::CoarseEntry(Grid& g, glm::ivec3 lo, glm::ive
         const Proxy& p = proxies_[i];
         m.items.push_back({p.bounds, i, p.layer, !Finite(p.bounds)});
     };
+    // The large ones that reach the cells (a long level has a hundred, each a wall's whole
+    // piece): one that does not can meet no ray's box in them, so leaving it out changes no
+    // answer, and those that are kept keep their order.
+    constexpr float kHair = 1e-30f;
+    const Aabb cells{glm::vec3(lo) * kCellSize - kHair, glm::vec3(hi + 1) * kCellSize + kHair};
     for (uint32_t k : LargeSolids(g)) {
+        const Aabb& b = g.largeBoxes[k].bounds;  // (the proxy's, beside the list)
+        if (!Overlaps(b, cells) && Finite(b)) continue;
         const uint32_t i = g.large[k];
         if (proxies_[i].live) add(i);
     }
