@@ -221,8 +221,9 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
         engine::RayProbe* probe;
         glm::vec3 from, dir;
         float length;
-        bool hits, any;
+        bool hits, any, met = false;
         engine::RaycastHit hit;
+        engine::Collider* collider = nullptr;  // as Meets reports it
     };
     std::vector<Probed> probed;
     int probedHits = 0;
@@ -231,13 +232,16 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
         for (float lane = -3.0f; lane <= 3.0f; lane += 1.5f) {
             for (float d = 0.0f; d <= 24.0f; d += 0.5f) {
                 const glm::vec3 at{std::round(p.x) + lane, p.y + 1.0f, p.z + d};
-                probed.push_back({&down, at, {0.0f, -1.0f, 0.0f}, 2.0f, false, false, {}});
-                probed.push_back({lane < 0.0f ? &towardsLeft : &towardsRight, at, {lane < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f}, 3.0f, false, false, {}});
+                probed.push_back({&down, at, {0.0f, -1.0f, 0.0f}, 2.0f, false, false, false, {}});
+                probed.push_back({lane < 0.0f ? &towardsLeft : &towardsRight, at, {lane < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f}, 3.0f, false, false, false, {}});
             }
         }
         for (Probed& r : probed) {
             r.hits = r.probe->Cast(r.from, r.hit);
             r.any = r.probe->Hits(r.from);
+            engine::Collider* met = nullptr;
+            r.met = r.probe->Meets(r.from, met);
+            r.collider = met;
         }
         physics.SetQueryCaches(false);
         for (const Probed& r : probed) {
@@ -245,8 +249,10 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
             const bool b = physics.Raycast(r.from, r.dir, r.length, solid, fresh);
             ASSERT_EQ(r.hits, b) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
             ASSERT_EQ(r.any, b) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
+            ASSERT_EQ(r.met, b) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
             if (b) {
                 ASSERT_TRUE(same(r.hit, fresh)) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
+                ASSERT_EQ(r.collider, fresh.collider) << "probe, level " << level << " from " << r.from.x << " " << r.from.y << " " << r.from.z;
             }
             probedHits += b ? 1 : 0;
         }

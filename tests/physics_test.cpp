@@ -1135,6 +1135,11 @@ TEST_F(PhysicsTest, AProbeAnswersFromWhatItProvedAsAFreshWalkDoes) {
                         const bool got = probes[r].Cast(origin, probed);
                         ASSERT_EQ(got, fresh) << when << ", " << runs[r].name << " from " << u << " " << v;
                         ASSERT_EQ(probes[r].Hits(origin), fresh) << when << ", " << runs[r].name << " from " << u << " " << v;
+                        engine::Collider* met = nullptr;
+                        ASSERT_EQ(probes[r].Meets(origin, met), fresh) << when << ", " << runs[r].name << " from " << u << " " << v;
+                        if (fresh) {
+                            ASSERT_EQ(met, walked.collider) << when << ", " << runs[r].name << " from " << u << " " << v;
+                        }
                         if (got) {
                             ASSERT_TRUE(bits(probed, walked)) << when << ", " << runs[r].name << " from " << u << " " << v;
                         }

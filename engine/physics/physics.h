@@ -220,6 +220,9 @@ public:
     bool Cast(glm::vec3 origin, RaycastHit& hit);
     // Whether Cast would hit anything: it may stop at the first collider it meets.
     bool Hits(glm::vec3 origin);
+    // Whether Cast would hit, and the collider it would report, without the rest of the hit
+    // (which may then not be worked out at all).
+    bool Meets(glm::vec3 origin, Collider*& collider);
 
 private:
     friend class PhysicsWorld;

@@ -528,6 +528,22 @@ void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, floa
     return CastProbeWalk(r, origin, hit, false);
 }
 
+inline bool World::MeetProbe(RayRun& r, glm::vec3 origin, Collider*& collider) {
+    // In the region of the last answer, with one candidate that is met from all of it: that
+    // one is the hit, whatever its distance.
+    if (const RayRun::Region* g = r.last; g && g->always && g->count == 1 && !g->members[0].bounds && ProbeHolds(r) && g->Contains(origin)) {
+        const Frame& fr = frames_[g->frame];
+        if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
+            collider = proxies_[g->members[0].proxy].collider;
+            return true;
+        }
+    }
+    RaycastHit hit;
+    if (!CastProbe(r, origin, &hit)) return false;
+    collider = hit.collider;
+    return true;
+}
+
 bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit, bool regionTried) {
     if (!r.valid) return false;
     if (!ProbeHolds(r)) {
@@ -635,5 +651,7 @@ RayProbe& RayProbe::operator=(RayProbe&&) noexcept = default;
 bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe(*run_, origin, &hit); }
 
 bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe(*run_, origin, nullptr); }
+
+bool RayProbe::Meets(glm::vec3 origin, Collider*& collider) { return run_ && run_->world->MeetProbe(*run_, origin, collider); }
 
 }  // namespace engine

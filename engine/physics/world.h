@@ -279,6 +279,7 @@ public:
     // A RayProbe's cast: Raycast's answer for the run's ray from origin (no hit: whether it
     // hits at all, stopping at the first hit).
     bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
+    bool MeetProbe(RayRun& run, glm::vec3 origin, Collider*& collider);  // RayProbe::Meets
     // CastProbe past its first look (in the region of the last answer).
     // (regionTried: the first plan's region was looked in already.)
     [[gnu::noinline]] bool CastProbeWalk(RayRun& run, glm::vec3 origin, RaycastHit* hit, bool regionTried);

@@ -144,9 +144,10 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
 inline bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
     const glm::vec3 from = at + glm::vec3(0.0f, 1.0f, 0.0f);
     if (!wallType) return down_.Hits(from);  // any floor will do: the nearest need not be found
-    // The hit is written in full whenever it is read: one record serves every cast.
-    if (!down_.Cast(from, floorHit_)) return false;
-    const game::Wall* w = floorHit_.collider ? WallOf(*floorHit_.collider) : nullptr;
+    // Only the piece met is read: where and how it is met need not be worked out.
+    engine::Collider* met = nullptr;
+    if (!down_.Meets(from, met)) return false;
+    const game::Wall* w = met ? WallOf(*met) : nullptr;
     *wallType = w ? w->wallType() : game::kWallNeutral;
     return true;
 }

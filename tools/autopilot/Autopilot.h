@@ -100,7 +100,6 @@ private:
     // Its rays, each a run of one direction: straight down on to the floor, and sideways at
     // the walls (made with physics_).
     mutable engine::RayProbe down_, towardsLeft_, towardsRight_;
-    mutable engine::RaycastHit floorHit_;  // down_'s last hit
     struct KnownWall {
         engine::Handle collider{};
         const game::Wall* wall = nullptr;  // alive while wallHandle is
