@@ -324,9 +324,16 @@ void World::SetUpProbe(RayRun& r) {
     }
 }
 
+template <bool kColliderOnly>
 [[gnu::always_inline]] inline bool World::AnswerInRegion(RayRun& r, const RayRun::Region& g, const RayRun::Plan& plan, glm::vec3 origin,
                                                            float& best, bool& found, RaycastHit* hit) {
     if (!hit && g.always) {
+        found = true;
+        return true;
+    }
+    if (kColliderOnly && g.always && g.count == 1 && !g.members[0].bounds) {
+        // Its one candidate is met from everywhere in it: that is the hit, wherever it is met.
+        hit->collider = proxies_[g.members[0].proxy].collider;
         found = true;
         return true;
     }
@@ -380,6 +387,7 @@ void World::SetUpProbe(RayRun& r) {
     return true;
 }
 
+template <bool kColliderOnly>
 [[gnu::always_inline]] inline bool World::ProbeRegion(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit) {
     // The origin's lattice cell, all three axes at once: truncated, then one less where
     // that rounded up (a floor without the library call).
@@ -399,12 +407,12 @@ void World::SetUpProbe(RayRun& r) {
     if (!holds && !FindRegion(r, plan, g, key)) return false;
     if (!g.Contains(origin)) return false;  // in the sliver by its edge
     if (r.planCount == 1) r.last = &g;
-    return AnswerInRegion(r, g, plan, origin, best, found, hit);
+    return AnswerInRegion<kColliderOnly>(r, g, plan, origin, best, found, hit);
 }
 
 [[gnu::always_inline]] inline bool World::ProbeShort(RayRun& r, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit,
                                                        bool tryRegion) {
-    if (tryRegion && plan.regions && best == r.length && ProbeRegion(r, plan, origin, best, found, hit)) return true;
+    if (tryRegion && plan.regions && best == r.length && ProbeRegion<false>(r, plan, origin, best, found, hit)) return true;
     Frame& fr = frames_[plan.frame];
     const glm::mat4& m = fr.fromWorld;
     float o[3];
@@ -507,6 +515,7 @@ void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, floa
     RayInFrame(frame, origin, r.dir, r.mask, best, found, hit ? *hit : scratch);
 }
 
+template <bool kColliderOnly>
 [[gnu::always_inline]] inline bool World::CastProbe(RayRun& r, glm::vec3 origin, RaycastHit* hit) {
     // In the region the last cast was answered in: a run through one frame, so the region's
     // answer is the cast's. (It is forgotten whenever the run is set up again.)
@@ -516,30 +525,21 @@ void World::ProbeInFrame(const RayRun& r, uint32_t frame, glm::vec3 origin, floa
     if (RayRun::Region* g = r.last; g && g->Contains(origin)) {
         const Frame& fr = frames_[g->frame];
         if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
-            AnswerInRegion(r, *g, r.plans[0], origin, best, found, hit);
+            AnswerInRegion<kColliderOnly>(r, *g, r.plans[0], origin, best, found, hit);
             return found;
         }
     }
     // Another region of the run's one frame.
     if (r.planCount == 1 && r.plans[0].regions) {
-        if (ProbeRegion(r, r.plans[0], origin, best, found, hit)) return found;
+        if (ProbeRegion<kColliderOnly>(r, r.plans[0], origin, best, found, hit)) return found;
         return CastProbeWalk(r, origin, hit, true);
     }
     return CastProbeWalk(r, origin, hit, false);
 }
 
 inline bool World::MeetProbe(RayRun& r, glm::vec3 origin, Collider*& collider) {
-    // In the region of the last answer, with one candidate that is met from all of it: that
-    // one is the hit, whatever its distance.
-    if (const RayRun::Region* g = r.last; g && g->always && g->count == 1 && !g->members[0].bounds && ProbeHolds(r) && g->Contains(origin)) {
-        const Frame& fr = frames_[g->frame];
-        if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
-            collider = proxies_[g->members[0].proxy].collider;
-            return true;
-        }
-    }
-    RaycastHit hit;
-    if (!CastProbe(r, origin, &hit)) return false;
+    RaycastHit hit;  // (only its collider is read, and only it may be written)
+    if (!CastProbe<true>(r, origin, &hit)) return false;
     collider = hit.collider;
     return true;
 }
@@ -648,9 +648,9 @@ RayProbe::~RayProbe() = default;
 RayProbe::RayProbe(RayProbe&&) noexcept = default;
 RayProbe& RayProbe::operator=(RayProbe&&) noexcept = default;
 
-bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe(*run_, origin, &hit); }
+bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->world->CastProbe<false>(*run_, origin, &hit); }
 
-bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe(*run_, origin, nullptr); }
+bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe<false>(*run_, origin, nullptr); }
 
 bool RayProbe::Meets(glm::vec3 origin, Collider*& collider) { return run_ && run_->world->MeetProbe(*run_, origin, collider); }
 

@@ -278,6 +278,8 @@ public:
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, RaycastHit& hit);
     // A RayProbe's cast: Raycast's answer for the run's ray from origin (no hit: whether it
     // hits at all, stopping at the first hit).
+    // (kColliderOnly: the hit's collider is all that is read; the rest may be left as it was.)
+    template <bool kColliderOnly>
     bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     bool MeetProbe(RayRun& run, glm::vec3 origin, Collider*& collider);  // RayProbe::Meets
     // CastProbe past its first look (in the region of the last answer).
@@ -563,8 +565,10 @@ private:
     bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit, bool tryRegion);
     // A cast answered from what was proved about its origin's region (see RayRun::Region);
     // false when nothing is proved there yet (asked often enough, it is proved now).
+    template <bool kColliderOnly>
     bool ProbeRegion(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
     // A proved region's answer for an origin in it (the plan its frame's).
+    template <bool kColliderOnly>
     bool AnswerInRegion(RayRun& run, const RayRun::Region& region, const RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found,
                         RaycastHit* hit);
     // Whether the slot holds the key's region, proved and standing: proved first when it is
