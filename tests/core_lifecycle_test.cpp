@@ -15,6 +15,7 @@
 using engine::Component;
 using engine::Engine;
 using engine::GameObject;
+using engine::Handle;
 using engine::Ref;
 
 namespace {
@@ -599,6 +600,77 @@ TEST_F(LifecycleTest, AHandlerThatWakesTheLeavingSceneKeepsItsObjectsUntilTheUnl
     engine.Step(0.1f);
     EXPECT_EQ(engine.objectCount(), 0u);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"tile here", "tile gone"}));
+}
+
+TEST(Handles, GivenBackInARunAsOneByOne) {
+    // A run gives back what Release would, in the same order: the same handles test
+    // absent, the count grows alike and the free list hands the same slots out again,
+    // with a null, a stale and an unknown handle among them, repeats, and a run longer
+    // than the free list has room for.
+    namespace handles = engine::handles;
+    constexpr int kNull = -1, kStale = -2, kUnknown = -3, kAll = -4;
+    struct Case {
+        const char* name;
+        std::vector<int> order;  // places in a set of fresh handles, or one of the above
+    };
+    const Case cases[] = {
+        {"in order", {0, 1, 2, 3}},
+        {"backwards with repeats", {3, 1, 3, 0, 1}},
+        {"among handles that are not alive", {kNull, 0, kStale, 1, kUnknown, 2, kStale}},
+        {"more than the free list has room for", {kAll}},
+    };
+    struct Outcome {
+        std::vector<bool> alive;
+        uint32_t released = 0;
+        std::vector<std::pair<std::size_t, uint32_t>> handedOut;  // place in the set, generations on
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [](const std::vector<int>& order, std::size_t count, bool inARun) {
+        std::vector<Handle> set(count);
+        for (Handle& h : set) h = handles::Acquire();
+        std::vector<Handle> given;
+        for (int place : order) {
+            if (place == kAll) {
+                given.insert(given.end(), set.begin(), set.end());
+            } else if (place == kNull) {
+                given.push_back(Handle{});
+            } else if (place == kStale) {
+                given.push_back(Handle{set[0].index, set[0].generation + 7});
+            } else if (place == kUnknown) {
+                given.push_back(Handle{static_cast<uint32_t>(handles::detail::g_table.size + 100), 1});
+            } else {
+                given.push_back(set[static_cast<std::size_t>(place)]);
+            }
+        }
+        const uint32_t before = handles::ReleaseCount();
+        if (inARun) {
+            handles::ReleaseRun r;
+            for (Handle h : given) r.Release(h);
+        } else {
+            for (Handle h : given) handles::Release(h);
+        }
+        Outcome out;
+        out.released = handles::ReleaseCount() - before;
+        for (Handle h : set) out.alive.push_back(handles::Alive(h));
+        std::vector<Handle> again(out.released);
+        for (Handle& h : again) h = handles::Acquire();
+        for (Handle h : again) {
+            std::size_t place = 0;
+            while (place < set.size() && set[place].index != h.index) ++place;
+            out.handedOut.emplace_back(place, place < set.size() ? h.generation - set[place].generation : 0);
+        }
+        for (Handle h : again) handles::Release(h);
+        for (Handle h : set) handles::Release(h);
+        return out;
+    };
+    for (const Case& c : cases) {
+        // The run first: drawn from a drained free list, the longest case must grow it.
+        const std::size_t count = c.order == std::vector<int>{kAll} ? handles::detail::g_table.freeCapacity + 2 : 4;
+        const Outcome batch = run(c.order, count, true);
+        const Outcome single = run(c.order, count, false);
+        EXPECT_GT(single.released, 0u) << c.name;
+        EXPECT_TRUE(batch == single) << c.name;
+    }
 }
 
 }  // namespace

@@ -222,9 +222,22 @@ void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t free
         if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], k + kAhead / 2 >= freeFrom ? 2 * kCacheLine : kCacheLine);
         GameObject* o = tree[k];
         if (o->destroyed_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
-        o->destroyed_ = true;
-        handles::Release(o->handle_);
+        if (o->silent_) {
+            // Every component is inert, started and without timers (a level's tiles): none
+            // is told anything, so each is only marked gone and its handle given back.
+            handles::ReleaseRun run;
+            for (const auto& c : o->components_) {
+                c->active_ = false;
+                c->destroyed_ = true;
+                run.Release(c->handle_);
+            }
+            o->destroyed_ = true;
+            run.Release(o->handle_);
+        } else {
+            for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
+            o->destroyed_ = true;
+            handles::Release(o->handle_);
+        }
         if (k >= freeFrom && o->silent_) {
             objects_[o->slot_].reset();
             ++emptySlots_;
