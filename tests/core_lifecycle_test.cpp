@@ -602,6 +602,39 @@ TEST_F(LifecycleTest, AHandlerThatWakesTheLeavingSceneKeepsItsObjectsUntilTheUnl
     EXPECT_EQ(g_calls, (std::vector<std::string>{"tile here", "tile gone"}));
 }
 
+TEST_F(LifecycleTest, AnObjectMadeInPlaceStandsAsOneMovedThere) {
+    // Under a plain root and under a turned, scaled chain: the same local and world pose,
+    // and the counts that tell caches of a change (its own and the world's) move as well.
+    GameObject& root = engine.CreateObject("root");
+    GameObject& turned = engine.CreateObject("turned", &root.transform());
+    turned.transform().SetLocalRotation(glm::angleAxis(glm::radians(35.0f), glm::normalize(glm::vec3(1, 2, 3))));
+    turned.transform().SetLocalScale(glm::vec3(2.0f, 0.5f, 1.5f));
+    GameObject& deep = engine.CreateObject("deep", &turned.transform());
+    deep.transform().SetLocalPosition(glm::vec3(4, -1, 7));
+    struct Case {
+        GameObject* parent;
+        glm::vec3 local;
+    };
+    const Case cases[] = {{&root, glm::vec3(1, 2, 3)}, {&deep, glm::vec3(-2, 0.25f, 9)}, {&deep, glm::vec3(0.0f)}};
+    for (const Case& c : cases) {
+        const uint32_t world = engine::Transform::anyVersion();
+        GameObject& made = engine.CreateObject("made", c.parent->transform(), c.local);
+        EXPECT_NE(engine::Transform::anyVersion(), world);
+        GameObject& moved = engine.CreateObject("moved", &c.parent->transform());
+        moved.transform().SetLocalPosition(c.local);
+        const engine::Transform& a = made.transform();
+        const engine::Transform& b = moved.transform();
+        EXPECT_EQ(a.parent(), b.parent());
+        EXPECT_EQ(a.localPosition(), b.localPosition());
+        EXPECT_EQ(a.position(), b.position());
+        EXPECT_EQ(a.localToWorld(), b.localToWorld());
+        EXPECT_EQ(a.version(), b.version());
+        EXPECT_EQ(a.subtreeVersion(), b.subtreeVersion());
+        EXPECT_EQ(made.activeInHierarchy(), moved.activeInHierarchy());
+        EXPECT_EQ(&c.parent->transform().child(c.parent->transform().childCount() - 2), &a);
+    }
+}
+
 TEST(Handles, GivenBackInARunAsOneByOne) {
     // A run gives back what Release would, in the same order: the same handles test
     // absent, the count grows alike and the free list hands the same slots out again,

@@ -31,6 +31,16 @@ GameObject& Engine::CreateObject(std::string_view name, Transform* parent) { ret
 
 GameObject& Engine::CreateObject(std::string&& name, Transform* parent) { return Adopt(new GameObject(*this, std::move(name)), parent); }
 
+GameObject& Engine::CreateObject(std::string_view name, Transform& parent, glm::vec3 localPosition) {
+    GameObject* made = new GameObject(*this, name);
+    Transform& t = made->transform_;
+    t.localPosition_ = localPosition;
+    ++t.version_;
+    ++Transform::anyVersion_;
+    ++t.subtreeVersion_;
+    return Adopt(made, &parent);
+}
+
 GameObject& Engine::Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
     BeginBatch();
     GameObject& root = t.build(*this);

@@ -151,6 +151,9 @@ public:
     bool destroyed() const { return destroyed_; }
     // What an engine module marked this component as (0: nothing in particular); see SetKind.
     uint8_t kind() const { return kind_; }
+    // The lifecycle steps its class overrides (HooksOf, below): a walk that looks for one
+    // type passes by, without a type test, the components whose class cannot be it.
+    uint8_t hooks() const { return hooks_; }
 
     // The lifecycle steps a component's class overrides, read from its type as it is added
     // (GameObject::AddComponent): the engine does not call the others, and a component

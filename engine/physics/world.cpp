@@ -785,10 +785,27 @@ namespace engine::physics_detail {
 
 // ---------------------------------------------------------------- World: room made ahead
 
+namespace {
+// Every collider hears its own activation (Collider::OnActivated is final): a level's other
+// components (its tiles, its looks) are passed by without a type test. The order is
+// GetComponentsInChildren's.
+static_assert(Component::HooksOf<BoxCollider>() & Component::kHookActivation);
+static_assert(Component::HooksOf<SphereCollider>() & Component::kHookActivation);
+static_assert(Component::HooksOf<CapsuleCollider>() & Component::kHookActivation);
+static_assert(Component::HooksOf<CharacterMover>() & Component::kHookActivation);
+void CollidersBelow(const GameObject& o, std::vector<Collider*>& out) {
+    for (const auto& c : o.components()) {
+        if (c->destroyed() || !(c->hooks() & Component::kHookActivation)) continue;
+        if (auto* collider = dynamic_cast<Collider*>(c.get())) out.push_back(collider);
+    }
+    for (const Transform* child : o.transform().children()) CollidersBelow(child->gameObject(), out);
+}
+}  // namespace
+
 void World::MakeRoomFor(const GameObject& root) {
     Sync();  // frames known and their matrices current
     std::vector<Collider*> colliders;
-    root.GetComponentsInChildren<Collider>(colliders, true);
+    CollidersBelow(root, colliders);
     std::vector<uint32_t> entries(frames_.size(), 0), large(frames_.size(), 0);
     std::size_t joiners = 0;
     for (const Collider* c : colliders) {
