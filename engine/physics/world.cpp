@@ -1,6 +1,7 @@
 #include "engine/physics/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -386,9 +387,15 @@ void World::Join() {
         ++g.members;
         g.layers |= LayerBit(p.layer);
         const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        const uint32_t mask = static_cast<uint32_t>(g.heads.size() - 1);
         for (int x = lo.x; x <= hi.x; ++x) {
             for (int y = lo.y; y <= hi.y; ++y) {
-                for (int z = lo.z; z <= hi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
+                // A row along z takes consecutive buckets (Bucket adds z last): one hash a row.
+                uint32_t bucket = Bucket(g, x, y, lo.z);
+                for (int z = lo.z; z <= hi.z; ++z, bucket = (bucket + 1) & mask) {
+                    assert(bucket == Bucket(g, x, y, z));
+                    BucketAdd(g, bucket, i);
+                }
             }
         }
         g.entries += static_cast<uint32_t>(CellCount(lo, hi));
