@@ -227,28 +227,47 @@ void Engine::SwitchOffInTree(GameObject& o) {
 void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom) {
     // By index into the stack: a handler that destroys more may grow it.
     std::vector<GameObject*>& tree = treeScratch_;
-    for (std::size_t k = first; k < last; ++k) {
+    const auto ahead = [&](std::size_t k) {
         if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
         if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], k + kAhead / 2 >= freeFrom ? 2 * kCacheLine : kCacheLine);
-        GameObject* o = tree[k];
+    };
+    // Every component of a silent object is inert, started and without timers (a level's
+    // tiles): none is told anything, so each is only marked gone and its handle given back.
+    const auto quiet = [](GameObject& o, handles::ReleaseRun& run) {
+        for (const auto& c : o.components_) {
+            c->active_ = false;
+            c->destroyed_ = true;
+            run.Release(c->handle_);
+        }
+        o.destroyed_ = true;
+        run.Release(o.handle_);
+    };
+    for (std::size_t k = first; k < last;) {
+        if (k < freeFrom && tree[k]->silent_) {
+            // A row of them, freed later: no code runs from one to the next, so all their
+            // handles go back in one run.
+            handles::ReleaseRun run;
+            for (; k < last && k < freeFrom && tree[k]->silent_; ++k) {
+                ahead(k);
+                GameObject& o = *tree[k];
+                if (o.destroyed_) continue;
+                quiet(o, run);
+                freed_.push_back(&o);
+            }
+            continue;
+        }
+        ahead(k);
+        GameObject* o = tree[k++];
         if (o->destroyed_) continue;
         if (o->silent_) {
-            // Every component is inert, started and without timers (a level's tiles): none
-            // is told anything, so each is only marked gone and its handle given back.
             handles::ReleaseRun run;
-            for (const auto& c : o->components_) {
-                c->active_ = false;
-                c->destroyed_ = true;
-                run.Release(c->handle_);
-            }
-            o->destroyed_ = true;
-            run.Release(o->handle_);
+            quiet(*o, run);
         } else {
             for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
             o->destroyed_ = true;
             handles::Release(o->handle_);
         }
-        if (k >= freeFrom && o->silent_) {
+        if (k - 1 >= freeFrom && o->silent_) {
             objects_[o->slot_].reset();
             ++emptySlots_;
         } else {
@@ -414,12 +433,12 @@ void GameObject::SetActive(bool active) {
     engine_->PropagateActive(*this);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
+void GameObject::Attach(Component* c, uint8_t hooks) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.handle_ = handles::Acquire();
     ref.hooks_ = hooks;
-    components_.Add(std::move(c));
+    components_.Add(c);
     engine_->OnComponentAttached(ref);
 }
 

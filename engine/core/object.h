@@ -278,9 +278,13 @@ private:
     friend class GameObject;
     friend class Engine;
     static constexpr uint32_t kInline = 4;
-    void Add(value_type c) {
-        if (size_ == capacity_) Grow();
-        data_[size_++] = std::move(c);
+    void Add(Component* c) {
+        if (size_ == capacity_) {
+            value_type owned(c);  // freed if the room cannot be had
+            Grow();
+            owned.release();
+        }
+        data_[size_++].reset(c);
     }
     void Grow();  // twice the room, in a block of the pool
     void RemoveDestroyed();
@@ -344,10 +348,9 @@ public:
 
     template <class T, class... A>
     T& AddComponent(A&&... args) {
-        auto c = std::make_unique<T>(std::forward<A>(args)...);
-        T& ref = *c;
-        Attach(std::move(c), Component::HooksOf<T>());
-        return ref;
+        T* made = new T(std::forward<A>(args)...);
+        Attach(made, Component::HooksOf<T>());
+        return *made;
     }
     template <class T>
     T* GetComponent() const {
@@ -383,7 +386,8 @@ private:
     friend class Transform;
     GameObject(Engine& engine, std::string_view name);
     GameObject(Engine& engine, std::string&& name);
-    void Attach(std::unique_ptr<Component> c, uint8_t hooks);
+    // Takes the component over (a level attaches fifty thousand: no owner passed by value).
+    void Attach(Component* c, uint8_t hooks);
 
     Engine* engine_;
     std::string name_;
