@@ -289,10 +289,16 @@ private:
     void Grow();  // twice the room, in a block of the pool
     void RemoveDestroyed();
     void FreeBlock() noexcept;  // the pool block the list moved to, if it did
-    value_type* data_ = inline_;
+    value_type* data_ = inline_.items;
     uint32_t size_ = 0;
     uint32_t capacity_ = kInline;
-    value_type inline_[kInline];
+    // In a union: by the time the list ends it has let every component go (and a list that
+    // moved to a block left these empty), so their own ends, a test each, are not run.
+    union Inline {
+        Inline() : items{} {}
+        ~Inline() {}
+        value_type items[kInline];
+    } inline_;
 };
 
 // A named object in a scene, with a transform, a tag, a physics layer and components.
