@@ -645,12 +645,13 @@ TEST(Handles, GivenBackInARunAsOneByOne) {
     struct Case {
         const char* name;
         std::vector<int> order;  // places in a set of fresh handles, or one of the above
+        bool liveOnce;           // every one alive when given back
     };
     const Case cases[] = {
-        {"in order", {0, 1, 2, 3}},
-        {"backwards with repeats", {3, 1, 3, 0, 1}},
-        {"among handles that are not alive", {kNull, 0, kStale, 1, kUnknown, 2, kStale}},
-        {"more than the free list has room for", {kAll}},
+        {"in order", {0, 1, 2, 3}, true},
+        {"backwards with repeats", {3, 1, 3, 0, 1}, false},
+        {"among handles that are not alive", {kNull, 0, kStale, 1, kUnknown, 2, kStale}, false},
+        {"more than the free list has room for", {kAll}, true},
     };
     struct Outcome {
         std::vector<bool> alive;
@@ -658,7 +659,8 @@ TEST(Handles, GivenBackInARunAsOneByOne) {
         std::vector<std::pair<std::size_t, uint32_t>> handedOut;  // place in the set, generations on
         bool operator==(const Outcome&) const = default;
     };
-    const auto run = [](const std::vector<int>& order, std::size_t count, bool inARun) {
+    enum class Way { OneByOne, InARun, KnownAlive };
+    const auto run = [](const std::vector<int>& order, std::size_t count, Way way) {
         std::vector<Handle> set(count);
         for (Handle& h : set) h = handles::Acquire();
         std::vector<Handle> given;
@@ -676,11 +678,11 @@ TEST(Handles, GivenBackInARunAsOneByOne) {
             }
         }
         const uint32_t before = handles::ReleaseCount();
-        if (inARun) {
-            handles::ReleaseRun r;
-            for (Handle h : given) r.Release(h);
-        } else {
+        if (way == Way::OneByOne) {
             for (Handle h : given) handles::Release(h);
+        } else {
+            handles::ReleaseRun r;
+            for (Handle h : given) way == Way::InARun ? r.Release(h) : r.ReleaseLive(h);
         }
         Outcome out;
         out.released = handles::ReleaseCount() - before;
@@ -699,10 +701,14 @@ TEST(Handles, GivenBackInARunAsOneByOne) {
     for (const Case& c : cases) {
         // The run first: drawn from a drained free list, the longest case must grow it.
         const std::size_t count = c.order == std::vector<int>{kAll} ? handles::detail::g_table.freeCapacity + 2 : 4;
-        const Outcome batch = run(c.order, count, true);
-        const Outcome single = run(c.order, count, false);
+        const Outcome batch = run(c.order, count, Way::InARun);
+        const Outcome single = run(c.order, count, Way::OneByOne);
         EXPECT_GT(single.released, 0u) << c.name;
         EXPECT_TRUE(batch == single) << c.name;
+        // Handles known to be alive (each once, none dead) skip the test and come to the same.
+        if (c.liveOnce) {
+            EXPECT_TRUE(run(c.order, count, Way::KnownAlive) == single) << c.name;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // instead of dangling. The table lives for the whole process (single-threaded).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -79,6 +80,12 @@ public:
     }
     void Release(Handle h) {
         if (h.index == 0 || h.index >= size_ || generations_[h.index] != h.generation) return;
+        ReleaseLive(h);
+    }
+    // One known to be alive (that of an object or component not yet destroyed): the test
+    // is left to debug builds.
+    void ReleaseLive(Handle h) {
+        assert(h.index != 0 && h.index < size_ && generations_[h.index] == h.generation);
         const uint32_t next = ++generations_[h.index];
         if (freeSize_ == freeCapacity_) Grow();
         free_[freeSize_++] = Handle{h.index, next};

@@ -233,14 +233,16 @@ void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t free
     };
     // Every component of a silent object is inert, started and without timers (a level's
     // tiles): none is told anything, so each is only marked gone and its handle given back.
+    // None is destroyed yet (destroying one alone makes its object heard), so every handle
+    // here is alive.
     const auto quiet = [](GameObject& o, handles::ReleaseRun& run) {
         for (const auto& c : o.components_) {
             c->active_ = false;
             c->destroyed_ = true;
-            run.Release(c->handle_);
+            run.ReleaseLive(c->handle_);
         }
         o.destroyed_ = true;
-        run.Release(o.handle_);
+        run.ReleaseLive(o.handle_);
     };
     for (std::size_t k = first; k < last;) {
         if (k < freeFrom && tree[k]->silent_) {
