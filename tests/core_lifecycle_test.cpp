@@ -15,6 +15,7 @@
 using engine::Component;
 using engine::Engine;
 using engine::GameObject;
+using engine::Handle;
 using engine::Ref;
 
 namespace {
@@ -599,6 +600,116 @@ TEST_F(LifecycleTest, AHandlerThatWakesTheLeavingSceneKeepsItsObjectsUntilTheUnl
     engine.Step(0.1f);
     EXPECT_EQ(engine.objectCount(), 0u);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"tile here", "tile gone"}));
+}
+
+TEST_F(LifecycleTest, AnObjectMadeInPlaceStandsAsOneMovedThere) {
+    // Under a plain root and under a turned, scaled chain: the same local and world pose,
+    // and the counts that tell caches of a change (its own and the world's) move as well.
+    GameObject& root = engine.CreateObject("root");
+    GameObject& turned = engine.CreateObject("turned", &root.transform());
+    turned.transform().SetLocalRotation(glm::angleAxis(glm::radians(35.0f), glm::normalize(glm::vec3(1, 2, 3))));
+    turned.transform().SetLocalScale(glm::vec3(2.0f, 0.5f, 1.5f));
+    GameObject& deep = engine.CreateObject("deep", &turned.transform());
+    deep.transform().SetLocalPosition(glm::vec3(4, -1, 7));
+    struct Case {
+        GameObject* parent;
+        glm::vec3 local;
+    };
+    const Case cases[] = {{&root, glm::vec3(1, 2, 3)}, {&deep, glm::vec3(-2, 0.25f, 9)}, {&deep, glm::vec3(0.0f)}};
+    for (const Case& c : cases) {
+        const uint32_t world = engine::Transform::anyVersion();
+        GameObject& made = engine.CreateObject("made", c.parent->transform(), c.local);
+        EXPECT_NE(engine::Transform::anyVersion(), world);
+        GameObject& moved = engine.CreateObject("moved", &c.parent->transform());
+        moved.transform().SetLocalPosition(c.local);
+        const engine::Transform& a = made.transform();
+        const engine::Transform& b = moved.transform();
+        EXPECT_EQ(a.parent(), b.parent());
+        EXPECT_EQ(a.localPosition(), b.localPosition());
+        EXPECT_EQ(a.position(), b.position());
+        EXPECT_EQ(a.localToWorld(), b.localToWorld());
+        EXPECT_EQ(a.version(), b.version());
+        EXPECT_EQ(a.subtreeVersion(), b.subtreeVersion());
+        EXPECT_EQ(made.activeInHierarchy(), moved.activeInHierarchy());
+        EXPECT_EQ(&c.parent->transform().child(c.parent->transform().childCount() - 2), &a);
+    }
+}
+
+TEST(Handles, GivenBackInARunAsOneByOne) {
+    // A run gives back what Release would, in the same order: the same handles test
+    // absent, the count grows alike and the free list hands the same slots out again,
+    // with a null, a stale and an unknown handle among them, repeats, and a run longer
+    // than the free list has room for.
+    namespace handles = engine::handles;
+    constexpr int kNull = -1, kStale = -2, kUnknown = -3, kAll = -4;
+    struct Case {
+        const char* name;
+        std::vector<int> order;  // places in a set of fresh handles, or one of the above
+        bool liveOnce;           // every one alive when given back
+    };
+    const Case cases[] = {
+        {"in order", {0, 1, 2, 3}, true},
+        {"backwards with repeats", {3, 1, 3, 0, 1}, false},
+        {"among handles that are not alive", {kNull, 0, kStale, 1, kUnknown, 2, kStale}, false},
+        {"more than the free list has room for", {kAll}, true},
+    };
+    struct Outcome {
+        std::vector<bool> alive;
+        uint32_t released = 0;
+        std::vector<std::pair<std::size_t, uint32_t>> handedOut;  // place in the set, generations on
+        bool operator==(const Outcome&) const = default;
+    };
+    enum class Way { OneByOne, InARun, KnownAlive };
+    const auto run = [](const std::vector<int>& order, std::size_t count, Way way) {
+        std::vector<Handle> set(count);
+        for (Handle& h : set) h = handles::Acquire();
+        std::vector<Handle> given;
+        for (int place : order) {
+            if (place == kAll) {
+                given.insert(given.end(), set.begin(), set.end());
+            } else if (place == kNull) {
+                given.push_back(Handle{});
+            } else if (place == kStale) {
+                given.push_back(Handle{set[0].index, set[0].generation + 7});
+            } else if (place == kUnknown) {
+                given.push_back(Handle{static_cast<uint32_t>(handles::detail::g_table.size + 100), 1});
+            } else {
+                given.push_back(set[static_cast<std::size_t>(place)]);
+            }
+        }
+        const uint32_t before = handles::ReleaseCount();
+        if (way == Way::OneByOne) {
+            for (Handle h : given) handles::Release(h);
+        } else {
+            handles::ReleaseRun r;
+            for (Handle h : given) way == Way::InARun ? r.Release(h) : r.ReleaseLive(h);
+        }
+        Outcome out;
+        out.released = handles::ReleaseCount() - before;
+        for (Handle h : set) out.alive.push_back(handles::Alive(h));
+        std::vector<Handle> again(out.released);
+        for (Handle& h : again) h = handles::Acquire();
+        for (Handle h : again) {
+            std::size_t place = 0;
+            while (place < set.size() && set[place].index != h.index) ++place;
+            out.handedOut.emplace_back(place, place < set.size() ? h.generation - set[place].generation : 0);
+        }
+        for (Handle h : again) handles::Release(h);
+        for (Handle h : set) handles::Release(h);
+        return out;
+    };
+    for (const Case& c : cases) {
+        // The run first: drawn from a drained free list, the longest case must grow it.
+        const std::size_t count = c.order == std::vector<int>{kAll} ? handles::detail::g_table.freeCapacity + 2 : 4;
+        const Outcome batch = run(c.order, count, Way::InARun);
+        const Outcome single = run(c.order, count, Way::OneByOne);
+        EXPECT_GT(single.released, 0u) << c.name;
+        EXPECT_TRUE(batch == single) << c.name;
+        // Handles known to be alive (each once, none dead) skip the test and come to the same.
+        if (c.liveOnce) {
+            EXPECT_TRUE(run(c.order, count, Way::KnownAlive) == single) << c.name;
+        }
+    }
 }
 
 }  // namespace

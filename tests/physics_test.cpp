@@ -734,6 +734,53 @@ TEST_P(TurningTunnelTest, CollidersFollowFlyInReparentAndActivation) {
     }
 }
 
+// An object made at its place under a parent (as a level's tiles are) is met by rays where
+// one made and then moved there is, under a branch the rays already know and after it turns.
+TEST_P(TurningTunnelTest, ObjectsMadeInPlaceAreMetAsOnesMovedThere) {
+    Build();
+    pivot->transform().SetLocalRotation(Roll(90));
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Ray(glm::vec3(0, 8, 8), glm::vec3(1, 0, 0), 20, hit));  // the rays have looked
+    struct Case {
+        const char* name;
+        GameObject* parent;
+        glm::vec3 local;
+    };
+    const Case cases[] = {
+        {"under the floor's anchor", anchors[0], glm::vec3(2, -4, 1)},
+        {"under the turned anchor", anchors[1], glm::vec3(-3, -5, -2)},
+        {"under the section", section, glm::vec3(1, 6, 0)},
+        {"under the frame itself", tunnel, glm::vec3(0, 9, 4)},
+    };
+    for (const Case& c : cases) {
+        float distances[2][2] = {};
+        for (int inPlace = 0; inPlace < 2; ++inPlace) {
+            pivot->transform().SetLocalRotation(Roll(90));
+            GameObject* o = nullptr;
+            if (inPlace) {
+                o = &engine.CreateObject("made", c.parent->transform(), c.local);
+            } else {
+                o = &engine.CreateObject("made", &c.parent->transform());
+                o->transform().SetLocalPosition(c.local);
+            }
+            o->AddComponent<BoxCollider>(glm::vec3(1.0f), glm::vec3(0.0f), false);
+            for (int turn = 0; turn < 2; ++turn) {
+                if (turn) pivot->transform().SetLocalRotation(Roll(180));
+                Step();
+                const glm::vec3 at = o->transform().position();
+                ASSERT_TRUE(Ray(at - glm::vec3(0, 0, 3), glm::vec3(0, 0, 1), 10, hit)) << c.name << inPlace << turn;
+                EXPECT_EQ(&hit.collider->gameObject(), o) << c.name << inPlace << turn;
+                distances[inPlace][turn] = hit.distance;
+            }
+            engine.Destroy(*o);
+            Step();
+        }
+        for (int turn = 0; turn < 2; ++turn) EXPECT_EQ(distances[1][turn], distances[0][turn]) << c.name << turn;
+        EXPECT_NEAR(distances[1][0], 2.5f, 1e-3f) << c.name;
+    }
+}
+
 // Room made ahead for a hidden section's colliders (enough of them to make the grid grow):
 // they still take no part while it is hidden, and once shown they are met where they
 // are, after a turn too.

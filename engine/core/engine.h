@@ -71,6 +71,11 @@ public:
     GameObject& CreateObject(std::string_view name, Transform* parent = nullptr);
     GameObject& CreateObject(std::string&& name, Transform* parent = nullptr);
     GameObject& CreateObject(const char* name, Transform* parent = nullptr) { return CreateObject(std::string_view(name), parent); }
+    // One made at a local position under its parent, for a builder that places thousands (a
+    // level's tiles): as CreateObject then SetLocalPosition, except that its ancestors'
+    // subtree counts stay as they are. No cache can have seen the object in their branch
+    // yet, and a new child moves none of them either.
+    GameObject& CreateObject(std::string_view name, Transform& parent, glm::vec3 localPosition);
     // A copy of a template at a world position and rotation, optionally under a parent.
     GameObject& Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
     // A copy under a parent, keeping the template's local pose.

@@ -3,6 +3,7 @@
 // instead of dangling. The table lives for the whole process (single-threaded).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -58,6 +59,53 @@ inline void Release(Handle h) {
     t.free[t.freeSize++] = Handle{h.index, next};
     ++t.releases;
 }
+
+// Gives back several handles in a row, exactly as Release would one by one, with the
+// table's fields held in registers between them (a level's teardown gives back a hundred
+// thousand: each Release reads them all again after its stores). Nothing else may take,
+// test or give back a handle while one is open; it writes the table back as it closes.
+class ReleaseRun {
+public:
+    ReleaseRun()
+        : generations_(detail::g_table.generations),
+          size_(detail::g_table.size),
+          free_(detail::g_table.free),
+          freeSize_(detail::g_table.freeSize),
+          freeCapacity_(detail::g_table.freeCapacity) {}
+    ReleaseRun(const ReleaseRun&) = delete;
+    ReleaseRun& operator=(const ReleaseRun&) = delete;
+    ~ReleaseRun() {
+        detail::g_table.freeSize = freeSize_;
+        detail::g_table.releases += released_;
+    }
+    void Release(Handle h) {
+        if (h.index == 0 || h.index >= size_ || generations_[h.index] != h.generation) return;
+        ReleaseLive(h);
+    }
+    // One known to be alive (that of an object or component not yet destroyed): the test
+    // is left to debug builds.
+    void ReleaseLive(Handle h) {
+        assert(h.index != 0 && h.index < size_ && generations_[h.index] == h.generation);
+        const uint32_t next = ++generations_[h.index];
+        if (freeSize_ == freeCapacity_) Grow();
+        free_[freeSize_++] = Handle{h.index, next};
+        ++released_;
+    }
+
+private:
+    void Grow() {
+        detail::g_table.freeSize = freeSize_;
+        detail::GrowFree();
+        free_ = detail::g_table.free;
+        freeCapacity_ = detail::g_table.freeCapacity;
+    }
+    uint32_t* const generations_;
+    const std::size_t size_;
+    Handle* free_;
+    std::size_t freeSize_;
+    std::size_t freeCapacity_;
+    uint32_t released_ = 0;
+};
 
 // Grows with every release: a cache of many handles compares it to learn in one step
 // that none of them can have gone.

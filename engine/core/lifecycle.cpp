@@ -31,6 +31,16 @@ GameObject& Engine::CreateObject(std::string_view name, Transform* parent) { ret
 
 GameObject& Engine::CreateObject(std::string&& name, Transform* parent) { return Adopt(new GameObject(*this, std::move(name)), parent); }
 
+GameObject& Engine::CreateObject(std::string_view name, Transform& parent, glm::vec3 localPosition) {
+    GameObject* made = new GameObject(*this, name);
+    Transform& t = made->transform_;
+    t.localPosition_ = localPosition;
+    ++t.version_;
+    ++Transform::anyVersion_;
+    ++t.subtreeVersion_;
+    return Adopt(made, &parent);
+}
+
 GameObject& Engine::Instantiate(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
     BeginBatch();
     GameObject& root = t.build(*this);
@@ -217,15 +227,49 @@ void Engine::SwitchOffInTree(GameObject& o) {
 void Engine::DestroyListed(std::size_t first, std::size_t last, std::size_t freeFrom) {
     // By index into the stack: a handler that destroys more may grow it.
     std::vector<GameObject*>& tree = treeScratch_;
-    for (std::size_t k = first; k < last; ++k) {
+    const auto ahead = [&](std::size_t k) {
         if (k + kAhead < last) PrefetchBytes(tree[k + kAhead], sizeof(GameObject));
         if (k + kAhead / 2 < last) PrefetchComponents(*tree[k + kAhead / 2], k + kAhead / 2 >= freeFrom ? 2 * kCacheLine : kCacheLine);
-        GameObject* o = tree[k];
+    };
+    // Every component of a silent object is inert, started and without timers (a level's
+    // tiles): none is told anything, so each is only marked gone and its handle given back.
+    // None is destroyed yet (destroying one alone makes its object heard), so every handle
+    // here is alive.
+    const auto quiet = [](GameObject& o, handles::ReleaseRun& run) {
+        for (const auto& c : o.components_) {
+            c->active_ = false;
+            c->destroyed_ = true;
+            run.ReleaseLive(c->handle_);
+        }
+        o.destroyed_ = true;
+        run.ReleaseLive(o.handle_);
+    };
+    for (std::size_t k = first; k < last;) {
+        if (k < freeFrom && tree[k]->silent_) {
+            // A row of them, freed later: no code runs from one to the next, so all their
+            // handles go back in one run.
+            handles::ReleaseRun run;
+            for (; k < last && k < freeFrom && tree[k]->silent_; ++k) {
+                ahead(k);
+                GameObject& o = *tree[k];
+                if (o.destroyed_) continue;
+                quiet(o, run);
+                freed_.push_back(&o);
+            }
+            continue;
+        }
+        ahead(k);
+        GameObject* o = tree[k++];
         if (o->destroyed_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
-        o->destroyed_ = true;
-        handles::Release(o->handle_);
-        if (k >= freeFrom && o->silent_) {
+        if (o->silent_) {
+            handles::ReleaseRun run;
+            quiet(*o, run);
+        } else {
+            for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(*o->components_[i]);
+            o->destroyed_ = true;
+            handles::Release(o->handle_);
+        }
+        if (k - 1 >= freeFrom && o->silent_) {
             objects_[o->slot_].reset();
             ++emptySlots_;
         } else {
@@ -391,12 +435,12 @@ void GameObject::SetActive(bool active) {
     engine_->PropagateActive(*this);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
+void GameObject::Attach(Component* c, uint8_t hooks) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.handle_ = handles::Acquire();
     ref.hooks_ = hooks;
-    components_.Add(std::move(c));
+    components_.Add(c);
     engine_->OnComponentAttached(ref);
 }
 

@@ -202,11 +202,11 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 
 ComponentList::~ComponentList() {
     for (uint32_t i = 0; i < size_; ++i) data_[i].reset();
-    if (data_ != inline_) FreeBlock();
+    if (data_ != inline_.items) FreeBlock();
 }
 
 void ComponentList::FreeBlock() noexcept {
-    if (data_ == inline_) return;
+    if (data_ == inline_.items) return;
     std::destroy_n(data_, capacity_);
     pool::Free(data_, capacity_ * sizeof(value_type));
 }

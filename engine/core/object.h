@@ -151,6 +151,9 @@ public:
     bool destroyed() const { return destroyed_; }
     // What an engine module marked this component as (0: nothing in particular); see SetKind.
     uint8_t kind() const { return kind_; }
+    // The lifecycle steps its class overrides (HooksOf, below): a walk that looks for one
+    // type passes by, without a type test, the components whose class cannot be it.
+    uint8_t hooks() const { return hooks_; }
 
     // The lifecycle steps a component's class overrides, read from its type as it is added
     // (GameObject::AddComponent): the engine does not call the others, and a component
@@ -275,17 +278,27 @@ private:
     friend class GameObject;
     friend class Engine;
     static constexpr uint32_t kInline = 4;
-    void Add(value_type c) {
-        if (size_ == capacity_) Grow();
-        data_[size_++] = std::move(c);
+    void Add(Component* c) {
+        if (size_ == capacity_) {
+            value_type owned(c);  // freed if the room cannot be had
+            Grow();
+            owned.release();
+        }
+        data_[size_++].reset(c);
     }
     void Grow();  // twice the room, in a block of the pool
     void RemoveDestroyed();
     void FreeBlock() noexcept;  // the pool block the list moved to, if it did
-    value_type* data_ = inline_;
+    value_type* data_ = inline_.items;
     uint32_t size_ = 0;
     uint32_t capacity_ = kInline;
-    value_type inline_[kInline];
+    // In a union: by the time the list ends it has let every component go (and a list that
+    // moved to a block left these empty), so their own ends, a test each, are not run.
+    union Inline {
+        Inline() : items{} {}
+        ~Inline() {}
+        value_type items[kInline];
+    } inline_;
 };
 
 // A named object in a scene, with a transform, a tag, a physics layer and components.
@@ -341,10 +354,9 @@ public:
 
     template <class T, class... A>
     T& AddComponent(A&&... args) {
-        auto c = std::make_unique<T>(std::forward<A>(args)...);
-        T& ref = *c;
-        Attach(std::move(c), Component::HooksOf<T>());
-        return ref;
+        T* made = new T(std::forward<A>(args)...);
+        Attach(made, Component::HooksOf<T>());
+        return *made;
     }
     template <class T>
     T* GetComponent() const {
@@ -380,7 +392,8 @@ private:
     friend class Transform;
     GameObject(Engine& engine, std::string_view name);
     GameObject(Engine& engine, std::string&& name);
-    void Attach(std::unique_ptr<Component> c, uint8_t hooks);
+    // Takes the component over (a level attaches fifty thousand: no owner passed by value).
+    void Attach(Component* c, uint8_t hooks);
 
     Engine* engine_;
     std::string name_;

@@ -1,6 +1,7 @@
 #include "engine/physics/world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -388,9 +389,15 @@ void World::Join() {
         ++g.members;
         g.layers |= LayerBit(p.layer);
         const glm::ivec3 lo = p.cellLo, hi = p.cellHi();
+        const uint32_t mask = static_cast<uint32_t>(g.heads.size() - 1);
         for (int x = lo.x; x <= hi.x; ++x) {
             for (int y = lo.y; y <= hi.y; ++y) {
-                for (int z = lo.z; z <= hi.z; ++z) BucketAdd(g, Bucket(g, x, y, z), i);
+                // A row along z takes consecutive buckets (Bucket adds z last): one hash a row.
+                uint32_t bucket = Bucket(g, x, y, lo.z);
+                for (int z = lo.z; z <= hi.z; ++z, bucket = (bucket + 1) & mask) {
+                    assert(bucket == Bucket(g, x, y, z));
+                    BucketAdd(g, bucket, i);
+                }
             }
         }
         g.entries += static_cast<uint32_t>(CellCount(lo, hi));
@@ -799,10 +806,27 @@ namespace engine::physics_detail {
 
 // ---------------------------------------------------------------- World: room made ahead
 
+namespace {
+// Every collider hears its own activation (Collider::OnActivated is final): a level's other
+// components (its tiles, its looks) are passed by without a type test. The order is
+// GetComponentsInChildren's.
+static_assert(Component::HooksOf<BoxCollider>() & Component::kHookActivation);
+static_assert(Component::HooksOf<SphereCollider>() & Component::kHookActivation);
+static_assert(Component::HooksOf<CapsuleCollider>() & Component::kHookActivation);
+static_assert(Component::HooksOf<CharacterMover>() & Component::kHookActivation);
+void CollidersBelow(const GameObject& o, std::vector<Collider*>& out) {
+    for (const auto& c : o.components()) {
+        if (c->destroyed() || !(c->hooks() & Component::kHookActivation)) continue;
+        if (auto* collider = dynamic_cast<Collider*>(c.get())) out.push_back(collider);
+    }
+    for (const Transform* child : o.transform().children()) CollidersBelow(child->gameObject(), out);
+}
+}  // namespace
+
 void World::MakeRoomFor(const GameObject& root) {
     Sync();  // frames known and their matrices current
     std::vector<Collider*> colliders;
-    root.GetComponentsInChildren<Collider>(colliders, true);
+    CollidersBelow(root, colliders);
     std::vector<uint32_t> entries(frames_.size(), 0), large(frames_.size(), 0);
     std::size_t joiners = 0;
     for (const Collider* c : colliders) {

@@ -107,8 +107,7 @@ const TileNames& TileNamesByNumber() {
 // The names, the tag and the looks are looked up once, not per tile.
 Wall& BuildTile(engine::Engine& e, engine::Transform& surface, int c, int r, const TileNames& names, const Wall::MaterialSet& looks) {
     static const GameObject::Tag kWall = GameObject::Tag::Of(kTagWall);
-    GameObject& tile = e.CreateObject(names[static_cast<std::size_t>(t::kTilesPerSide * r + c)], &surface);
-    tile.transform().SetLocalPosition({t::TileX(c), 0.0f, t::TileZ(r)});
+    GameObject& tile = e.CreateObject(names[static_cast<std::size_t>(t::kTilesPerSide * r + c)], surface, {t::TileX(c), 0.0f, t::TileZ(r)});
     tile.SetTag(kWall);
     tile.SetLayer(layers::kSolid);
     Wall& wall = tile.AddComponent<Wall>();
