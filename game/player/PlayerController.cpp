@@ -53,7 +53,10 @@ void PlayerController::OnDeactivated() {
     gc->onGameComplete.Remove(this, &PlayerController::OnGameComplete);
 }
 
-void PlayerController::OnStarted() { ResetPlayer(); }
+void PlayerController::OnStarted() {
+    ResetPlayer();
+    if (const GameController* gc = GameController::instance.get()) PrepareWallProbes(gc->GetLayerMaskSolid());
+}
 
 int PlayerController::CheatCharacter() const {
     const GameController* gc = GameController::instance.get();
@@ -224,22 +227,29 @@ void PlayerController::Jump() {
     engine::audio::PlayAt("jump", transform().position());
 }
 
+void PlayerController::PrepareWallProbes(uint32_t mask) {
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine());
+    wallProbeLeft_ = physics.Probe({-1.0f, 0.0f, 0.0f}, 1.0f, mask);
+    wallProbeRight_ = physics.Probe({1.0f, 0.0f, 0.0f}, 1.0f, mask);
+    wallProbeMask_ = mask;
+    wallProbesMade_ = true;
+}
+
 void PlayerController::WallProbes() {
     GameController* gc = GameController::instance.get();
     LevelController* level = LevelController::instance.get();
     if (!gc || !level) return;
     const glm::vec3 from = transform().position() + glm::vec3(0.0f, 1.0f, 0.0f);
     const uint32_t mask = gc->GetLayerMaskSolid();
-    engine::PhysicsWorld& physics = engine::PhysicsOf(engine());
-    engine::RaycastHit hit;
+    if (!wallProbesMade_ || mask != wallProbeMask_) PrepareWallProbes(mask);
     // Only a wall on the runner's side of the pivot turns the tunnel: the ray towards the
-    // other side could change nothing, so it is not cast.
+    // other side could change nothing, so it is not cast. Whether it hits is all it asks.
     const float x = from.x;
     const float pivotX = level->GetRotateControllerPosX();
     if (x < pivotX) {
-        if (physics.Raycast(from, {-1.0f, 0.0f, 0.0f}, 1.0f, mask, hit)) level->RotateLevelLeft();
+        if (wallProbeLeft_.Hits(from)) level->RotateLevelLeft();
     } else if (x > pivotX) {
-        if (physics.Raycast(from, {1.0f, 0.0f, 0.0f}, 1.0f, mask, hit)) level->RotateLevelRight();
+        if (wallProbeRight_.Hits(from)) level->RotateLevelRight();
     }
 }
 
