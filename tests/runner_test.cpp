@@ -616,24 +616,6 @@ INSTANTIATE_TEST_SUITE_P(Sides, ProbeTest,
                                            ProbeCase{"MiddleRightOfThePivot", 0.0f, -5.0f, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The probes keep their set-up between frames: a solid mask changed while running is the
-// one the next look uses, both ways.
-TEST_F(LevelRunTest, TheProbesLookWithTheSolidMaskOfTheMoment) {
-    Load(0);
-    StartRunning();
-    const uint32_t solid = gc->layerMaskSolid;
-    ASSERT_NE(solid, 0u);
-    lc->rotateController->SetPosition({-7.2f, 1.0f, 0.0f});
-    runnerObject->transform().SetPosition({-7.3f, 0.0f, runnerObject->transform().position().z});
-    gc->layerMaskSolid = 0;
-    engine.Step(kDt);
-    EXPECT_TRUE(lc->canRotateLevel());
-    gc->layerMaskSolid = solid;
-    runnerObject->transform().SetPosition({-7.3f, 0.0f, runnerObject->transform().position().z});
-    engine.Step(kDt);
-    EXPECT_FALSE(lc->canRotateLevel());
-}
-
 TEST_F(LevelRunTest, ProgressFeedsTheDisplay) {
     Load(0);
     const game::MenuManager& menus = *gc->menuComp;

@@ -53,10 +53,7 @@ void PlayerController::OnDeactivated() {
     gc->onGameComplete.Remove(this, &PlayerController::OnGameComplete);
 }
 
-void PlayerController::OnStarted() {
-    ResetPlayer();
-    if (const GameController* gc = GameController::instance.get()) PrepareWallProbes(gc->GetLayerMaskSolid());
-}
+void PlayerController::OnStarted() { ResetPlayer(); }
 
 int PlayerController::CheatCharacter() const {
     const GameController* gc = GameController::instance.get();
@@ -227,29 +224,22 @@ void PlayerController::Jump() {
     engine::audio::PlayAt("jump", transform().position());
 }
 
-void PlayerController::PrepareWallProbes(uint32_t mask) {
-    engine::PhysicsWorld& physics = engine::PhysicsOf(engine());
-    wallProbeLeft_ = physics.Probe({-1.0f, 0.0f, 0.0f}, 1.0f, mask);
-    wallProbeRight_ = physics.Probe({1.0f, 0.0f, 0.0f}, 1.0f, mask);
-    wallProbeMask_ = mask;
-    wallProbesMade_ = true;
-}
-
 void PlayerController::WallProbes() {
     GameController* gc = GameController::instance.get();
     LevelController* level = LevelController::instance.get();
     if (!gc || !level) return;
     const glm::vec3 from = transform().position() + glm::vec3(0.0f, 1.0f, 0.0f);
     const uint32_t mask = gc->GetLayerMaskSolid();
-    if (!wallProbesMade_ || mask != wallProbeMask_) PrepareWallProbes(mask);
+    engine::PhysicsWorld& physics = engine::PhysicsOf(engine());
+    engine::RaycastHit hit;
     // Only a wall on the runner's side of the pivot turns the tunnel: the ray towards the
-    // other side could change nothing, so it is not cast. Whether it hits is all it asks.
+    // other side could change nothing, so it is not cast.
     const float x = from.x;
     const float pivotX = level->GetRotateControllerPosX();
     if (x < pivotX) {
-        if (wallProbeLeft_.Hits(from)) level->RotateLevelLeft();
+        if (physics.Raycast(from, {-1.0f, 0.0f, 0.0f}, 1.0f, mask, hit)) level->RotateLevelLeft();
     } else if (x > pivotX) {
-        if (wallProbeRight_.Hits(from)) level->RotateLevelRight();
+        if (physics.Raycast(from, {1.0f, 0.0f, 0.0f}, 1.0f, mask, hit)) level->RotateLevelRight();
     }
 }
 

@@ -96,7 +96,6 @@ private:
     void RunningUpdate(float dt);
     void FlyToSpaceship(float dt);
     void WallProbes();
-    void PrepareWallProbes(uint32_t mask);
     void GetInsideSpaceship(engine::GameObject& newSpaceship);
     void OnStartGame();
     void OnRestartGame() {}
@@ -118,11 +117,6 @@ private:
     };
     std::array<WallSeen, 4> wallsSeen_{};
     std::size_t nextWallSeen_ = 0;
-    // The side-wall looks keep their set-up from frame to frame (one direction, length and
-    // mask each); made when the runner is placed, made again if the solid mask changes.
-    engine::RayProbe wallProbeLeft_, wallProbeRight_;
-    uint32_t wallProbeMask_ = 0;
-    bool wallProbesMade_ = false;
 };
 
 }  // namespace game
