@@ -14,6 +14,7 @@
 #include "engine/core/core.h"
 #include "engine/log/log.h"
 #include "engine/physics/geometry.h"
+#include "engine/physics/grid_queries.h"
 #include "engine/physics/physics.h"
 
 using engine::BoxCollider;
@@ -1378,6 +1379,32 @@ TEST(CapsuleBoxOverlapTest, AgreesWithTheClosestPointSearch) {
     }
     EXPECT_GT(met, 0);
     EXPECT_GT(missed, 0);
+}
+
+// A box carried into a level at rest by the shift alone is the box the full transform
+// gives, for boxes and shifts of every sign and size (an inverse as a frame makes it).
+TEST(ShiftedBoundsTest, AgreesWithTheFullTransformForAShiftOnlyFrame) {
+    namespace pd = engine::physics_detail;
+    const pd::Aabb boxes[] = {
+        {glm::vec3(-0.3f, 0.0f, 10.25f), glm::vec3(0.3f, 1.8f, 10.85f)},
+        {glm::vec3(-0.0f, -0.0f, -0.0f), glm::vec3(0.0f, 0.0f, 0.0f)},
+        {glm::vec3(-1234.5f, 7.75f, 98765.4f), glm::vec3(-1233.1f, 9.5f, 98770.0f)},
+        {glm::vec3(1e-7f, -3e-6f, 5.0f), glm::vec3(2e-7f, 3e-6f, 5.0f)},
+    };
+    const glm::vec3 shifts[] = {glm::vec3(0.0f), glm::vec3(0.0f, -4.0f, 0.0f), glm::vec3(7.3f, -0.1f, 1e5f),
+                                glm::vec3(-1e-6f, 3.0f, -123.456f)};
+    for (const glm::vec3& shift : shifts) {
+        glm::mat4 toWorld(1.0f);
+        toWorld[3] = glm::vec4(shift, 1.0f);
+        const glm::mat4 fromWorld = glm::inverse(toWorld);
+        ASSERT_EQ(glm::mat3(fromWorld), glm::mat3(1.0f));
+        for (const pd::Aabb& box : boxes) {
+            const pd::Aabb full = pd::TransformedBounds(box, fromWorld);
+            const pd::Aabb shifted = pd::ShiftedBounds(box, glm::vec3(fromWorld[3]));
+            EXPECT_EQ(shifted.min, full.min) << shift.x << " " << shift.y << " " << shift.z;
+            EXPECT_EQ(shifted.max, full.max) << shift.x << " " << shift.y << " " << shift.z;
+        }
+    }
 }
 
 // A row of pieces under one parent in a level's frame, as a level's sections hang under its

@@ -637,6 +637,7 @@ void World::UpdateFrameMatrices(Frame& f) {
     f.toWorld = toWorld;
     f.fromWorld = glm::inverse(f.toWorld);
     f.translationOnly = SameLinear(f.toWorld, glm::mat4(1.0f));
+    f.shiftFromWorld = SameLinear(f.fromWorld, glm::mat4(1.0f));
 }
 
 void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {

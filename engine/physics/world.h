@@ -367,6 +367,9 @@ private:
         uint32_t matrixVersion = 0;  // grows each time they are made again
         bool identity = true;          // the world frame
         bool translationOnly = false;  // a frame that is only moved, not turned or scaled
+        // fromWorld's turn and scale are exactly none (a level root at rest): a box is
+        // carried into the frame by its shift alone (see ShiftedBounds).
+        bool shiftFromWorld = false;
     };
     struct Body {
         const Transform* t = nullptr;
