@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1379,6 +1380,22 @@ TEST(CapsuleBoxOverlapTest, AgreesWithTheClosestPointSearch) {
     }
     EXPECT_GT(met, 0);
     EXPECT_GT(missed, 0);
+}
+
+// A box is finite only when all six of its numbers are: an infinity or a NaN in any one
+// slot makes it not (the largest finite numbers and zeros of both signs are finite).
+TEST(FiniteBoundsTest, AnyInfinityOrNaNInAnySlotMakesABoxNotFinite) {
+    namespace pd = engine::physics_detail;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    EXPECT_TRUE(pd::Finite(pd::Aabb{glm::vec3(-big, -0.0f, 1e-45f), glm::vec3(big, 0.0f, 3.5f)}));
+    for (int slot = 0; slot < 6; ++slot) {
+        for (const float bad : {inf, -inf, nan}) {
+            pd::Aabb b{glm::vec3(-big, -0.0f, 1.0f), glm::vec3(big, 0.0f, 2.0f)};
+            (slot < 3 ? b.min : b.max)[slot % 3] = bad;
+            EXPECT_FALSE(pd::Finite(b)) << slot << " " << bad;
+        }
+    }
 }
 
 // A box carried into a level at rest by the shift alone is the box the full transform
