@@ -1318,6 +1318,84 @@ INSTANTIATE_TEST_SUITE_P(
                                 2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The runner turns itself just before it moves, every frame, and its move then skips the
+// sync when that turn is the only change since the last one. Whatever else changed with
+// the turn, or hangs on the runner and turned with it (a collider, a frame, another
+// mover), is where it now is for the move and for the next ray (a move of zero, as a
+// runner standing still makes, leaves no change of its own behind for a later sync).
+class TurnThenMoveTest;
+struct TurnThenMove {
+    const char* name;
+    // Made before the first move: what hangs on the runner, or the wall that changes.
+    void (*build)(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing);
+    void (*change)(GameObject* thing);  // with the turn, or nothing
+    glm::vec3 move;
+    float x;        // where the runner's feet end along x
+    float rayHits;  // from (0, 1, 4) along -z after the move: distance, or -1 for nothing
+};
+
+class TurnThenMoveTest : public PhysicsTest, public ::testing::WithParamInterface<TurnThenMove> {
+public:
+    using PhysicsTest::Box;
+    using PhysicsTest::engine;
+};
+
+void NoChange(GameObject*) {}
+void WallAhead(TurnThenMoveTest& t, CharacterMover&, GameObject*& thing) {
+    thing = &t.Box("wall", glm::vec3(3, 1, 0), glm::vec3(0.2f, 2, 2));
+}
+void WallAway(GameObject* wall) { wall->transform().SetPosition(glm::vec3(3, 1, 30)); }
+void WallNearer(GameObject* wall) { wall->transform().SetPosition(glm::vec3(1.2f, 1, 0)); }
+// Hung 2 to the runner's right (+x), off the ray's line; the runner's quarter turn takes it
+// 2 along +z, onto the line between the ray's start and the runner.
+void PlateOnTheRunner(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing) {
+    thing = &t.Box("plate", glm::vec3(2, 1, 0), glm::vec3(1, 1, 0.2f), &runner.transform());
+}
+void FrameOnTheRunner(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing) {
+    GameObject& frame = t.engine.CreateObject("frame", &runner.transform());
+    frame.AddComponent<engine::PhysicsFrame>();
+    thing = &t.Box("plate", glm::vec3(2, 1, 0), glm::vec3(1, 1, 0.2f), &frame.transform());
+}
+void MoverOnTheRunner(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing) {
+    GameObject& o = t.engine.CreateObject("rider", &runner.transform());
+    o.transform().SetLocalPosition(glm::vec3(2, 0, 0));
+    o.AddComponent<CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+    thing = &o;
+}
+
+TEST_P(TurnThenMoveTest, WhatChangedWithTheTurnIsWhereItNowIs) {
+    CharacterMover& runner = Runner(glm::vec3(0));
+    GameObject* thing = nullptr;
+    GetParam().build(*this, runner, thing);
+    RaycastHit hit;
+    for (int i = 0; i < 3; ++i) {
+        runner.transform().SetRotation(glm::quat(1, 0, 0, 0));
+        runner.Move(glm::vec3(0));
+        Ray(glm::vec3(0, 1, 4), glm::vec3(0, 0, -1), 10, hit);  // a query between two moves
+    }
+    runner.transform().SetRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0)));  // its turn
+    GetParam().change(thing);
+    runner.Move(GetParam().move);
+    EXPECT_NEAR(runner.transform().position().x, GetParam().x, 1e-3f);
+    const bool found = Ray(glm::vec3(0, 1, 4) + glm::vec3(runner.transform().position().x, 0, 0), glm::vec3(0, 0, -1), 10, hit);
+    if (GetParam().rayHits < 0.0f) {
+        EXPECT_FALSE(found);
+    } else {
+        ASSERT_TRUE(found);
+        EXPECT_NEAR(hit.distance, GetParam().rayHits, 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TurnThenMoveTest,
+    ::testing::Values(TurnThenMove{"OnlyTheTurn", WallAhead, NoChange, glm::vec3(4, 0, 0), 2.38f, 3.5f},
+                      TurnThenMove{"AndTheWallWentAway", WallAhead, WallAway, glm::vec3(4, 0, 0), 4.0f, 3.5f},
+                      TurnThenMove{"AndTheWallCameNearer", WallAhead, WallNearer, glm::vec3(4, 0, 0), 0.58f, 3.5f},
+                      TurnThenMove{"WithAPlateHungOnIt", PlateOnTheRunner, NoChange, glm::vec3(0), 0.0f, 1.5f},
+                      TurnThenMove{"WithAFrameHungOnIt", FrameOnTheRunner, NoChange, glm::vec3(0), 0.0f, 1.5f},
+                      TurnThenMove{"WithAMoverHungOnIt", MoverOnTheRunner, NoChange, glm::vec3(0), 0.0f, 1.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A capsule against a box: whatever way the answer is reached, it is the one the search
 // for the closest points gives (a first point already within the radius, a segment that
 // crosses the box with both ends outside, a second end that comes close when the first
