@@ -1,5 +1,6 @@
 // The camera rig: the four framings, the glide, aiming, the field-of-view effect and the shake.
 #include <cmath>
+#include <vector>
 
 #include "engine/render/render.h"
 #include "game/flow/GameData.h"
@@ -161,3 +162,41 @@ TEST_F(CameraTest, ASecondRigRemovesItself) {
 }
 
 }  // namespace
+
+// A camera at the top of the scene keeps its eased turn without setting it first; under a
+// rig it is set and read back. The two move alike to the last bit, over a followed target,
+// a target where the camera stands (nothing to look along) and no target at all.
+TEST(CameraRigTest, AtTheTopAndUnderAStillRigTheCameraMovesAlike) {
+    auto run = [](bool underRig) {
+        engine::Engine e;
+        engine::GameObject& camera = game::prefabs::BuildCameraRig(e);
+        if (underRig) camera.transform().SetParent(&e.CreateObject("Rig").transform(), true);
+        engine::GameObject& followed = e.CreateObject("Target");
+        followed.transform().SetPosition({0.0f, 6.0f, -10.0f});  // where the start-screen framing stands
+        std::vector<float> poses;
+        auto frames = [&](int n, float dt, glm::vec3 step) {
+            for (int i = 0; i < n; ++i) {
+                followed.transform().SetPosition(followed.transform().position() + step);
+                e.Step(dt);
+                const glm::vec3 p = camera.transform().position();
+                const glm::quat q = camera.transform().rotation();
+                poses.insert(poses.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+            }
+        };
+        e.Step(kDt);  // starts: the start-screen framing, no target
+        CameraController* cam = CameraController::instance.get();
+        EXPECT_TRUE(cam && &cam->gameObject() == &camera);
+        if (!cam || &cam->gameObject() != &camera) return poses;
+        cam->UpdateCameraType(Type::main, &followed);
+        frames(3, kDt, glm::vec3(0.0f));  // the target where the camera stands
+        cam->UpdateCameraType(Type::game, &followed);
+        frames(40, kDt, {0.1f, 0.0f, 0.25f});
+        frames(5, 0.2f, {0.0f, 0.0f, 0.25f});
+        cam->UpdateCameraType(Type::main, nullptr);
+        frames(20, kDt, glm::vec3(0.0f));
+        return poses;
+    };
+    const std::vector<float> top = run(false), rigged = run(true);
+    ASSERT_EQ(top.size(), rigged.size());
+    for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(top[i], rigged[i]) << "frame " << i / 7 << ", value " << i % 7;
+}

@@ -6,6 +6,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/core/core.h"
 #include "engine/log/log.h"
 #include "engine/physics/geometry.h"
+#include "engine/physics/grid_queries.h"
 #include "engine/physics/physics.h"
 
 using engine::BoxCollider;
@@ -1477,6 +1479,84 @@ INSTANTIATE_TEST_SUITE_P(
                                 2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The runner turns itself just before it moves, every frame, and its move then skips the
+// sync when that turn is the only change since the last one. Whatever else changed with
+// the turn, or hangs on the runner and turned with it (a collider, a frame, another
+// mover), is where it now is for the move and for the next ray (a move of zero, as a
+// runner standing still makes, leaves no change of its own behind for a later sync).
+class TurnThenMoveTest;
+struct TurnThenMove {
+    const char* name;
+    // Made before the first move: what hangs on the runner, or the wall that changes.
+    void (*build)(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing);
+    void (*change)(GameObject* thing);  // with the turn, or nothing
+    glm::vec3 move;
+    float x;        // where the runner's feet end along x
+    float rayHits;  // from (0, 1, 4) along -z after the move: distance, or -1 for nothing
+};
+
+class TurnThenMoveTest : public PhysicsTest, public ::testing::WithParamInterface<TurnThenMove> {
+public:
+    using PhysicsTest::Box;
+    using PhysicsTest::engine;
+};
+
+void NoChange(GameObject*) {}
+void WallAhead(TurnThenMoveTest& t, CharacterMover&, GameObject*& thing) {
+    thing = &t.Box("wall", glm::vec3(3, 1, 0), glm::vec3(0.2f, 2, 2));
+}
+void WallAway(GameObject* wall) { wall->transform().SetPosition(glm::vec3(3, 1, 30)); }
+void WallNearer(GameObject* wall) { wall->transform().SetPosition(glm::vec3(1.2f, 1, 0)); }
+// Hung 2 to the runner's right (+x), off the ray's line; the runner's quarter turn takes it
+// 2 along +z, onto the line between the ray's start and the runner.
+void PlateOnTheRunner(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing) {
+    thing = &t.Box("plate", glm::vec3(2, 1, 0), glm::vec3(1, 1, 0.2f), &runner.transform());
+}
+void FrameOnTheRunner(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing) {
+    GameObject& frame = t.engine.CreateObject("frame", &runner.transform());
+    frame.AddComponent<engine::PhysicsFrame>();
+    thing = &t.Box("plate", glm::vec3(2, 1, 0), glm::vec3(1, 1, 0.2f), &frame.transform());
+}
+void MoverOnTheRunner(TurnThenMoveTest& t, CharacterMover& runner, GameObject*& thing) {
+    GameObject& o = t.engine.CreateObject("rider", &runner.transform());
+    o.transform().SetLocalPosition(glm::vec3(2, 0, 0));
+    o.AddComponent<CharacterMover>(0.5f, 2.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+    thing = &o;
+}
+
+TEST_P(TurnThenMoveTest, WhatChangedWithTheTurnIsWhereItNowIs) {
+    CharacterMover& runner = Runner(glm::vec3(0));
+    GameObject* thing = nullptr;
+    GetParam().build(*this, runner, thing);
+    RaycastHit hit;
+    for (int i = 0; i < 3; ++i) {
+        runner.transform().SetRotation(glm::quat(1, 0, 0, 0));
+        runner.Move(glm::vec3(0));
+        Ray(glm::vec3(0, 1, 4), glm::vec3(0, 0, -1), 10, hit);  // a query between two moves
+    }
+    runner.transform().SetRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0)));  // its turn
+    GetParam().change(thing);
+    runner.Move(GetParam().move);
+    EXPECT_NEAR(runner.transform().position().x, GetParam().x, 1e-3f);
+    const bool found = Ray(glm::vec3(0, 1, 4) + glm::vec3(runner.transform().position().x, 0, 0), glm::vec3(0, 0, -1), 10, hit);
+    if (GetParam().rayHits < 0.0f) {
+        EXPECT_FALSE(found);
+    } else {
+        ASSERT_TRUE(found);
+        EXPECT_NEAR(hit.distance, GetParam().rayHits, 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TurnThenMoveTest,
+    ::testing::Values(TurnThenMove{"OnlyTheTurn", WallAhead, NoChange, glm::vec3(4, 0, 0), 2.38f, 3.5f},
+                      TurnThenMove{"AndTheWallWentAway", WallAhead, WallAway, glm::vec3(4, 0, 0), 4.0f, 3.5f},
+                      TurnThenMove{"AndTheWallCameNearer", WallAhead, WallNearer, glm::vec3(4, 0, 0), 0.58f, 3.5f},
+                      TurnThenMove{"WithAPlateHungOnIt", PlateOnTheRunner, NoChange, glm::vec3(0), 0.0f, 1.5f},
+                      TurnThenMove{"WithAFrameHungOnIt", FrameOnTheRunner, NoChange, glm::vec3(0), 0.0f, 1.5f},
+                      TurnThenMove{"WithAMoverHungOnIt", MoverOnTheRunner, NoChange, glm::vec3(0), 0.0f, 1.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A capsule against a box: whatever way the answer is reached, it is the one the search
 // for the closest points gives (a first point already within the radius, a segment that
 // crosses the box with both ends outside, a second end that comes close when the first
@@ -1539,6 +1619,48 @@ TEST(CapsuleBoxOverlapTest, AgreesWithTheClosestPointSearch) {
     }
     EXPECT_GT(met, 0);
     EXPECT_GT(missed, 0);
+}
+
+// A box is finite only when all six of its numbers are: an infinity or a NaN in any one
+// slot makes it not (the largest finite numbers and zeros of both signs are finite).
+TEST(FiniteBoundsTest, AnyInfinityOrNaNInAnySlotMakesABoxNotFinite) {
+    namespace pd = engine::physics_detail;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    EXPECT_TRUE(pd::Finite(pd::Aabb{glm::vec3(-big, -0.0f, 1e-45f), glm::vec3(big, 0.0f, 3.5f)}));
+    for (int slot = 0; slot < 6; ++slot) {
+        for (const float bad : {inf, -inf, nan}) {
+            pd::Aabb b{glm::vec3(-big, -0.0f, 1.0f), glm::vec3(big, 0.0f, 2.0f)};
+            (slot < 3 ? b.min : b.max)[slot % 3] = bad;
+            EXPECT_FALSE(pd::Finite(b)) << slot << " " << bad;
+        }
+    }
+}
+
+// A box carried into a level at rest by the shift alone is the box the full transform
+// gives, for boxes and shifts of every sign and size (an inverse as a frame makes it).
+TEST(ShiftedBoundsTest, AgreesWithTheFullTransformForAShiftOnlyFrame) {
+    namespace pd = engine::physics_detail;
+    const pd::Aabb boxes[] = {
+        {glm::vec3(-0.3f, 0.0f, 10.25f), glm::vec3(0.3f, 1.8f, 10.85f)},
+        {glm::vec3(-0.0f, -0.0f, -0.0f), glm::vec3(0.0f, 0.0f, 0.0f)},
+        {glm::vec3(-1234.5f, 7.75f, 98765.4f), glm::vec3(-1233.1f, 9.5f, 98770.0f)},
+        {glm::vec3(1e-7f, -3e-6f, 5.0f), glm::vec3(2e-7f, 3e-6f, 5.0f)},
+    };
+    const glm::vec3 shifts[] = {glm::vec3(0.0f), glm::vec3(0.0f, -4.0f, 0.0f), glm::vec3(7.3f, -0.1f, 1e5f),
+                                glm::vec3(-1e-6f, 3.0f, -123.456f)};
+    for (const glm::vec3& shift : shifts) {
+        glm::mat4 toWorld(1.0f);
+        toWorld[3] = glm::vec4(shift, 1.0f);
+        const glm::mat4 fromWorld = glm::inverse(toWorld);
+        ASSERT_EQ(glm::mat3(fromWorld), glm::mat3(1.0f));
+        for (const pd::Aabb& box : boxes) {
+            const pd::Aabb full = pd::TransformedBounds(box, fromWorld);
+            const pd::Aabb shifted = pd::ShiftedBounds(box, glm::vec3(fromWorld[3]));
+            EXPECT_EQ(shifted.min, full.min) << shift.x << " " << shift.y << " " << shift.z;
+            EXPECT_EQ(shifted.max, full.max) << shift.x << " " << shift.y << " " << shift.z;
+        }
+    }
 }
 
 // A row of pieces under one parent in a level's frame, as a level's sections hang under its

@@ -16,9 +16,11 @@ inline constexpr float kCellSize = 4.0f;
 inline constexpr int64_t kMaxCellsPerProxy = 64;   // bigger colliders go to the frame's short list
 inline constexpr uint32_t kInitialBuckets = 1024;  // power of two
 
+// x - x is +0 for every finite x and NaN for an infinity or a NaN, and one NaN makes the sum
+// NaN: six tests without a branch (every query asks it of its box).
 inline bool Finite(const Aabb& b) {
-    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
-           std::isfinite(b.max.y) && std::isfinite(b.max.z);
+    const glm::vec3 d = (b.min - b.min) + (b.max - b.max);
+    return d.x + d.y + d.z == 0.0f;
 }
 
 // Callers pass finite values only. Truncation plus a fix-up: std::floor is a library call

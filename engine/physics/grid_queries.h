@@ -15,6 +15,16 @@ inline constexpr int64_t kMaxQueryCells = 2048;  // bigger queries scan every bu
 
 inline bool InMask(uint8_t layer, uint32_t mask) { return layer != kNoLayer && ((mask >> layer) & 1u) != 0; }
 
+// TransformedBounds(box, m) for an m whose turn and scale are exactly none and whose shift
+// is `shift`, with the same sums (the products by 1 and 0 left out, which change nothing
+// but the sign of a zero) for a finite box: the runner's box carried into a level at rest.
+inline Aabb ShiftedBounds(const Aabb& box, glm::vec3 shift) {
+    const glm::vec3 c = (box.min + box.max) * 0.5f;
+    const glm::vec3 e = (box.max - box.min) * 0.5f;
+    const glm::vec3 nc = c + shift;
+    return {nc - e, nc + e};
+}
+
 template <class Visit>
 void World::ForEachInBucket(uint32_t head, Visit&& visit) const {
     for (uint32_t c = head; c != kNone; c = chunks_[c].next) {
@@ -87,7 +97,9 @@ void World::QueryWorld(const Aabb& worldBox, Visit&& visit, bool solidsOnly, uin
         const Frame& fr = frames_[f];
         if (!fr.live || !fr.active) continue;
         if (asker != kNone && fr.grid.members == 1 && proxies_[asker].inGrid && proxies_[asker].frame == f) continue;  // only itself there
-        const Aabb box = fr.identity ? worldBox : TransformedBounds(worldBox, fr.fromWorld);
+        const Aabb box = fr.identity             ? worldBox
+                         : fr.shiftFromWorld && Finite(worldBox) ? ShiftedBounds(worldBox, glm::vec3(fr.fromWorld[3]))
+                                                                 : TransformedBounds(worldBox, fr.fromWorld);
         if (asker != kNone && queryCaches_) {
             MemoisedQuery(asker, f, box, visit, solidsOnly);
         } else {

@@ -109,22 +109,29 @@ void World::Step() {
     nextPairs_.clear();
 
     // Handlers may destroy, deactivate or create anything; each call is preceded by a check
-    // that both colliders still take part.
+    // that both colliders and the object still take part, made again only once a handler
+    // has run since the last one (before that nothing can have changed).
     auto takesPart = [](Handle h, const Collider* c) { return handles::Alive(h) && c->proxy_ != kNone; };
     auto deliver = [&](std::size_t i, bool toA) {
         const Pair pair = pairs_[i];
-        if (pair.dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
         Collider* self = toA ? pair.ca : pair.cb;
         Collider* other = toA ? pair.cb : pair.ca;
+        auto holds = [&](Handle objectHandle) {
+            return !pairs_[i].dead && takesPart(pair.a, pair.ca) && takesPart(pair.b, pair.cb) && handles::Alive(objectHandle);
+        };
+        if (pair.dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
         GameObject& object = self->gameObject();
         const Handle objectHandle = object.handle();
+        if (!handles::Alive(objectHandle)) return;
+        bool checked = true;
         for (std::size_t k = 0; k < object.components().size(); ++k) {
-            // One whose class ignores the call is passed over: the checks below only guard a call.
+            // One whose class ignores the call is passed over: the checks only guard a call.
             if (!PhysicsDispatch::Hears(*object.components()[k], pair.enter)) continue;
-            if (pairs_[i].dead || !takesPart(pair.a, pair.ca) || !takesPart(pair.b, pair.cb)) return;
-            if (!handles::Alive(objectHandle)) return;
+            if (!checked && !holds(objectHandle)) return;
+            checked = true;
             Component* comp = object.components()[k].get();
             if (!comp->isActiveAndEnabled()) continue;
+            checked = false;
             if (pair.enter) {
                 PhysicsDispatch::Enter(*comp, *other);
             } else {
@@ -133,7 +140,6 @@ void World::Step() {
         }
     };
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        if (pairs_[i].dead || !takesPart(pairs_[i].a, pairs_[i].ca) || !takesPart(pairs_[i].b, pairs_[i].cb)) continue;
         deliver(i, true);
         deliver(i, false);
     }

@@ -53,6 +53,7 @@ World::World(Engine&) {
     moving_.reserve(16);
     movers_.reserve(4);
     moverSeen_.reserve(4);
+    moverVersionAtSync_.reserve(4);
     pairs_.reserve(64);
     nextPairs_.reserve(64);
     solids_.reserve(64);
@@ -658,6 +659,7 @@ void World::UpdateFrameMatrices(Frame& f) {
     f.toWorld = toWorld;
     f.fromWorld = glm::inverse(f.toWorld);
     f.translationOnly = SameLinear(f.toWorld, glm::mat4(1.0f));
+    f.shiftFromWorld = SameLinear(f.fromWorld, glm::mat4(1.0f));
 }
 
 void World::Walk(uint32_t n, Change parent, glm::vec3 delta) {
@@ -798,6 +800,44 @@ void World::SyncNow() {
     synced_ = true;
     syncedTransforms_ = transforms;
     syncedReleases_ = releases;
+    moverVersionAtSync_.resize(movers_.size());
+    for (std::size_t k = 0; k < movers_.size(); ++k) moverVersionAtSync_[k] = proxies_[movers_[k]].collider->transform().version();
+    // A transform changed during the sync, after its walk: its version is not the one the
+    // sync saw, and OnlyMoverTouched must not take it for unchanged.
+    if (Transform::anyVersion() != transforms) synced_ = false;
+}
+
+bool World::OnlyMoverTouched(uint32_t mover) {
+    if (syncing_ || !synced_ || handles::ReleaseCount() != syncedReleases_ || !pending_.empty() || !joining_.empty() || !retired_.empty()) {
+        return false;
+    }
+    if (moverVersionAtSync_.size() != movers_.size()) return false;
+    std::size_t k = 0;
+    while (k < movers_.size() && movers_[k] != mover) ++k;
+    if (k == movers_.size()) return false;
+    const Transform* t = &proxies_[mover].collider->transform();
+    if (Transform::anyVersion() - syncedTransforms_ != t->version() - moverVersionAtSync_[k]) return false;
+    // Nothing whose pose the sync keeps may hang on it: no collider's node, no frame's
+    // matrix, no other mover's shape.
+    if (NodeOf(t) != kNone) return false;
+    auto onChain = [t](const ChainSeen& chain) {
+        if (chain.depth < 0) return true;
+        for (int d = 0; d < chain.depth; ++d) {
+            if (chain.t[d] == t) return true;
+        }
+        return false;
+    };
+    for (std::size_t f = 1; f < frames_.size(); ++f) {
+        const Frame& fr = frames_[f];
+        if (fr.live && fr.component && (!fr.matricesKnown || onChain(fr.rootSeen))) return false;
+    }
+    for (std::size_t j = 0; j < movers_.size(); ++j) {
+        if (j != k && onChain(moverSeen_[j])) return false;
+    }
+    syncedTransforms_ = Transform::anyVersion();
+    moverVersionAtSync_[k] = t->version();
+    ++changes_;
+    return true;
 }
 
 }  // namespace engine::physics_detail

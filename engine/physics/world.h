@@ -266,6 +266,7 @@ public:
     // Sync for a mover about to move: its own shape is left as it is (its queries pass it
     // by, and the move makes it afresh where it ends).
     void SyncBeforeMove(uint32_t mover) {
+        if (OnlyMoverTouched(mover)) return;
         skipMover_ = mover;
         Sync();
         skipMover_ = kNone;
@@ -451,6 +452,9 @@ private:
         uint32_t matrixVersion = 0;  // grows each time they are made again
         bool identity = true;          // the world frame
         bool translationOnly = false;  // a frame that is only moved, not turned or scaled
+        // fromWorld's turn and scale are exactly none (a level root at rest): a box is
+        // carried into the frame by its shift alone (see ShiftedBounds).
+        bool shiftFromWorld = false;
     };
     struct Body {
         const Transform* t = nullptr;
@@ -630,6 +634,13 @@ private:
     // sync remakes only the shapes of movers something else moved (Move remakes its own).
     std::vector<ChainSeen> moverSeen_;
     uint32_t skipMover_ = kNone;  // the mover SyncBeforeMove is for
+    // Beside movers_: each one's transform version at the last sync. Every transform change
+    // adds one to Transform::anyVersion and one to its own version, so when the two grew
+    // alike since then, the mover's transform is the only one that changed (the runner
+    // turned before its move): with nothing hanging on it, the sync would do nothing.
+    std::vector<uint32_t> moverVersionAtSync_;
+    // True (and the sync marked done, as a sync that found nothing to do marks it) when so.
+    bool OnlyMoverTouched(uint32_t mover);
     void MoverShapeMade(uint32_t proxy);
     std::vector<Body> bodies_;
     std::vector<Pending> pending_;

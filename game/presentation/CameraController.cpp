@@ -90,19 +90,26 @@ void CameraController::OnAfterFrame() {
 void CameraController::FollowStep(float dt) {
     engine::Transform& cam = transform();
     engine::GameObject* followed = target_.get();
+    // The target's place, read once: nothing moves it during the step.
+    const glm::vec3 at = followed ? followed->transform().position() : glm::vec3(0.0f);
     switch (cameraType_) {
         case GameData::CameraType::main:
             break;
         case GameData::CameraType::game:
         case GameData::CameraType::bonusSpaceship:
         case GameData::CameraType::levelComplete:
-            if (followed) newPosition_ = followed->transform().position() + newRotation_ * offsetFromTarget_;
+            if (followed) newPosition_ = at + newRotation_ * offsetFromTarget_;
             break;
         default:
             engine::log::Error("Camera type not found");
             break;
     }
-    cam.SetRotation(NlerpTowards(cam.rotation(), newRotation_, rotationSmoothing_ * dt));
+    const glm::quat eased = NlerpTowards(cam.rotation(), newRotation_, rotationSmoothing_ * dt);
+    // A camera at the top keeps a rotation as its normalised self: the eased one is known
+    // without setting it, and is set only when the look at the target does not replace it.
+    // Under a rig it is set and read back through the rig, as the directions need.
+    const bool top = cam.parent() == nullptr;
+    if (!top) cam.SetRotation(eased);
     const glm::vec3 present = cam.position();
     // The scene's first follow step puts the camera on its goal: a start screen opens on
     // the runner seen from its framing, not on a glide out of wherever the rig was built.
@@ -110,17 +117,23 @@ void CameraController::FollowStep(float dt) {
     if (followed) placed_ = true;
     if (engine::Camera* c = cameraComp.get()) c->fieldOfView += (newZoom_ - c->fieldOfView) * Clamp01(zoomSmoothing_ * dt);
 
-    if (!followed) return;
-    const glm::quat turned = cam.rotation();  // one walk up the rig for both directions
+    if (!followed) {
+        if (top) cam.SetRotation(eased);
+        return;
+    }
+    const glm::quat turned = top ? glm::normalize(eased) : cam.rotation();  // one walk up the rig for both directions
     glm::vec3 forward = turned * glm::vec3(0, 0, 1);
     forward.y = 0.0f;
     const float len = glm::length(forward);
     camForward_ = len > 0.0f ? forward / len : glm::vec3(0.0f);
     const glm::vec3 right = turned * glm::vec3(1, 0, 0);
-    const glm::vec3 aim = followed->transform().position() + camForward_ * lookAtTargetOffset_.z + right * lookAtTargetOffset_.x +
-                          glm::vec3(0.0f, lookAtTargetOffset_.y, 0.0f);
+    const glm::vec3 aim = at + camForward_ * lookAtTargetOffset_.z + right * lookAtTargetOffset_.x + glm::vec3(0.0f, lookAtTargetOffset_.y, 0.0f);
     const glm::vec3 to = aim - cam.position();
-    if (glm::length(to) > 0.0f) cam.SetRotation(LookRotation(to));
+    if (glm::length(to) > 0.0f) {
+        cam.SetRotation(LookRotation(to));
+    } else if (top) {
+        cam.SetRotation(eased);
+    }
 }
 
 void CameraController::ShakeStep(float dt) {
