@@ -59,13 +59,36 @@ public:
     // (each a float sum of the one before) while d <= 24, counted without the walk.
     static int StationsUpTo(float from);
 
+    // Answers it took from a ray it had cast before in the same frame instead of casting
+    // again (nothing moves between two rays of one frame): a floor piece's type from the
+    // station before on the same collider, the jump check's first station from the plan's,
+    // the first station past a lane's end from the lane look's. Off, every one is cast or
+    // looked up afresh; the decisions are the same (tests compare the two).
+    struct Reused {
+        long samePiece = 0, runnerStation = 0, laneGap = 0;
+    };
+    const Reused& reused() const { return reused_; }
+    void SetShortcuts(bool on) { shortcuts_ = on; }
+
 private:
     struct Lane {
         float offset = 0.0f;   // lateral offset from the tunnel's centre line
         float safe = 0.0f;     // solid floor ahead before the first gap
         int ownColour = 0;     // own-colour cells along that stretch
         bool looked = true;    // false: given up on as it could not beat a lane before it
+        bool endsOnGap = false;  // its look found no floor at safe itself
     };
+    // The last floor piece a plan's lane look met, and whether it was of the runner's colour:
+    // between two rays of one plan nothing moves, so a hit on that collider is that piece.
+    struct PieceSeen {
+        const engine::Collider* piece = nullptr;
+        bool own = false;
+    };
+    // A lane's stations from d on at fromXY (the ray's origin across), z the runner's: how
+    // far its floor runs and how much of it is of the runner's colour, given up on (looked
+    // false) once more than slack stations were not.
+    template <bool kSamePiece>
+    void LookAlong(Lane& lane, glm::vec2 fromXY, float z, float d, int slack, int colour, PieceSeen& seen);
     void Run(float dt);
     void Fly(float dt);
     // Floor under at (and its wall type if asked); Physics() must have been called.
@@ -95,6 +118,8 @@ private:
     int framesSinceRelease_ = 100;
     std::vector<Lane> lanes_;
     bool planned_ = false;
+    bool shortcuts_ = true;
+    Reused reused_;
     int framesSincePlan_ = 0;
     mutable engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once asked for
     // Its rays, each a run of one direction: straight down on to the floor, and sideways at
