@@ -277,6 +277,7 @@ void Autopilot::Run(float dt) {
         // Lanes: how far each runs ahead before its first gap, reachable from here on a
         // straight line that stays on the floor.
         lanes_.clear();
+        look_.resumes = -1.0f;
         const int colour = gc->characterColor();
         // The best lane: the longest safe stretch, then own colour, then the least steering
         // (steer and aside are a lane's own: 0.08 |o - targetOffset_| and 0.03 |o|).
@@ -389,6 +390,7 @@ void Autopilot::Run(float dt) {
                 ++reused_.laneGap;
             }
             while (resumes < kLookAhead + 14.0f && !solidAt(cx + best->offset, resumes)) resumes += kStep;
+            look_.resumes = resumes;
             const bool jumpable = resumes - best->safe <= JumpLength(0.0f) - 0.4f && solidAt(cx + best->offset, resumes + 1.0f);
             if (!jumpable) {
                 float bestRun = 0.0f;
@@ -449,6 +451,7 @@ void Autopilot::Run(float dt) {
             }
         }
     }
+    look_.gap = gap;
     auto landsWell = [&](float from) { return aheadSolid(from + jump) && aheadSolid(from + jump + 0.5f) && aheadSolid(from + jump - 0.5f); };
     if (grounded && gap >= 0.0f) {
         // The later the take-off the further it carries: go on the last frame before the edge.

@@ -68,6 +68,20 @@ public:
         long samePiece = 0, runnerStation = 0, laneGap = 0;
     };
     const Reused& reused() const { return reused_; }
+    // What its last look found, for tests: each lane's floor and colour, where the floor
+    // resumes past the chosen lane's gap (-1: not looked for), the gap ahead (-1: none).
+    struct LaneFound {
+        float safe;
+        int ownColour;
+        bool looked;
+        friend bool operator==(const LaneFound&, const LaneFound&) = default;
+    };
+    struct Look {
+        float resumes = -1.0f, gap = -1.0f;
+    };
+    const Look& look() const { return look_; }
+    LaneFound lane(std::size_t k) const { return {lanes_[k].safe, lanes_[k].ownColour, lanes_[k].looked}; }
+    std::size_t laneCount() const { return lanes_.size(); }
     void SetShortcuts(bool on) { shortcuts_ = on; }
 
 private:
@@ -120,6 +134,7 @@ private:
     bool planned_ = false;
     bool shortcuts_ = true;
     Reused reused_;
+    Look look_;
     int framesSincePlan_ = 0;
     mutable engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once asked for
     // Its rays, each a run of one direction: straight down on to the floor, and sideways at
