@@ -389,9 +389,12 @@ void Autopilot::Run(float dt) {
                 resumes += kStep;
                 ++reused_.laneGap;
             }
-            while (resumes < kLookAhead + 14.0f && !solidAt(cx + best->offset, resumes)) resumes += kStep;
+            // A gap longer than a jump is all it needs to know: past that, where the floor
+            // resumes cannot make it jumpable (the length only grows with each station).
+            const float longest = JumpLength(0.0f) - 0.4f;
+            while (resumes < kLookAhead + 14.0f && resumes - best->safe <= longest && !solidAt(cx + best->offset, resumes)) resumes += kStep;
             look_.resumes = resumes;
-            const bool jumpable = resumes - best->safe <= JumpLength(0.0f) - 0.4f && solidAt(cx + best->offset, resumes + 1.0f);
+            const bool jumpable = resumes - best->safe <= longest && solidAt(cx + best->offset, resumes + 1.0f);
             if (!jumpable) {
                 float bestRun = 0.0f;
                 for (float side : {-1.0f, 1.0f}) {
