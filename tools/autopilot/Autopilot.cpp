@@ -262,8 +262,9 @@ void Autopilot::Run(float dt) {
     if (grounded) floorY_ = p.y;
     const float floorY = floorY_;
     auto solidAt = [&](float x, float dz, int* type = nullptr) { return Solid({x, floorY, p.z + dz}, type); };
-    // The runner's own station (straight below it) as a plan looked at it, for the jump
-    // check of the same frame: the same ray, bit for bit, and nothing has moved since.
+    // Every way on to a lane starts where the runner is: that first station is looked at once
+    // a plan (the same point, bit for bit, while nothing moves), and the jump check of the
+    // same frame starts there too.
     struct Station {
         glm::vec3 from{0.0f};
         bool known = false, solid = false;
@@ -311,8 +312,6 @@ void Autopilot::Run(float dt) {
             if (left > 0 && (right >= laneCount || !(nearness[right] < nearness[left - 1]))) order[k] = --left;
             else order[k] = right++;
         }
-        // Every way on starts where the runner is: that first station is looked at once a plan
-        // (the same point, bit for bit, while nothing moves).
         // The floor pieces the lane look met, a station after another: between two rays of one
         // plan nothing moves, so a hit on the collider the last one hit is that piece again,
         // of the same type (no hit at all counts as neutral, as Solid reads it).
