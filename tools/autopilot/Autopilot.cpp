@@ -47,6 +47,9 @@ int Autopilot::StationsUpTo(float from) {
     const int whole = static_cast<int>(steps);  // steps >= 0: truncation is the floor
     const double part = steps - static_cast<double>(whole);
     if (from >= 0.0f && part > 1e-3 && part < 1.0 - 1e-3) return whole + 1;
+    // A start on the half-unit grid (the lane the runner is on starts at 2) sums exactly.
+    const float twice = from * 2.0f;
+    if (from >= 0.0f && twice == static_cast<float>(static_cast<int>(twice))) return whole + 1;
     int n = 0;
     for (float d = from; d <= kLookAhead; d += kStep) ++n;
     return n;
@@ -253,7 +256,6 @@ void Autopilot::Run(float dt) {
     Physics();  // Solid's rays are made once, before the first of them is cast
     const glm::vec3 p = runnerT->position();
     const glm::vec3 f = runnerT->forward();
-    const float yaw = glm::degrees(std::atan2(f.x, f.z));
     const float cx = TunnelCentreX();
     const float offset = p.x - cx;
     // The floor's height: where the runner last stood (a turn may lift it a little).
@@ -427,13 +429,17 @@ void Autopilot::Run(float dt) {
     const float sideways = f.x / std::max(f.z, 0.2f);  // drift per unit ahead
     auto aheadSolid = [&](float d) { return solidAt(p.x + sideways * d, d); };
     const float aheadY = floorY + 1.0f;
-    const float along = kSpeed * std::cos(glm::radians(yaw));  // forward speed
-    const float jump = along * kJumpTime;  // JumpLength(yaw)
+    // The forward speed, and with it a jump's length (JumpLength of the yaw): worked out only
+    // when a jump is judged, on the ground or just before landing.
+    auto forwardSpeed = [&] { return kSpeed * std::cos(glm::radians(glm::degrees(std::atan2(f.x, f.z)))); };
+    const bool judgesTakeOff = grounded && framesSinceRelease_ > 2;
+    const float along = judgesTakeOff ? forwardSpeed() : 0.0f;
+    const float jump = along * kJumpTime;
     // Only a gap on the ground, and nearer than a jump, calls for a take-off: further on
     // there is nothing to look for yet.
     float gap = -1.0f;
     // A take-off waits two frames after a release whatever lies ahead: no look till then.
-    if (grounded && framesSinceRelease_ > 2) {
+    if (judgesTakeOff) {
         // As aheadSolid(d) makes its ray.
         auto aheadFrom = [&](float d) { return glm::vec3{p.x + sideways * d + 0.0f, aheadY, p.z + d + 0.0f}; };
         // The first station (d = 0, always looked at) is the plan's own when it is the same ray.
@@ -455,7 +461,7 @@ void Autopilot::Run(float dt) {
     }
     look_.gap = gap;
     auto landsWell = [&](float from) { return aheadSolid(from + jump) && aheadSolid(from + jump + 0.5f) && aheadSolid(from + jump - 0.5f); };
-    if (grounded && gap >= 0.0f) {
+    if (judgesTakeOff && gap >= 0.0f) {
         // The later the take-off the further it carries: go on the last frame before the edge.
         const float lastMoment = std::max(0.0f, gap - 0.2f);
         const bool mustGoNow = gap <= 0.35f;
@@ -475,10 +481,12 @@ void Autopilot::Run(float dt) {
         // Landing soon on a short piece with a gap right after it: buffer the next jump.
         const float fall = p.y - floorY;
         const float tLand = (runner->ySpeed + std::sqrt(runner->ySpeed * runner->ySpeed + 2.0f * kGravity * std::max(0.0f, fall))) / kGravity;
-        const float land = along * tLand;
-        if (tLand < 0.08f && framesSinceRelease_ > 2 && held_ && aheadSolid(land) && !aheadSolid(land + 1.5f)) {
-            Release();
-            return;
+        if (tLand < 0.08f && framesSinceRelease_ > 2 && held_) {
+            const float land = forwardSpeed() * tLand;  // in the air: not worked out above
+            if (aheadSolid(land) && !aheadSolid(land + 1.5f)) {
+                Release();
+                return;
+            }
         }
     }
     Hold(wantYaw);
