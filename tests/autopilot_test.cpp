@@ -295,9 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, RayCachesOnRealLevels,
 
 // Within a frame the autopilot takes some answers from rays it has already cast (nothing
 // moves between two rays of one frame): a floor piece's colour from the station before on the
-// same collider, the jump check's first station from the plan's, the first station past a
-// lane's end from the lane look's. Played side by side with one that casts every ray afresh,
-// it must make the very same pointer events, frame by frame, on levels that turn, drop tiles
+// same collider, the jump check's first station from the plan's, the gap that ended the
+// chosen lane's look. Played side by side with one that casts every ray afresh, it must find
+// the same and make the very same pointer events, frame by frame, on levels that turn, drop tiles
 // and fly walls in, on generated levels with gaps and on level images, and on floors
 // recoloured tile by tile as it runs (the levels' own colours come in long runs).
 struct Recorded final : tools::InputSink {

@@ -62,8 +62,9 @@ public:
     // Answers it took from a ray it had cast before in the same frame instead of casting
     // again (nothing moves between two rays of one frame): a floor piece's type from the
     // station before on the same collider, the jump check's first station from the plan's,
-    // the first station past a lane's end from the lane look's. Off, every one is cast or
-    // looked up afresh; the decisions are the same (tests compare the two).
+    // and the gap that ended the chosen lane's look, where the search for the floor beyond
+    // it starts. Off, every one is cast or looked up afresh; the decisions are the same
+    // (tests compare the two).
     struct Reused {
         long samePiece = 0, runnerStation = 0, laneGap = 0;
     };
