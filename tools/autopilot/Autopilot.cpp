@@ -319,9 +319,17 @@ void Autopilot::Run(float dt) {
         // of the same type (no hit at all counts as neutral, as Solid reads it).
         PieceSeen pieces{nullptr, game::kWallNeutral == colour};
         const float fromY = floorY + 1.0f;
+        // No lane has more stations than one straight ahead (a reach of 2, the least).
+        const int mostStations = StationsUpTo(2.0f);
         for (std::size_t k = 0; k < laneCount; ++k) {
             const std::size_t index = order[k];
             Lane& lane = lanes_[index];
+            // Nor could any lane from here on tie even if it had those stations and no aside:
+            // each is at least this far from the last choice (its steer), so all are hopeless.
+            if (score(kLookAhead, mostStations, 0.08f * nearness[index], 0.0f) < bestScore) {
+                for (std::size_t rest = k; rest < laneCount; ++rest) lanes_[order[rest]].looked = false;
+                break;
+            }
             const float o = lane.offset;
             const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
             // A lane that could not beat the best so far even if the rest of it were all floor
