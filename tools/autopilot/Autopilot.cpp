@@ -280,7 +280,7 @@ void Autopilot::Run(float dt) {
         // Lanes: how far each runs ahead before its first gap, reachable from here on a
         // straight line that stays on the floor.
         lanes_.clear();
-        look_.resumes = -1.0f;
+        look_.jumpable = -1;
         const int colour = gc->characterColor();
         // The best lane: the longest safe stretch, then own colour, then the least steering
         // (steer and aside are a lane's own: 0.08 |o - targetOffset_| and 0.03 |o|).
@@ -326,7 +326,7 @@ void Autopilot::Run(float dt) {
             Lane& lane = lanes_[index];
             // Nor could any lane from here on tie even if it had those stations and no aside:
             // each is at least this far from the last choice (its steer), so all are hopeless.
-            if (score(kLookAhead, mostStations, 0.08f * nearness[index], 0.0f) < bestScore) {
+            if (shortcuts_ && score(kLookAhead, mostStations, 0.08f * nearness[index], 0.0f) < bestScore) {
                 for (std::size_t rest = k; rest < laneCount; ++rest) lanes_[order[rest]].looked = false;
                 break;
             }
@@ -401,9 +401,10 @@ void Autopilot::Run(float dt) {
             // A gap longer than a jump is all it needs to know: past that, where the floor
             // resumes cannot make it jumpable (the length only grows with each station).
             const float longest = JumpLength(0.0f) - 0.4f;
-            while (resumes < kLookAhead + 14.0f && resumes - best->safe <= longest && !solidAt(cx + best->offset, resumes)) resumes += kStep;
-            look_.resumes = resumes;
+            const float past = shortcuts_ ? longest : kLookAhead + 14.0f;
+            while (resumes < kLookAhead + 14.0f && resumes - best->safe <= past && !solidAt(cx + best->offset, resumes)) resumes += kStep;
             const bool jumpable = resumes - best->safe <= longest && solidAt(cx + best->offset, resumes + 1.0f);
+            look_.jumpable = jumpable ? 1 : 0;
             if (!jumpable) {
                 float bestRun = 0.0f;
                 for (float side : {-1.0f, 1.0f}) {

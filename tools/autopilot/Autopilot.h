@@ -63,14 +63,16 @@ public:
     // again (nothing moves between two rays of one frame): a floor piece's type from the
     // station before on the same collider, the jump check's first station from the plan's,
     // and the gap that ended the chosen lane's look, where the search for the floor beyond
-    // it starts. Off, every one is cast or looked up afresh; the decisions are the same
-    // (tests compare the two).
+    // it starts. Off (SetShortcuts(false)), every one is cast or looked up afresh, and the
+    // looks that stop once the rest cannot matter go on to the end (every lane is weighed,
+    // a gap is followed to the end of the look); the decisions are the same (tests compare
+    // the two).
     struct Reused {
         long samePiece = 0, runnerStation = 0, laneGap = 0;
     };
     const Reused& reused() const { return reused_; }
-    // What its last look found, for tests: each lane's floor and colour, where the floor
-    // resumes past the chosen lane's gap (-1: not looked for), the gap ahead (-1: none).
+    // What its last look found, for tests: each lane's floor and colour, whether the chosen
+    // lane's gap can be jumped (-1: not looked at, 0 no, 1 yes), the gap ahead (-1: none).
     struct LaneFound {
         float safe;
         int ownColour;
@@ -78,7 +80,8 @@ public:
         friend bool operator==(const LaneFound&, const LaneFound&) = default;
     };
     struct Look {
-        float resumes = -1.0f, gap = -1.0f;
+        int jumpable = -1;
+        float gap = -1.0f;
     };
     const Look& look() const { return look_; }
     LaneFound lane(std::size_t k) const { return {lanes_[k].safe, lanes_[k].ownColour, lanes_[k].looked}; }
