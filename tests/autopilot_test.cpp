@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "game/flow/MenuGameComplete.h"
 #include "game/flow/MenuManager.h"
 #include "game/level/LevelController.h"
+#include "game/level/Wall.h"
 #include "game/player/RingController.h"
 #include "game/player/SpaceshipController.h"
 #include "game/scenes/Layers.h"
@@ -296,6 +298,120 @@ INSTANTIATE_TEST_SUITE_P(Levels, RayCachesOnRealLevels,
                          [](const auto& info) {
                              return std::string(info.param.mode == game::LevelMode::Image ? "Image" : "Generated") +
                                     std::to_string(info.param.level < 0 ? 40 : info.param.level);
+                         });
+
+// Within a frame the autopilot takes some answers from rays it has already cast (nothing
+// moves between two rays of one frame): a floor piece's colour from the station before on the
+// same collider, the jump check's first station from the plan's, the gap that ended the
+// chosen lane's look; and it stops looking once the rest cannot change the choice (lanes that
+// could not tie, a gap already too long to jump). Played side by side with one that casts
+// every ray afresh and looks to the end, it must find the same and make the very same
+// pointer events, frame by frame, on levels that turn, drop tiles and fly walls in, on
+// generated levels with gaps and on level images, on floors recoloured tile by tile as it
+// runs (the levels' own colours come in long runs), and across gaps cut to lengths on either
+// side of the longest jump.
+struct Recorded final : tools::InputSink {
+    tools::InputSink* next = nullptr;
+    std::vector<std::pair<char, glm::vec2>> events;  // this frame's
+    void Down(glm::vec2 p) override { Note('d', p); }
+    void Move(glm::vec2 p) override { Note('m', p); }
+    void Up(glm::vec2 p) override { Note('u', p); }
+    void Note(char kind, glm::vec2 p) {
+        events.push_back({kind, p});
+        if (!next) return;
+        if (kind == 'd') next->Down(p);
+        else if (kind == 'm') next->Move(p);
+        else next->Up(p);
+    }
+};
+
+struct ShortcutCase {
+    game::LevelMode mode;
+    int level;            // -1: the longest level image
+    bool turnAtOnce;      // a quarter turn five seconds in, wherever the runner is
+    bool recolour;        // every third of a second the tiles ahead take random colours
+    float cutAhead = 0.0f;  // if not 0, every two seconds the floor this far ahead loses a stretch, of lengths near a jump's
+};
+
+class AutopilotShortcuts : public testing_support::GameTest, public ::testing::WithParamInterface<ShortcutCase> {};
+
+TEST_P(AutopilotShortcuts, DecideAsCastingEveryRayAfreshDoes) {
+    const ShortcutCase param = GetParam();
+    const int level = param.mode == game::LevelMode::Image && param.level < 0 ? game::probe::LongestImageLevel() : param.level;
+    game::probe::LoadLevelScene(engine, param.mode, level);
+    engine.Step(1.0f / 60.0f);
+    game::GameController::instance->StartGame();
+    tools::EngineInput input(engine);
+    Recorded drives, plainly;
+    drives.next = &input;
+    tools::Autopilot bot(engine, drives);  // plays the round
+    tools::Autopilot plain(engine, plainly);  // looks at the same frames, casting every ray
+    plain.SetShortcuts(false);
+    game::LevelController& lc = *game::LevelController::instance;
+    const game::GameController& gc = *game::GameController::instance;
+    std::vector<game::Wall*> walls;
+    lc.levelSectionsParent->gameObject().GetComponentsInChildren<game::Wall>(walls);
+    std::mt19937 random(static_cast<uint32_t>(level) + 101u);
+    std::uniform_int_distribution<int> anyType(0, game::kWallNeutral);
+    int frames = 0;
+    for (; frames < 60 * 60 && !gc.gameOver() && !gc.bonusSectionActive(); ++frames) {
+        if (param.cutAhead > 0.0f && frames % 120 == 60) {
+            // Just short of, at and past what can be jumped (12.1 straight ahead), and a short one.
+            static constexpr float kLengths[] = {11.0f, 12.0f, 12.5f, 14.0f, 4.0f, 11.5f};
+            const glm::vec3 at = lc.player->position();
+            const float from = at.z + param.cutAhead, to = from + kLengths[(frames / 120) % std::size(kLengths)];
+            for (game::Wall* w : walls) {
+                const glm::vec3 q = w->transform().position();
+                // The floor's tiles (the side walls' lowest stand a unit up).
+                if (w->wallType() >= 0 && q.y < at.y + 0.5f && q.y > at.y - 2.0f && q.z > from && q.z < to) w->UpdateWallType(game::kWallHidden, false);
+            }
+        }
+        if (param.recolour && frames % 20 == 0) {
+            const float z = lc.player->position().z;
+            for (game::Wall* w : walls) {
+                const float ahead = w->transform().position().z - z;
+                if (w->wallType() >= 0 && ahead > -2.0f && ahead < 30.0f) w->UpdateWallType(anyType(random), true);
+            }
+        }
+        drives.events.clear();
+        plainly.events.clear();
+        plain.BeforeFrame(1.0f / 60.0f);
+        bot.BeforeFrame(1.0f / 60.0f);
+        ASSERT_EQ(drives.events, plainly.events) << "level " << level << ", frame " << frames;
+        ASSERT_EQ(bot.targetOffset(), plain.targetOffset()) << "level " << level << ", frame " << frames;
+        // And what each found on the way, not just what it made of it.
+        ASSERT_EQ(bot.laneCount(), plain.laneCount());
+        for (std::size_t k = 0; k < bot.laneCount(); ++k) {
+            ASSERT_EQ(bot.lane(k), plain.lane(k)) << "level " << level << ", frame " << frames << ", lane " << k;
+        }
+        ASSERT_EQ(bot.look().jumpable, plain.look().jumpable) << "level " << level << ", frame " << frames;
+        ASSERT_EQ(bot.look().gap, plain.look().gap) << "level " << level << ", frame " << frames;
+        engine.Step(1.0f / 60.0f);
+        if (param.turnAtOnce && frames == 300) lc.RotateLevelLeft();
+    }
+    EXPECT_GT(frames, 320) << "a round long enough to show something (and a turn, where asked)";
+    const tools::Autopilot::Reused& taken = bot.reused();
+    EXPECT_GT(taken.samePiece, 0) << "level " << level;
+    EXPECT_GT(taken.runnerStation, 0) << "level " << level;
+    if (param.mode == game::LevelMode::Generator && !param.turnAtOnce) {
+        EXPECT_GT(taken.laneGap, 0) << "level " << level << ": its gaps end lanes";
+    }
+    const tools::Autopilot::Reused& none = plain.reused();
+    EXPECT_EQ(none.samePiece + none.runnerStation + none.laneGap, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AutopilotShortcuts,
+                         ::testing::Values(ShortcutCase{game::LevelMode::Generator, 3, false, false},
+                                           ShortcutCase{game::LevelMode::Generator, 17, false, true},
+                                           ShortcutCase{game::LevelMode::Generator, 34, true, false},
+                                           ShortcutCase{game::LevelMode::Image, 2, false, true},
+                                           ShortcutCase{game::LevelMode::Image, -1, true, false},
+                                           ShortcutCase{game::LevelMode::Generator, 5, false, false, 20.0f},
+                                           ShortcutCase{game::LevelMode::Image, 4, false, true, 12.0f}),
+                         [](const auto& info) {
+                             return std::string(info.param.mode == game::LevelMode::Image ? "Image" : "Generated") +
+                                    std::to_string(info.param.level < 0 ? 40 : info.param.level) + (info.param.turnAtOnce ? "Turned" : "") +
+                                    (info.param.recolour ? "Recoloured" : "") + (info.param.cutAhead > 0.0f ? "CutGaps" + std::to_string(static_cast<int>(info.param.cutAhead)) : "");
                          });
 
 // The lane look's station count, worked out without the walk, against the walk itself: at

@@ -47,6 +47,9 @@ int Autopilot::StationsUpTo(float from) {
     const int whole = static_cast<int>(steps);  // steps >= 0: truncation is the floor
     const double part = steps - static_cast<double>(whole);
     if (from >= 0.0f && part > 1e-3 && part < 1.0 - 1e-3) return whole + 1;
+    // A start on the half-unit grid (the lane the runner is on starts at 2) sums exactly.
+    const float twice = from * 2.0f;
+    if (from >= 0.0f && twice == static_cast<float>(static_cast<int>(twice))) return whole + 1;
     int n = 0;
     for (float d = from; d <= kLookAhead; d += kStep) ++n;
     return n;
@@ -200,6 +203,40 @@ void Autopilot::BeforeFrame(float dt) {
     Run(dt);
 }
 
+template <bool kSamePiece>
+void Autopilot::LookAlong(Lane& lane, glm::vec2 fromXY, float z, float d, int slack, int colour, PieceSeen& seen) {
+    // The lane's own colour is hopeless once more stations than slack were not of it.
+    const engine::Collider* lastPiece = seen.piece;
+    bool lastOwn = seen.own;
+    int misses = 0, own = 0, lookedUp = 0;
+    glm::vec3 from{fromXY, 0.0f};
+    for (; d <= kLookAhead; d += kStep) {
+        if (misses > slack) {
+            lane.looked = false;
+            break;
+        }
+        from.z = z + d + 0.0f;
+        // Only the piece met is read: where and how it is met need not be worked out.
+        engine::Collider* piece = nullptr;
+        if (!down_.Meets(from, piece)) {
+            lane.endsOnGap = true;
+            break;
+        }
+        if (piece != lastPiece || !kSamePiece) {
+            const game::Wall* w = piece ? WallOf(*piece) : nullptr;
+            lastOwn = (w ? w->wallType() : game::kWallNeutral) == colour;
+            lastPiece = piece;
+            ++lookedUp;
+        }
+        if (lastOwn) ++own;
+        else ++misses;
+    }
+    lane.ownColour = own;
+    lane.safe = d;
+    seen = {lastPiece, lastOwn};
+    reused_.samePiece += own + misses - lookedUp;
+}
+
 void Autopilot::Run(float dt) {
     (void)dt;
     const game::LevelController* level = game::LevelController::instance.get();
@@ -221,7 +258,6 @@ void Autopilot::Run(float dt) {
     Physics();  // Solid's rays are made once, before the first of them is cast
     const glm::vec3 p = runnerT->position();
     const glm::vec3 f = runnerT->forward();
-    const float yaw = glm::degrees(std::atan2(f.x, f.z));
     const float cx = TunnelCentreX();
     const float offset = p.x - cx;
     // The floor's height: where the runner last stood (a turn may lift it a little).
@@ -230,6 +266,13 @@ void Autopilot::Run(float dt) {
     if (grounded) floorY_ = p.y;
     const float floorY = floorY_;
     auto solidAt = [&](float x, float dz, int* type = nullptr) { return Solid({x, floorY, p.z + dz}, type); };
+    // Every way on to a lane starts where the runner is: that first station is looked at once
+    // a plan (the same point, bit for bit, while nothing moves), and the jump check of the
+    // same frame starts there too.
+    struct Station {
+        glm::vec3 from{0.0f};
+        bool known = false, solid = false;
+    } start;
 
     // The way ahead is looked over every few frames (a player does not re-plan every
     // sixtieth of a second); jumps are judged every frame.
@@ -239,6 +282,7 @@ void Autopilot::Run(float dt) {
         // Lanes: how far each runs ahead before its first gap, reachable from here on a
         // straight line that stays on the floor.
         lanes_.clear();
+        look_.jumpable = -1;
         const int colour = gc->characterColor();
         // The best lane: the longest safe stretch, then own colour, then the least steering
         // (steer and aside are a lane's own: 0.08 |o - targetOffset_| and 0.03 |o|).
@@ -272,15 +316,22 @@ void Autopilot::Run(float dt) {
             if (left > 0 && (right >= laneCount || !(nearness[right] < nearness[left - 1]))) order[k] = --left;
             else order[k] = right++;
         }
-        // Every way on starts where the runner is: that first station is looked at once a plan
-        // (the same point, bit for bit, while nothing moves).
-        struct Station {
-            float x = 0.0f;
-            bool known = false, solid = false;
-        } start;
+        // The floor pieces the lane look met, a station after another: between two rays of one
+        // plan nothing moves, so a hit on the collider the last one hit is that piece again,
+        // of the same type (no hit at all counts as neutral, as Solid reads it).
+        PieceSeen pieces{nullptr, game::kWallNeutral == colour};
+        const float fromY = floorY + 1.0f;
+        // No lane has more stations than one straight ahead (a reach of 2, the least).
+        const int mostStations = StationsUpTo(2.0f);
         for (std::size_t k = 0; k < laneCount; ++k) {
             const std::size_t index = order[k];
             Lane& lane = lanes_[index];
+            // Nor could any lane from here on tie even if it had those stations and no aside:
+            // each is at least this far from the last choice (its steer), so all are hopeless.
+            if (shortcuts_ && score(kLookAhead, mostStations, 0.08f * nearness[index], 0.0f) < bestScore) {
+                for (std::size_t rest = k; rest < laneCount; ++rest) lanes_[order[rest]].looked = false;
+                break;
+            }
             const float o = lane.offset;
             const float reach = std::fabs(o - offset) * 1.3f + 2.0f;  // forward distance to get there
             // A lane that could not beat the best so far even if the rest of it were all floor
@@ -304,35 +355,27 @@ void Autopilot::Run(float dt) {
                 while (lo > 0 && !hopeless(lo - 1)) --lo;
                 while (lo < stations && hopeless(lo)) ++lo;  // hopeless(stations) is false
                 // Hopeless once own + stations left < lo: once more stations than this were not own colour.
-                const int slack = stations - lo;
-                int misses = 0;
-                float d = reach;
-                for (; d <= kLookAhead; d += kStep) {
-                    if (misses > slack) {
-                        lane.looked = false;
-                        break;
-                    }
-                    int type = 0;
-                    if (!solidAt(cx + o, d, &type)) break;
-                    if (type == colour) ++lane.ownColour;
-                    else ++misses;
-                }
-                lane.safe = d;
+                // As solidAt(cx + o, d, &type) makes its rays.
+                const glm::vec2 across{cx + o + 0.0f, fromY};
+                if (shortcuts_) LookAlong<true>(lane, across, p.z, reach, stations - lo, colour, pieces);
+                else LookAlong<false>(lane, across, p.z, reach, stations - lo, colour, pieces);
             }
             if (lane.looked && !(score(lane.safe, lane.ownColour, steer, aside) < bestScore)) {
                 bool ok = true;
                 for (float d = 0.0f; d <= reach && ok; d += kStep) {
                     const float x = cx + offset + (o - offset) * std::min(1.0f, d / reach);
-                    if (d == 0.0f && start.known && std::memcmp(&start.x, &x, sizeof x) == 0) {
+                    const glm::vec3 from{x + 0.0f, fromY, p.z + d + 0.0f};  // as solidAt(x, d) makes it
+                    if (d == 0.0f && start.known && std::memcmp(&start.from, &from, sizeof from) == 0) {
                         ok = start.solid;
                         continue;
                     }
-                    ok = solidAt(x, d);
-                    if (d == 0.0f) start = {x, true, ok};
+                    ok = down_.Hits(from);
+                    if (d == 0.0f) start = {from, true, ok};
                 }
                 if (!ok) {
                     lane.safe = 0.0f;
                     lane.ownColour = 0;
+                    lane.endsOnGap = false;
                 }
             }
             if (lane.looked) {
@@ -352,8 +395,18 @@ void Autopilot::Run(float dt) {
         if (seekSide_ != 0.0f && !WallAt(cx, seekSide_, floorY, p.z + 2.0f) && !WallAt(cx, seekSide_, floorY, p.z + 4.0f)) seekSide_ = 0.0f;
         if (seekSide_ == 0.0f && best && best->safe < kLookAhead) {
             float resumes = best->safe;
-            while (resumes < kLookAhead + 14.0f && !solidAt(cx + best->offset, resumes)) resumes += kStep;
-            const bool jumpable = resumes - best->safe <= JumpLength(0.0f) - 0.4f && solidAt(cx + best->offset, resumes + 1.0f);
+            // Its first station is the one the lane look found no floor at.
+            if (best->endsOnGap && shortcuts_) {
+                resumes += kStep;
+                ++reused_.laneGap;
+            }
+            // A gap longer than a jump is all it needs to know: past that, where the floor
+            // resumes cannot make it jumpable (the length only grows with each station).
+            const float longest = JumpLength(0.0f) - 0.4f;
+            const float past = shortcuts_ ? longest : kLookAhead + 14.0f;
+            while (resumes < kLookAhead + 14.0f && resumes - best->safe <= past && !solidAt(cx + best->offset, resumes)) resumes += kStep;
+            const bool jumpable = resumes - best->safe <= longest && solidAt(cx + best->offset, resumes + 1.0f);
+            look_.jumpable = jumpable ? 1 : 0;
             if (!jumpable) {
                 float bestRun = 0.0f;
                 for (float side : {-1.0f, 1.0f}) {
@@ -386,24 +439,46 @@ void Autopilot::Run(float dt) {
     const float step = kStep;
     const float sideways = f.x / std::max(f.z, 0.2f);  // drift per unit ahead
     auto aheadSolid = [&](float d) { return solidAt(p.x + sideways * d, d); };
-    const float along = kSpeed * std::cos(glm::radians(yaw));  // forward speed
-    const float jump = along * kJumpTime;  // JumpLength(yaw)
+    const float aheadY = floorY + 1.0f;
+    // The forward speed, and with it a jump's length (JumpLength of the yaw): worked out only
+    // when a jump is judged, on the ground or just before landing.
+    auto forwardSpeed = [&] { return kSpeed * std::cos(glm::radians(glm::degrees(std::atan2(f.x, f.z)))); };
+    const bool judgesTakeOff = grounded && framesSinceRelease_ > 2;
+    const float along = judgesTakeOff ? forwardSpeed() : 0.0f;
+    const float jump = along * kJumpTime;
     // Only a gap on the ground, and nearer than a jump, calls for a take-off: further on
     // there is nothing to look for yet.
     float gap = -1.0f;
-    for (float d = 0.0f; grounded && d <= kLookAhead && (d < jump || d <= 0.35f); d += step) {
-        if (!aheadSolid(d)) {
-            gap = d;
-            break;
+    // A take-off waits two frames after a release whatever lies ahead: no look till then.
+    if (judgesTakeOff) {
+        // As aheadSolid(d) makes its ray.
+        auto aheadFrom = [&](float d) { return glm::vec3{p.x + sideways * d + 0.0f, aheadY, p.z + d + 0.0f}; };
+        // The first station (d = 0, always looked at) is the plan's own when it is the same ray.
+        const glm::vec3 here = aheadFrom(0.0f);
+        bool solid;
+        if (start.known && shortcuts_ && std::memcmp(&start.from, &here, sizeof here) == 0) {
+            solid = start.solid;
+            ++reused_.runnerStation;
+        } else {
+            solid = down_.Hits(here);
+        }
+        if (!solid) gap = 0.0f;
+        for (float d = step; solid && d <= kLookAhead && (d < jump || d <= 0.35f); d += step) {
+            if (!down_.Hits(aheadFrom(d))) {
+                gap = d;
+                break;
+            }
         }
     }
+    look_.gap = gap;
     auto landsWell = [&](float from) { return aheadSolid(from + jump) && aheadSolid(from + jump + 0.5f) && aheadSolid(from + jump - 0.5f); };
-    if (grounded && gap >= 0.0f) {
+    if (judgesTakeOff && gap >= 0.0f) {
         // The later the take-off the further it carries: go on the last frame before the edge.
         const float lastMoment = std::max(0.0f, gap - 0.2f);
         const bool mustGoNow = gap <= 0.35f;
-        const bool earlyIsBetter = gap < jump && !landsWell(lastMoment) && landsWell(0.0f);
-        if ((mustGoNow || earlyIsBetter) && framesSinceRelease_ > 2) {
+        // Landings are looked at only when the edge is not already upon it.
+        auto earlyIsBetter = [&] { return gap < jump && !landsWell(lastMoment) && landsWell(0.0f); };
+        if (framesSinceRelease_ > 2 && (mustGoNow || earlyIsBetter())) {
             if (held_) {
                 Release();
             } else {
@@ -417,10 +492,12 @@ void Autopilot::Run(float dt) {
         // Landing soon on a short piece with a gap right after it: buffer the next jump.
         const float fall = p.y - floorY;
         const float tLand = (runner->ySpeed + std::sqrt(runner->ySpeed * runner->ySpeed + 2.0f * kGravity * std::max(0.0f, fall))) / kGravity;
-        const float land = along * tLand;
-        if (tLand < 0.08f && aheadSolid(land) && !aheadSolid(land + 1.5f) && framesSinceRelease_ > 2 && held_) {
-            Release();
-            return;
+        if (tLand < 0.08f && framesSinceRelease_ > 2 && held_) {
+            const float land = forwardSpeed() * tLand;  // in the air: not worked out above
+            if (aheadSolid(land) && !aheadSolid(land + 1.5f)) {
+                Release();
+                return;
+            }
         }
     }
     Hold(wantYaw);

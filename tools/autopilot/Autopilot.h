@@ -59,13 +59,54 @@ public:
     // (each a float sum of the one before) while d <= 24, counted without the walk.
     static int StationsUpTo(float from);
 
+    // Answers it took from a ray it had cast before in the same frame instead of casting
+    // again (nothing moves between two rays of one frame): a floor piece's type from the
+    // station before on the same collider, the jump check's first station from the plan's,
+    // and the gap that ended the chosen lane's look, where the search for the floor beyond
+    // it starts. Off (SetShortcuts(false)), every one is cast or looked up afresh, and the
+    // looks that stop once the rest cannot matter go on to the end (every lane is weighed,
+    // a gap is followed to the end of the look); the decisions are the same (tests compare
+    // the two).
+    struct Reused {
+        long samePiece = 0, runnerStation = 0, laneGap = 0;
+    };
+    const Reused& reused() const { return reused_; }
+    // What its last look found, for tests: each lane's floor and colour, whether the chosen
+    // lane's gap can be jumped (-1: not looked at, 0 no, 1 yes), the gap ahead (-1: none).
+    struct LaneFound {
+        float safe;
+        int ownColour;
+        bool looked;
+        friend bool operator==(const LaneFound&, const LaneFound&) = default;
+    };
+    struct Look {
+        int jumpable = -1;
+        float gap = -1.0f;
+    };
+    const Look& look() const { return look_; }
+    LaneFound lane(std::size_t k) const { return {lanes_[k].safe, lanes_[k].ownColour, lanes_[k].looked}; }
+    std::size_t laneCount() const { return lanes_.size(); }
+    void SetShortcuts(bool on) { shortcuts_ = on; }
+
 private:
     struct Lane {
         float offset = 0.0f;   // lateral offset from the tunnel's centre line
         float safe = 0.0f;     // solid floor ahead before the first gap
         int ownColour = 0;     // own-colour cells along that stretch
         bool looked = true;    // false: given up on as it could not beat a lane before it
+        bool endsOnGap = false;  // its look found no floor at safe itself
     };
+    // The last floor piece a plan's lane look met, and whether it was of the runner's colour:
+    // between two rays of one plan nothing moves, so a hit on that collider is that piece.
+    struct PieceSeen {
+        const engine::Collider* piece = nullptr;
+        bool own = false;
+    };
+    // A lane's stations from d on at fromXY (the ray's origin across), z the runner's: how
+    // far its floor runs and how much of it is of the runner's colour, given up on (looked
+    // false) once more than slack stations were not.
+    template <bool kSamePiece>
+    void LookAlong(Lane& lane, glm::vec2 fromXY, float z, float d, int slack, int colour, PieceSeen& seen);
     void Run(float dt);
     void Fly(float dt);
     // Floor under at (and its wall type if asked); Physics() must have been called.
@@ -95,6 +136,9 @@ private:
     int framesSinceRelease_ = 100;
     std::vector<Lane> lanes_;
     bool planned_ = false;
+    bool shortcuts_ = true;
+    Reused reused_;
+    Look look_;
     int framesSincePlan_ = 0;
     mutable engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once asked for
     // Its rays, each a run of one direction: straight down on to the floor, and sideways at
