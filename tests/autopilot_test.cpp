@@ -259,6 +259,25 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
             probedHits += b ? 1 : 0;
         }
         physics.SetQueryCaches(true);
+        // The same lanes as rows (MeetsAlong): each station as a fresh walk answers it, up to
+        // the first that meets nothing.
+        for (float lane = -3.0f; lane <= 3.0f; lane += 1.5f) {
+            std::vector<float> zs;
+            for (float d = 0.0f; d <= 24.0f; d += 0.5f) zs.push_back(p.z + d);
+            std::vector<engine::Collider*> met(zs.size(), nullptr);
+            const glm::vec2 xy{std::round(p.x) + lane, p.y + 1.0f};
+            const int hits = down.MeetsAlong(xy, zs.data(), static_cast<int>(zs.size()), met.data());
+            physics.SetQueryCaches(false);
+            for (int k = 0; k < static_cast<int>(zs.size()) && k <= hits; ++k) {
+                engine::RaycastHit fresh;
+                const bool b = physics.Raycast({xy, zs[static_cast<std::size_t>(k)]}, {0.0f, -1.0f, 0.0f}, 2.0f, solid, fresh);
+                ASSERT_EQ(b, k < hits) << "row, level " << level << " station " << k;
+                if (b) {
+                    ASSERT_EQ(met[static_cast<std::size_t>(k)], fresh.collider) << "row, level " << level << " station " << k;
+                }
+            }
+            physics.SetQueryCaches(true);
+        }
     };
     const game::GameController& gc = *game::GameController::instance;
     for (int frame = 0; frame < 60 * 60 && !gc.gameOver() && !gc.bonusSectionActive(); ++frame) {

@@ -65,6 +65,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/core.h"
@@ -223,6 +224,11 @@ public:
     // Whether Cast would hit, and the collider it would report, without the rest of the hit
     // (which may then not be worked out at all).
     bool Meets(glm::vec3 origin, Collider*& collider);
+    // Meets for a row of origins (xy, z[k]) that differ only in z, as a run along the floor
+    // makes them, each answered as Meets answers it alone, in order, up to the first that
+    // meets nothing: returns how many met (met[k] for those). A row that falls in one
+    // region of the probe's (see engine/physics) costs a compare a cast.
+    int MeetsAlong(glm::vec2 xy, const float* z, int count, Collider** met);
 
 private:
     friend class PhysicsWorld;

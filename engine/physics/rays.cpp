@@ -544,6 +544,26 @@ inline bool World::MeetProbe(RayRun& r, glm::vec3 origin, Collider*& collider) {
     return true;
 }
 
+int World::MeetRow(RayRun& r, glm::vec2 xy, const float* z, int count, Collider** met) {
+    int k = 0;
+    while (k < count) {
+        const glm::vec3 origin{xy.x, xy.y, z[k]};
+        Collider* collider = nullptr;
+        if (!MeetProbe(r, origin, collider)) return k;
+        met[k++] = collider;
+        // Nothing changes between casts of a row. Where the one just made was answered by a
+        // region's one candidate met from all of it, the next ones in that region (the same
+        // x and y, a z within its box) are too.
+        const RayRun::Region* g = r.last;
+        if (!(g && g->always && g->count == 1 && !g->members[0].bounds && g->Contains(origin))) continue;
+        const Frame& fr = frames_[g->frame];
+        if (!(g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion)) continue;
+        const float lo = g->lo[2], hi = g->hi[2];
+        while (k < count && z[k] >= lo && z[k] <= hi) met[k++] = collider;
+    }
+    return k;
+}
+
 bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit, bool regionTried) {
     if (!r.valid) return false;
     if (!ProbeHolds(r)) {
@@ -653,5 +673,9 @@ bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->wo
 bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe<false>(*run_, origin, nullptr); }
 
 bool RayProbe::Meets(glm::vec3 origin, Collider*& collider) { return run_ && run_->world->MeetProbe(*run_, origin, collider); }
+
+int RayProbe::MeetsAlong(glm::vec2 xy, const float* z, int count, Collider** met) {
+    return run_ ? run_->world->MeetRow(*run_, xy, z, count, met) : 0;
+}
 
 }  // namespace engine

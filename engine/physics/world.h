@@ -283,6 +283,7 @@ public:
     template <bool kColliderOnly>
     bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     bool MeetProbe(RayRun& run, glm::vec3 origin, Collider*& collider);  // RayProbe::Meets
+    int MeetRow(RayRun& run, glm::vec2 xy, const float* z, int count, Collider** met);  // RayProbe::MeetsAlong
     // CastProbe past its first look (in the region of the last answer).
     // (regionTried: the first plan's region was looked in already.)
     [[gnu::noinline]] bool CastProbeWalk(RayRun& run, glm::vec3 origin, RaycastHit* hit, bool regionTried);

@@ -209,27 +209,41 @@ void Autopilot::LookAlong(Lane& lane, glm::vec2 fromXY, float z, float d, int sl
     const engine::Collider* lastPiece = seen.piece;
     bool lastOwn = seen.own;
     int misses = 0, own = 0, lookedUp = 0;
-    glm::vec3 from{fromXY, 0.0f};
-    for (; d <= kLookAhead; d += kStep) {
-        if (misses > slack) {
-            lane.looked = false;
-            break;
+    // The stations a few at a time, each d the walk's own sum; a row's rays are cast together
+    // (those past where the look stops are cast for nothing, which changes nothing).
+    constexpr int kRow = 16;
+    float ds[kRow], zs[kRow];
+    engine::Collider* met[kRow];
+    bool stopped = false;
+    while (!stopped && d <= kLookAhead) {
+        int n = 0;
+        float next = d;
+        for (; n < kRow && next <= kLookAhead; next += kStep, ++n) {
+            ds[n] = next;
+            zs[n] = z + next + 0.0f;
         }
-        from.z = z + d + 0.0f;
-        // Only the piece met is read: where and how it is met need not be worked out.
-        engine::Collider* piece = nullptr;
-        if (!down_.Meets(from, piece)) {
-            lane.endsOnGap = true;
-            break;
+        const int hits = down_.MeetsAlong(fromXY, zs, n, met);
+        for (int k = 0; k < n && !stopped; ++k) {
+            d = ds[k];
+            if (misses > slack) {
+                lane.looked = false;
+                stopped = true;
+            } else if (k >= hits) {
+                lane.endsOnGap = true;
+                stopped = true;
+            } else {
+                const engine::Collider* piece = met[k];
+                if (piece != lastPiece || !kSamePiece) {
+                    const game::Wall* w = piece ? WallOf(*met[k]) : nullptr;
+                    lastOwn = (w ? w->wallType() : game::kWallNeutral) == colour;
+                    lastPiece = piece;
+                    ++lookedUp;
+                }
+                if (lastOwn) ++own;
+                else ++misses;
+            }
         }
-        if (piece != lastPiece || !kSamePiece) {
-            const game::Wall* w = piece ? WallOf(*piece) : nullptr;
-            lastOwn = (w ? w->wallType() : game::kWallNeutral) == colour;
-            lastPiece = piece;
-            ++lookedUp;
-        }
-        if (lastOwn) ++own;
-        else ++misses;
+        if (!stopped) d = next;
     }
     lane.ownColour = own;
     lane.safe = d;
