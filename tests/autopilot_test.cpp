@@ -277,6 +277,17 @@ TEST_P(RayCachesOnRealLevels, AnswerAsAFreshWalkOfTheGridDoes) {
                 }
             }
             physics.SetQueryCaches(true);
+            // And as a drifting row (HitsAlong), the way a runner heading off straight looks.
+            std::vector<glm::vec3> row;
+            for (float d = 0.0f; d <= 24.0f; d += 0.5f) row.push_back({xy.x + 0.07f * d, xy.y, p.z + d});
+            const int along = down.HitsAlong(row.data(), static_cast<int>(row.size()));
+            physics.SetQueryCaches(false);
+            for (int k = 0; k < static_cast<int>(row.size()) && k <= along; ++k) {
+                engine::RaycastHit fresh;
+                const bool b = physics.Raycast(row[static_cast<std::size_t>(k)], {0.0f, -1.0f, 0.0f}, 2.0f, solid, fresh);
+                ASSERT_EQ(b, k < along) << "drifting row, level " << level << " station " << k;
+            }
+            physics.SetQueryCaches(true);
         }
     };
     const game::GameController& gc = *game::GameController::instance;

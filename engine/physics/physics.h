@@ -229,6 +229,8 @@ public:
     // meets nothing: returns how many met (met[k] for those). A row that falls in one
     // region of the probe's (see engine/physics) costs a compare a cast.
     int MeetsAlong(glm::vec2 xy, const float* z, int count, Collider** met);
+    // Hits for a row of origins, in order, up to the first that hits nothing: how many hit.
+    int HitsAlong(const glm::vec3* origins, int count);
 
 private:
     friend class PhysicsWorld;

@@ -564,6 +564,19 @@ int World::MeetRow(RayRun& r, glm::vec2 xy, const float* z, int count, Collider*
     return k;
 }
 
+int World::HitRow(RayRun& r, const glm::vec3* origins, int count) {
+    for (int k = 0; k < count; ++k) {
+        // In the last answer's region, met from all of it: a hit without the cast's entry.
+        const RayRun::Region* g = r.last;
+        if (g && g->always && ProbeHolds(r) && g->Contains(origins[k])) {
+            const Frame& fr = frames_[g->frame];
+            if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) continue;
+        }
+        if (!CastProbe<false>(r, origins[k], nullptr)) return k;
+    }
+    return count;
+}
+
 bool World::CastProbeWalk(RayRun& r, glm::vec3 origin, RaycastHit* hit, bool regionTried) {
     if (!r.valid) return false;
     if (!ProbeHolds(r)) {
@@ -673,6 +686,8 @@ bool RayProbe::Cast(glm::vec3 origin, RaycastHit& hit) { return run_ && run_->wo
 bool RayProbe::Hits(glm::vec3 origin) { return run_ && run_->world->CastProbe<false>(*run_, origin, nullptr); }
 
 bool RayProbe::Meets(glm::vec3 origin, Collider*& collider) { return run_ && run_->world->MeetProbe(*run_, origin, collider); }
+
+int RayProbe::HitsAlong(const glm::vec3* origins, int count) { return run_ ? run_->world->HitRow(*run_, origins, count) : 0; }
 
 int RayProbe::MeetsAlong(glm::vec2 xy, const float* z, int count, Collider** met) {
     return run_ ? run_->world->MeetRow(*run_, xy, z, count, met) : 0;

@@ -284,6 +284,7 @@ public:
     bool CastProbe(RayRun& run, glm::vec3 origin, RaycastHit* hit);
     bool MeetProbe(RayRun& run, glm::vec3 origin, Collider*& collider);  // RayProbe::Meets
     int MeetRow(RayRun& run, glm::vec2 xy, const float* z, int count, Collider** met);  // RayProbe::MeetsAlong
+    int HitRow(RayRun& run, const glm::vec3* origins, int count);                        // RayProbe::HitsAlong
     // CastProbe past its first look (in the region of the last answer).
     // (regionTried: the first plan's region was looked in already.)
     [[gnu::noinline]] bool CastProbeWalk(RayRun& run, glm::vec3 origin, RaycastHit* hit, bool regionTried);

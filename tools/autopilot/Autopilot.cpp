@@ -477,10 +477,20 @@ void Autopilot::Run(float dt) {
             solid = down_.Hits(here);
         }
         if (!solid) gap = 0.0f;
-        for (float d = step; solid && d <= kLookAhead && (d < jump || d <= 0.35f); d += step) {
-            if (!down_.Hits(aheadFrom(d))) {
-                gap = d;
-                break;
+        // The rest up to the first gap, a row of rays at a time (the same stations in order).
+        constexpr int kRow = 16;
+        glm::vec3 row[kRow];
+        float ds[kRow];
+        for (float d = step; solid && d <= kLookAhead && (d < jump || d <= 0.35f);) {
+            int n = 0;
+            for (; n < kRow && d <= kLookAhead && (d < jump || d <= 0.35f); d += step) {
+                ds[n] = d;
+                row[n++] = aheadFrom(d);
+            }
+            const int hits = down_.HitsAlong(row, n);
+            if (hits < n) {
+                gap = ds[hits];
+                solid = false;
             }
         }
     }
