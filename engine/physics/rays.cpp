@@ -545,21 +545,39 @@ inline bool World::MeetProbe(RayRun& r, glm::vec3 origin, Collider*& collider) {
 }
 
 int World::MeetRow(RayRun& r, glm::vec2 xy, const float* z, int count, Collider** met) {
+    // Nothing changes between casts of a row. Where a station was answered by a region's one
+    // candidate met from all of it, the next ones in that region (the same x and y, a z
+    // within its box) are too; and the region a row went on into is kept beside it, for the
+    // next row to go straight on into (any region that holds and takes the origin answers it).
+    auto whole = [&](const RayRun::Region* g) {
+        if (!(g && g->state == RayRun::kProved && g->always && g->count == 1 && !g->members[0].bounds)) return false;
+        const Frame& fr = frames_[g->frame];
+        return g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion;
+    };
+    RayRun::Region* before = nullptr;  // the region of the station before, met from all of it
     int k = 0;
     while (k < count) {
         const glm::vec3 origin{xy.x, xy.y, z[k]};
+        RayRun::Region* g = before ? before->next : nullptr;
         Collider* collider = nullptr;
-        if (!MeetProbe(r, origin, collider)) return k;
-        met[k++] = collider;
-        // Nothing changes between casts of a row. Where the one just made was answered by a
-        // region's one candidate met from all of it, the next ones in that region (the same
-        // x and y, a z within its box) are too.
-        const RayRun::Region* g = r.last;
-        if (!(g && g->always && g->count == 1 && !g->members[0].bounds && g->Contains(origin))) continue;
-        const Frame& fr = frames_[g->frame];
-        if (!(g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion)) continue;
+        if (whole(g) && g->Contains(origin) && ProbeHolds(r)) {
+            collider = proxies_[g->members[0].proxy].collider;
+            r.last = g;
+        } else {
+            if (!MeetProbe(r, origin, collider)) return k;
+            g = r.last;
+            if (!(whole(g) && g->Contains(origin))) {
+                met[k++] = collider;
+                before = nullptr;
+                continue;
+            }
+            if (before) before->next = g;
+        }
         const float lo = g->lo[2], hi = g->hi[2];
-        while (k < count && z[k] >= lo && z[k] <= hi) met[k++] = collider;
+        do {
+            met[k++] = collider;
+        } while (k < count && z[k] >= lo && z[k] <= hi);
+        before = g;
     }
     return k;
 }

@@ -213,6 +213,7 @@ struct RayRun {
         glm::ivec3 cellLo{0}, cellHi{0};  // the grid cells its candidates come from
         float localLo[3] = {0.0f, 0.0f, 0.0f}, localHi[3] = {0.0f, 0.0f, 0.0f};  // its origins in the frame
         Member members[kMembers];
+        Region* next = nullptr;  // the region a row of casts last went on into from this one
 
         bool Contains(glm::vec3 o) const {
             const SpanLanes v = {o.x, o.y, o.z, o.z};
