@@ -132,6 +132,18 @@ inline void SlabsFor(const Shape& s, glm::vec3 d, BoxSlabs& b) {
     b.centre = s.centre;
     b.half = s.half;
 }
+// Where a ray from rel (the origin less the box's centre) enters (t1) and leaves (t2) the
+// slab of a box axis that is not flat, and the sign of that axis's face it enters by.
+[[gnu::always_inline]] inline void SlabCrossing(const BoxSlabs& b, int i, glm::vec3 rel, float& t1, float& t2, float& sign) {
+    const float lo = glm::dot(rel, b.axis[i]);
+    t1 = (-b.half[i] - lo) * b.inv[i];
+    t2 = (b.half[i] - lo) * b.inv[i];
+    sign = -1.0f;
+    if (t1 > t2) {
+        std::swap(t1, t2);
+        sign = 1.0f;
+    }
+}
 // The ray from o against the box whose slabs b holds for the ray's direction.
 [[gnu::always_inline]] inline bool RaycastSlabs(const BoxSlabs& b, glm::vec3 o, float maxDistance, float& distance, glm::vec3& normal) {
     const glm::vec3 rel = o - b.centre;
@@ -139,18 +151,12 @@ inline void SlabsFor(const Shape& s, glm::vec3 d, BoxSlabs& b) {
     int entryAxis = -1;
     float entrySign = 0.0f;
     for (int i = 0; i < 3; ++i) {
-        const float lo = glm::dot(rel, b.axis[i]);
         if (b.flat[i]) {
-            if (std::fabs(lo) > b.half[i]) return false;
+            if (std::fabs(glm::dot(rel, b.axis[i])) > b.half[i]) return false;
             continue;
         }
-        float t1 = (-b.half[i] - lo) * b.inv[i];
-        float t2 = (b.half[i] - lo) * b.inv[i];
-        float sign = -1.0f;
-        if (t1 > t2) {
-            std::swap(t1, t2);
-            sign = 1.0f;
-        }
+        float t1, t2, sign;
+        SlabCrossing(b, i, rel, t1, t2, sign);
         if (t1 > tmin) {
             tmin = t1;
             entryAxis = i;

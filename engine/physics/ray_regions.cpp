@@ -158,20 +158,34 @@ SlabReach SlabsFrom(const BoxSlabs& b, const double (&lo)[3], const double (&hi)
 // The entry distance is the latest slab's entry, the exit the earliest slab's exit; the
 // test passes when the entry comes before the exit (each slab against every other's), at 0
 // or later and within the length.
-bool SlabsMissFromAll(const SlabReach& s, double length) {
-    if (s.outside) return true;
-    bool any = false;
-    double nearLo = -INFINITY, nearHi = -INFINITY;
+struct EntryReach {
+    bool any = false;  // some axis is not flat
+    double nearLo = -INFINITY, nearHi = -INFINITY;  // the entry distance
+    bool someExitFirst = false;     // from every origin, some slab is left before another is entered
+    bool everyEntryFirst = true;    // from every origin, every slab is entered before any other is left
+};
+EntryReach EntryFrom(const SlabReach& s) {
+    EntryReach e;
     for (int k = 0; k < 3; ++k) {
         if (!s.slab[k]) continue;
-        any = true;
-        nearLo = std::max(nearLo, s.nearLo[k]);
-        nearHi = std::max(nearHi, s.nearHi[k]);
+        e.any = true;
+        e.nearLo = std::max(e.nearLo, s.nearLo[k]);
+        e.nearHi = std::max(e.nearHi, s.nearHi[k]);
         for (int l = 0; l < 3; ++l) {
-            if (l != k && s.slab[l] && s.nearLo[k] > s.farHi[l]) return true;
+            if (l == k || !s.slab[l]) continue;
+            if (s.nearLo[k] > s.farHi[l]) e.someExitFirst = true;
+            if (!(s.nearHi[k] < s.farLo[l])) e.everyEntryFirst = false;
         }
     }
-    return !any || nearHi < 0.0 || nearLo > length;
+    return e;
+}
+bool SlabsMissFromAll(const SlabReach& s, double length) {
+    const EntryReach e = EntryFrom(s);
+    return s.outside || !e.any || e.someExitFirst || e.nearHi < 0.0 || e.nearLo > length;
+}
+bool SlabsHitFromAll(const SlabReach& s, double length) {
+    const EntryReach e = EntryFrom(s);
+    return s.inside && e.any && e.everyEntryFirst && e.nearLo > 0.0 && e.nearHi < length;
 }
 // The one slab axis whose entry comes after every other's from every origin, or -1.
 int EntryFromAll(const SlabReach& s) {
@@ -184,21 +198,6 @@ int EntryFromAll(const SlabReach& s) {
         if (last) return k;
     }
     return -1;
-}
-bool SlabsHitFromAll(const SlabReach& s, double length) {
-    if (!s.inside) return false;
-    bool any = false;
-    double nearLo = -INFINITY, nearHi = -INFINITY;
-    for (int k = 0; k < 3; ++k) {
-        if (!s.slab[k]) continue;
-        any = true;
-        nearLo = std::max(nearLo, s.nearLo[k]);
-        nearHi = std::max(nearHi, s.nearHi[k]);
-        for (int l = 0; l < 3; ++l) {
-            if (l != k && s.slab[l] && !(s.nearHi[k] < s.farLo[l])) return false;
-        }
-    }
-    return any && nearLo > 0.0 && nearHi < length;
 }
 
 // The box around a whole ray (t0 0, t1 the length) from each origin in the frame within

@@ -343,15 +343,8 @@ template <bool kColliderOnly>
         const RayRun::Member& mb = g.members[0];
         const BoxSlabs& b = mb.slabs;
         const int i = mb.entry;
-        const glm::vec3 rel = origin - b.centre;
-        const float lo = glm::dot(rel, b.axis[i]);
-        float t1 = (-b.half[i] - lo) * b.inv[i];
-        float t2 = (b.half[i] - lo) * b.inv[i];
-        float sign = -1.0f;
-        if (t1 > t2) {
-            std::swap(t1, t2);
-            sign = 1.0f;
-        }
+        float t1, t2, sign;
+        SlabCrossing(b, i, origin - b.centre, t1, t2, sign);
         best = t1;
         found = true;
         hit->distance = t1;
