@@ -430,7 +430,8 @@ private:
         // Where the changes fell: per bucket, the version its last change left (a collider
         // in or out of it, or one of its colliders moved, resized or retyped), and the last
         // version of a change that may reach anywhere (large colliders, layers, a rehash).
-        // What was proved about a ray region then holds while its cells' buckets are older.
+        // What was proved about a ray region then holds while its cells' buckets and rows
+        // (below) are older.
         std::vector<uint32_t> stamps;  // beside heads
         // A collider moved or reshaped within its cells (walls flying in, a few dozen cells
         // each, every frame) stamps only its rows of cells along z, here by z modulo kRows.
@@ -570,8 +571,9 @@ private:
     // ShortRayThroughMemo for a probe's plan: the same steps and answers, with the direction's
     // share done once, the last range's lookup and the candidates' prepared shapes kept.
     bool ProbeShort(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit, bool tryRegion);
-    // A cast answered from what was proved about its origin's region (see RayRun::Region);
-    // false when nothing is proved there yet (asked often enough, it is proved now).
+    // A cast answered from what was proved about its origin's region (see RayRun::Region),
+    // proved now if it was not; false when nothing can be proved there (or the origin lies
+    // in the sliver by a region's edge).
     template <bool kColliderOnly>
     bool ProbeRegion(RayRun& run, RayRun::Plan& plan, glm::vec3 origin, float& best, bool& found, RaycastHit* hit);
     // A proved region's answer for an origin in it (the plan its frame's).
