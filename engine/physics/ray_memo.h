@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/physics/cells.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/world.h"
 
 namespace engine::physics_detail {
@@ -54,6 +56,20 @@ inline bool AllThree(KeyLanes m) {
 #endif
 }
 
+// An origin carried into a turned frame, as fromWorld * vec4(origin, 1) makes it (the very
+// same sums), into plain floats.
+[[gnu::always_inline]] inline void IntoFrame(const glm::mat4& m, glm::vec3 p, float (&o)[3]) {
+    for (int i = 0; i < 3; ++i) o[i] = (m[0][i] * p.x + m[1][i] * p.y) + (m[2][i] * p.z + m[3][i]);
+}
+
+// A hit of the ray from origin along dir at dist.
+[[gnu::always_inline]] inline void SetHit(RaycastHit& hit, glm::vec3 origin, glm::vec3 dir, float dist, glm::vec3 normal, Collider* collider) {
+    hit.distance = dist;
+    hit.point = origin + dir * dist;
+    hit.normal = normal;
+    hit.collider = collider;
+}
+
 // The box around a ray's stretch from t0 to t1, its ends worked out as the walk works them.
 inline Aabb StretchBox(const float (&o)[3], const float (&d)[3], float t0, float t1) {
     Aabb box;
@@ -73,6 +89,11 @@ inline const Shape& World::MemoShape(RayMemo& m, uint32_t i) {
         slot.shape = WorldShape(proxies_[i]);
     }
     return slot.shape;
+}
+
+inline bool World::RegionStands(const RayRun::Region& g) const {
+    const Frame& fr = frames_[g.frame];
+    return g.version == fr.grid.version && g.matrixVersion == fr.matrixVersion;
 }
 
 }  // namespace engine::physics_detail

@@ -377,7 +377,7 @@ bool World::FindRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g, KeyLane
         g.frame = plan.frame;
         g.laid = false;
     } else if (g.state == RayRun::kProved) {
-        if ((g.version == fr.grid.version && g.matrixVersion == fr.matrixVersion) || RegionHolds(plan, g)) return true;
+        if (RegionStands(g) || RegionHolds(plan, g)) return true;
         // Something in its cells changed: proved again at once (a proof costs a few casts).
     } else if (g.triedVersion == fr.grid.version) {
         return false;  // not provable with the grid as it stands

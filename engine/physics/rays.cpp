@@ -205,10 +205,8 @@ inline bool World::ShortRayThroughMemo(uint32_t f, glm::vec3 origin, glm::vec3 d
     {
         const glm::vec3 ld = LocalDirection(fr, dir);
         if (!fr.grid.rays.localDirNearUnit) return false;
-        for (int i = 0; i < 3; ++i) {
-            o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
-            d[i] = ld[i];
-        }
+        IntoFrame(m, origin, o);
+        for (int i = 0; i < 3; ++i) d[i] = ld[i];
     }
     float t0 = 0.0f, t1 = best;
     if (!ClipRay(o, d, fr.grid.bounds, t0, t1)) return true;  // misses the frame
@@ -233,10 +231,7 @@ inline void World::RaysAmongCandidates(RayMemo& memo, const RayCandidate* items,
         if (!hits) continue;
         best = dist;
         found = true;
-        hit.distance = dist;
-        hit.point = origin + dir * dist;
-        hit.normal = normal;
-        hit.collider = proxies_[c.proxy].collider;
+        SetHit(hit, origin, dir, dist, normal, proxies_[c.proxy].collider);
     }
 }
 
@@ -347,17 +342,14 @@ template <bool kColliderOnly>
         SlabCrossing(b, i, origin - b.centre, t1, t2, sign);
         best = t1;
         found = true;
-        hit->distance = t1;
-        hit->point = origin + r.dir * t1;
-        hit->normal = b.axis[i] * sign;
-        hit->collider = proxies_[mb.proxy].collider;
+        SetHit(*hit, origin, r.dir, t1, b.axis[i] * sign, proxies_[mb.proxy].collider);
         return true;
     }
     Aabb box;
     if (g.bounds) {  // ProbeShort's box, made the very same way
         const glm::mat4& m = frames_[g.frame].fromWorld;
         float o[3];
-        for (int i = 0; i < 3; ++i) o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
+        IntoFrame(m, origin, o);
         const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
         box = StretchBox(o, d, 0.0f, best);
     }
@@ -372,10 +364,7 @@ template <bool kColliderOnly>
         best = dist;
         found = true;
         if (!hit) return true;
-        hit->distance = dist;
-        hit->point = origin + r.dir * dist;
-        hit->normal = normal;
-        hit->collider = proxies_[mb.proxy].collider;
+        SetHit(*hit, origin, r.dir, dist, normal, proxies_[mb.proxy].collider);
     }
     return true;
 }
@@ -394,9 +383,7 @@ template <bool kColliderOnly>
                  static_cast<uint32_t>(key[2]) * 0xC2B2AE3Du + plan.frame * 0x27D4EB2Fu;
     h ^= h >> 15;
     RayRun::Region& g = r.regions[h & (RayRun::kRegions - 1)];
-    const Frame& fr = frames_[plan.frame];
-    const bool holds = AllThree(g.key == key) && g.frame == plan.frame && g.state == RayRun::kProved && g.version == fr.grid.version &&
-                       g.matrixVersion == fr.matrixVersion;
+    const bool holds = AllThree(g.key == key) && g.frame == plan.frame && g.state == RayRun::kProved && RegionStands(g);
     if (!holds && !FindRegion(r, plan, g, key)) return false;
     if (!g.Contains(origin)) return false;  // in the sliver by its edge
     if (r.planCount == 1) r.last = &g;
@@ -409,7 +396,7 @@ template <bool kColliderOnly>
     Frame& fr = frames_[plan.frame];
     const glm::mat4& m = fr.fromWorld;
     float o[3];
-    for (int i = 0; i < 3; ++i) o[i] = (m[0][i] * origin.x + m[1][i] * origin.y) + (m[2][i] * origin.z + m[3][i]);
+    IntoFrame(m, origin, o);
     const float d[3] = {plan.d[0], plan.d[1], plan.d[2]};
     float t0 = 0.0f, t1 = best;
     bool inner = plan.inner;
@@ -433,12 +420,7 @@ template <bool kColliderOnly>
         const SpanLanes lo = {clipped.min.x, clipped.min.y, clipped.min.z, clipped.min.z};
         const SpanLanes hi = {clipped.max.x, clipped.max.y, clipped.max.z, clipped.max.z};
         const auto in = (lo > plan.minAbove) & (lo <= plan.minUpTo) & (hi >= plan.maxFrom) & (hi < plan.maxBelow);
-#if defined(__SSE__)
-        const bool same = (__builtin_ia32_movmskps((SpanLanes)in) & 7) == 7;
-#else
-        const bool same = (in[0] & in[1] & in[2]) != 0;
-#endif
-        if (same) {
+        if (AllThree(in)) {
             items = memo.fineItems.data() + plan.first;
             count = plan.count;
         }
@@ -495,10 +477,7 @@ template <bool kColliderOnly>
         best = dist;
         found = true;
         if (!hit) return true;
-        hit->distance = dist;
-        hit->point = origin + dir * dist;
-        hit->normal = normal;
-        hit->collider = proxies_[c.proxy].collider;
+        SetHit(*hit, origin, dir, dist, normal, proxies_[c.proxy].collider);
     }
     return true;
 }
@@ -515,12 +494,9 @@ template <bool kColliderOnly>
     if (!ProbeHolds(r)) return CastProbeWalk(r, origin, hit, false);
     float best = r.length;
     bool found = false;
-    if (RayRun::Region* g = r.last; g && g->Contains(origin)) {
-        const Frame& fr = frames_[g->frame];
-        if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) {
-            AnswerInRegion<kColliderOnly>(r, *g, r.plans[0], origin, best, found, hit);
-            return found;
-        }
+    if (RayRun::Region* g = r.last; g && g->Contains(origin) && RegionStands(*g)) {
+        AnswerInRegion<kColliderOnly>(r, *g, r.plans[0], origin, best, found, hit);
+        return found;
     }
     // Another region of the run's one frame.
     if (r.planCount == 1 && r.plans[0].regions) {
@@ -543,9 +519,7 @@ int World::MeetRow(RayRun& r, glm::vec2 xy, const float* z, int count, Collider*
     // within its box) are too; and the region a row went on into is kept beside it, for the
     // next row to go straight on into (any region that holds and takes the origin answers it).
     auto whole = [&](const RayRun::Region* g) {
-        if (!(g && g->state == RayRun::kProved && g->always && g->count == 1 && !g->members[0].bounds)) return false;
-        const Frame& fr = frames_[g->frame];
-        return g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion;
+        return g && g->state == RayRun::kProved && g->always && g->count == 1 && !g->members[0].bounds && RegionStands(*g);
     };
     RayRun::Region* before = nullptr;  // the region of the station before, met from all of it
     int k = 0;
@@ -579,10 +553,7 @@ int World::HitRow(RayRun& r, const glm::vec3* origins, int count) {
     for (int k = 0; k < count; ++k) {
         // In the last answer's region, met from all of it: a hit without the cast's entry.
         const RayRun::Region* g = r.last;
-        if (g && g->always && ProbeHolds(r) && g->Contains(origins[k])) {
-            const Frame& fr = frames_[g->frame];
-            if (g->version == fr.grid.version && g->matrixVersion == fr.matrixVersion) continue;
-        }
+        if (g && g->always && ProbeHolds(r) && g->Contains(origins[k]) && RegionStands(*g)) continue;
         if (!CastProbe<false>(r, origins[k], nullptr)) return k;
     }
     return count;
@@ -628,10 +599,7 @@ void World::RayInFrame(uint32_t f, glm::vec3 origin, glm::vec3 dir, uint32_t mas
     auto take = [&](uint32_t i, float dist, glm::vec3 normal) {
         best = dist;
         found = true;
-        hit.distance = dist;
-        hit.point = origin + dir * dist;
-        hit.normal = normal;
-        hit.collider = proxies_[i].collider;
+        SetHit(hit, origin, dir, dist, normal, proxies_[i].collider);
     };
     auto test = [&](uint32_t i) {
         float dist = 0.0f;

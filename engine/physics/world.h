@@ -583,6 +583,9 @@ private:
     // Whether the slot holds the key's region, proved and standing: proved first when it is
     // new to the slot or its cells changed.
     [[gnu::noinline]] bool FindRegion(RayRun& run, RayRun::Plan& plan, RayRun::Region& slot, KeyLanes key);
+    // Nothing changed since a proved region was last known to hold (its grid and frame read
+    // the versions it noted).
+    bool RegionStands(const RayRun::Region& region) const;
     // A proved region still holds after the grid or the frame changed (it is then marked
     // as holding for the current versions).
     bool RegionHolds(RayRun::Plan& plan, RayRun::Region& region);
