@@ -237,6 +237,22 @@ struct TwinChange {
     float dtAfter;  // the frame time from then on
 };
 
+// The changes any effect may meet between two looks, one case per input.
+std::vector<TwinChange> TwinChanges() {
+    return {
+        {"nothing changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 60.0f},
+        {"the frame time changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 30.0f},
+        {"the drag changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.drag = 0.2f; }, 1.0f / 60.0f},
+        {"the gravity changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.gravity = {1.0f, 0.0f, 0.0f}; }, 1.0f / 60.0f},
+        {"the sizes change", 6, [](engine::ParticleEmitter& fx) { fx.settings.size = 0.5f; fx.settings.endSize = 2.0f; }, 1.0f / 60.0f},
+        {"it plays again", 7, [](engine::ParticleEmitter& fx) { fx.Play(); }, 1.0f / 60.0f},
+        {"it is stopped", 3, [](engine::ParticleEmitter& fx) { fx.Stop(); }, 1.0f / 60.0f},
+        {"a frame of no time", 3, [](engine::ParticleEmitter&) {}, 0.0f},
+        {"its storage is remade", 8, [](engine::ParticleEmitter& fx) { fx.settings.maxParticles = 40; fx.Prepare(); }, 1.0f / 60.0f},
+        {"its object is switched off", 5, [](engine::ParticleEmitter& fx) { fx.gameObject().SetActive(false); }, 1.0f / 60.0f},
+    };
+}
+
 // Nothing random shows (one direction, speed, colour and lifetime): twins made alike stay
 // alike particle for particle; the particles differ by when they were born.
 engine::ParticleEmitter& PlainEffect(engine::Engine& e, const char* name, float duration) {
@@ -284,18 +300,7 @@ void RunTwins(engine::Engine& e, engine::ParticleEmitter& watched, engine::Parti
 // twin looked at every frame must read the same, particle for particle.
 TEST(ParticleData, AnEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
     using Case = TwinChange;
-    const Case cases[] = {
-        {"nothing changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 60.0f},
-        {"the frame time changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 30.0f},
-        {"the drag changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.drag = 0.2f; }, 1.0f / 60.0f},
-        {"the gravity changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.gravity = {1.0f, 0.0f, 0.0f}; }, 1.0f / 60.0f},
-        {"the sizes change", 6, [](engine::ParticleEmitter& fx) { fx.settings.size = 0.5f; fx.settings.endSize = 2.0f; }, 1.0f / 60.0f},
-        {"it plays again", 7, [](engine::ParticleEmitter& fx) { fx.Play(); }, 1.0f / 60.0f},
-        {"it is stopped", 3, [](engine::ParticleEmitter& fx) { fx.Stop(); }, 1.0f / 60.0f},
-        {"a frame of no time", 3, [](engine::ParticleEmitter&) {}, 0.0f},
-        {"its storage is remade", 8, [](engine::ParticleEmitter& fx) { fx.settings.maxParticles = 40; fx.Prepare(); }, 1.0f / 60.0f},
-        {"its object is switched off", 5, [](engine::ParticleEmitter& fx) { fx.gameObject().SetActive(false); }, 1.0f / 60.0f},
-    };
+    const std::vector<Case> cases = TwinChanges();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
@@ -315,26 +320,17 @@ TEST(ParticleData, AnEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
 // changes on the way (each case one input of the moves, or of what is alive).
 TEST(ParticleData, AnEmittingEffectLookedAtRarelyReadsAsOneLookedAtEveryFrame) {
     using Case = TwinChange;
-    const Case cases[] = {
-        {"nothing changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 60.0f},
-        {"the frame time changes", 5, [](engine::ParticleEmitter&) {}, 1.0f / 30.0f},
-        {"the drag changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.drag = 0.2f; }, 1.0f / 60.0f},
-        {"the gravity changes", 4, [](engine::ParticleEmitter& fx) { fx.settings.gravity = {1.0f, 0.0f, 0.0f}; }, 1.0f / 60.0f},
-        {"the sizes change", 6, [](engine::ParticleEmitter& fx) { fx.settings.size = 0.5f; fx.settings.endSize = 2.0f; }, 1.0f / 60.0f},
-        {"the rate changes", 6, [](engine::ParticleEmitter& fx) { fx.settings.rate = 20.0f; }, 1.0f / 60.0f},
-        {"it plays again", 7, [](engine::ParticleEmitter& fx) { fx.Play(); }, 1.0f / 60.0f},
-        {"it is stopped", 3, [](engine::ParticleEmitter& fx) { fx.Stop(); }, 1.0f / 60.0f},
-        {"it stops looping", 3, [](engine::ParticleEmitter& fx) { fx.SetLooping(false); }, 1.0f / 60.0f},
-        {"a frame of no time", 3, [](engine::ParticleEmitter&) {}, 0.0f},
-        {"its storage is remade", 8, [](engine::ParticleEmitter& fx) { fx.settings.maxParticles = 40; fx.Prepare(); }, 1.0f / 60.0f},
-        {"its object is switched off", 5, [](engine::ParticleEmitter& fx) { fx.gameObject().SetActive(false); }, 1.0f / 60.0f},
-        {"its gravity turns with its frame", 4,
-         [](engine::ParticleEmitter& fx) {
-             fx.settings.localSpace = true;
-             fx.transform().SetRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
-         },
-         1.0f / 60.0f},
-    };
+    // Every input a dying effect has, and those of the emitting: its rate, its looping, and
+    // a frame its gravity turns with.
+    std::vector<Case> cases = TwinChanges();
+    cases.push_back({"the rate changes", 6, [](engine::ParticleEmitter& fx) { fx.settings.rate = 20.0f; }, 1.0f / 60.0f});
+    cases.push_back({"it stops looping", 3, [](engine::ParticleEmitter& fx) { fx.SetLooping(false); }, 1.0f / 60.0f});
+    cases.push_back({"its gravity turns with its frame", 4,
+                     [](engine::ParticleEmitter& fx) {
+                         fx.settings.localSpace = true;
+                         fx.transform().SetRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
+                     },
+                     1.0f / 60.0f});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
