@@ -181,14 +181,19 @@ void World::GridUpdate(uint32_t i) {
     Proxy& p = proxies_[i];
     Grid& grid = frames_[p.frame].grid;
     ++grid.version;  // its bounds (or its trigger flag) changed
+    // A large one's place in the large list, looked for once: its box there still holds the
+    // bounds it had, and is brought up to date below.
+    Grid::LargeBox* largeBox = nullptr;
+    if (p.inGrid && p.inLarge) {
+        const auto it = std::find(grid.large.begin(), grid.large.end(), i);
+        if (it != grid.large.end()) largeBox = &grid.largeBoxes[static_cast<std::size_t>(it - grid.large.begin())];
+    }
     if (!p.inGrid) {
         grid.StampEverywhere();  // (not in the grid: nothing to find it by)
     } else if (p.inLarge) {
-        // Where it was (its large box still says) and where it is; rays pass triggers by (a
-        // flag that flips stamps as it does).
+        // Where it was and where it is; rays pass triggers by (a flag that flips stamps as it does).
         if (!p.trigger) {
-            const auto it = std::find(grid.large.begin(), grid.large.end(), i);
-            if (it != grid.large.end()) StampBox(grid, grid.largeBoxes[static_cast<std::size_t>(it - grid.large.begin())].bounds);
+            if (largeBox) StampBox(grid, largeBox->bounds);
             else grid.StampEverywhere();
             StampBox(grid, p.bounds);
         }
@@ -204,15 +209,12 @@ void World::GridUpdate(uint32_t i) {
         ColliderCells(p.bounds, lo, hi);
         if (!p.inLarge && lo == p.cellLo && hi == p.cellHi()) return;
         if (p.inLarge && CellCount(lo, hi) > kMaxCellsPerProxy) {
-            Grid& g = frames_[p.frame].grid;
-            ++g.membership;  // the query memo sorted the large ones by their bounds
-            g.bounds = g.hasBounds ? Merged(g.bounds, p.bounds) : p.bounds;
-            g.hasBounds = true;
-            const auto it = std::find(g.large.begin(), g.large.end(), i);
-            if (it != g.large.end()) {
-                Grid::LargeBox& lb = g.largeBoxes[static_cast<std::size_t>(it - g.large.begin())];
-                if (lb.trigger != p.trigger) g.largeSolidsStale = true;
-                lb = {p.bounds, p.trigger};
+            ++grid.membership;  // the query memo sorted the large ones by their bounds
+            grid.bounds = grid.hasBounds ? Merged(grid.bounds, p.bounds) : p.bounds;
+            grid.hasBounds = true;
+            if (largeBox) {
+                if (largeBox->trigger != p.trigger) grid.largeSolidsStale = true;
+                *largeBox = {p.bounds, p.trigger};
             }
             return;
         }
