@@ -91,6 +91,16 @@ inline const Shape& World::MemoShape(RayMemo& m, uint32_t i) {
     return slot.shape;
 }
 
+// A fine range's list as the memo keeps it, made when it is not kept yet (null: the range
+// is too wide for the memo); its entry in fe.
+inline const World::RayCandidate* World::FineList(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry*& fe, uint32_t& count) {
+    RayMemo& m = f.grid.rays;
+    fe = &m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+    if (fe->generation != m.generation || fe->lo != flo || fe->hi != fhi) return FillFine(f, flo, fhi, *fe, count);
+    count = fe->count;
+    return m.fineItems.data() + fe->first;
+}
+
 inline bool World::RegionStands(const RayRun::Region& g) const {
     const Frame& fr = frames_[g.frame];
     return g.version == fr.grid.version && g.matrixVersion == fr.matrixVersion;

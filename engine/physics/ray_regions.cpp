@@ -292,18 +292,12 @@ void World::ProveRegion(RayRun& r, RayRun::Plan& plan, RayRun::Region& g) {
     RayBoxReach(plan, r.length, olo, ohi, minLo, minHi, maxLo, maxHi);
     const glm::ivec3 flo = g.fineLo, fhi = g.fineHi;
     // That range's list, as ProbeShort finds it.
-    if (memo.gridVersion != grid.version || memo.matrixVersion != fr.matrixVersion || memo.entries.empty()) ResetRayMemo(fr);
+    RayMemoUpToDate(fr);
     if (!memo.fineCells || grid.stamps.size() != grid.heads.size()) return;
-    RayMemo::FineEntry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
+    RayMemo::FineEntry* fe = nullptr;
     uint32_t count = 0;
-    const RayCandidate* items = nullptr;
-    if (fe.generation != memo.generation || fe.lo != flo || fe.hi != fhi) {
-        items = FillFine(fr, flo, fhi, fe, count);
-        if (!items) return;
-    } else {
-        count = fe.count;
-        items = memo.fineItems.data() + fe.first;
-    }
+    const RayCandidate* const items = FineList(fr, flo, fhi, fe, count);
+    if (!items) return;
     for (uint32_t k = 0; k < count; ++k) {
         const RayCandidate& c = items[k];
         if (!InMask(c.layer, r.mask)) continue;

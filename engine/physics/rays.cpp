@@ -132,7 +132,7 @@ inline const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aa
     Frame& f = frames_[frame];
     Grid& g = f.grid;
     RayMemo& m = g.rays;
-    if (m.gridVersion != g.version || m.matrixVersion != f.matrixVersion || m.entries.empty()) ResetRayMemo(f);
+    RayMemoUpToDate(f);
     // The cells exactly as Query finds them.
     const Aabb clipped{glm::max(box.min, g.bounds.min), glm::min(box.max, g.bounds.max)};
     if (!m.fineCells) return CoarseCandidates(f, clipped, count);
@@ -141,10 +141,8 @@ inline const World::RayCandidate* World::MemoCandidates(uint32_t frame, const Aa
     if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return nullptr;
     const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
     const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-    RayMemo::FineEntry& fe = m.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
-    if (fe.generation != m.generation || fe.lo != flo || fe.hi != fhi) return FillFine(f, flo, fhi, fe, count);
-    count = fe.count;
-    return m.fineItems.data() + fe.first;
+    RayMemo::FineEntry* fe = nullptr;
+    return FineList(f, flo, fhi, fe, count);
 }
 
 void World::ResetRayMemo(Frame& f) {
@@ -426,7 +424,7 @@ template <bool kColliderOnly>
         }
     }
     if (!items) {
-        if (memo.gridVersion != g.version || memo.matrixVersion != fr.matrixVersion || memo.entries.empty()) ResetRayMemo(fr);
+        RayMemoUpToDate(fr);
         if (!memo.fineCells) {
             items = CoarseCandidates(fr, clipped, count);
             if (!items) return false;
@@ -434,18 +432,13 @@ template <bool kColliderOnly>
             if (!(clipped.min.x <= clipped.max.x) || !(clipped.min.y <= clipped.max.y) || !(clipped.min.z <= clipped.max.z)) return false;
             const glm::ivec3 flo{FineBelow(clipped.min.x), FineBelow(clipped.min.y), FineBelow(clipped.min.z)};
             const glm::ivec3 fhi{FineOf(clipped.max.x), FineOf(clipped.max.y), FineOf(clipped.max.z)};
-            RayMemo::FineEntry& fe = memo.fine[RangeHash(flo, fhi) & (kFineEntries - 1)];
-            if (fe.generation != memo.generation || fe.lo != flo || fe.hi != fhi) {
-                items = FillFine(fr, flo, fhi, fe, count);
-                if (!items) return false;
-            } else {
-                count = fe.count;
-                items = memo.fineItems.data() + fe.first;
-            }
-            plan.minAbove = fe.minAbove;
-            plan.minUpTo = fe.minUpTo;
-            plan.maxFrom = fe.maxFrom;
-            plan.maxBelow = fe.maxBelow;
+            RayMemo::FineEntry* fe = nullptr;
+            items = FineList(fr, flo, fhi, fe, count);
+            if (!items) return false;
+            plan.minAbove = fe->minAbove;
+            plan.minUpTo = fe->minUpTo;
+            plan.maxFrom = fe->maxFrom;
+            plan.maxBelow = fe->maxBelow;
             plan.first = static_cast<uint32_t>(items - memo.fineItems.data());
             plan.count = count;
             plan.generation = memo.generation;

@@ -549,8 +549,14 @@ private:
     // not kept yet (made from its cells' coarse list).
     [[gnu::noinline]] const RayCandidate* CoarseCandidates(Frame& f, const Aabb& clipped, uint32_t& count);
     [[gnu::noinline]] const RayCandidate* FillFine(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry& fe, uint32_t& count);
+    const RayCandidate* FineList(Frame& f, glm::ivec3 flo, glm::ivec3 fhi, RayMemo::FineEntry*& fe, uint32_t& count);
     // Forgets every list and world shape of the frame's memo (and makes its room the first time).
     void ResetRayMemo(Frame& f);
+    // The memo made afresh when its grid or its frame changed since it was last.
+    void RayMemoUpToDate(Frame& f) {
+        const RayMemo& m = f.grid.rays;
+        if (m.gridVersion != f.grid.version || m.matrixVersion != f.matrixVersion || m.entries.empty()) ResetRayMemo(f);
+    }
     // The coarse list of a cell range, made from the grid when it is not kept yet.
     const RayMemo::Entry& CoarseEntry(Grid& g, glm::ivec3 lo, glm::ivec3 hi);
     // Raycast's look into one frame, on the general path (out of line: the short ray's path
