@@ -144,15 +144,8 @@ const game::Wall* Autopilot::LookUpWall(engine::Collider& collider) const {
     return w;
 }
 
-inline bool Autopilot::Solid(glm::vec3 at, int* wallType) const {
-    const glm::vec3 from = at + glm::vec3(0.0f, 1.0f, 0.0f);
-    if (!wallType) return down_.Hits(from);  // any floor will do: the nearest need not be found
-    // Only the piece met is read: where and how it is met need not be worked out.
-    engine::Collider* met = nullptr;
-    if (!down_.Meets(from, met)) return false;
-    const game::Wall* w = met ? WallOf(*met) : nullptr;
-    *wallType = w ? w->wallType() : game::kWallNeutral;
-    return true;
+inline bool Autopilot::Solid(glm::vec3 at) const {
+    return down_.Hits(at + glm::vec3(0.0f, 1.0f, 0.0f));  // any floor will do: the nearest need not be found
 }
 
 bool Autopilot::WallAt(float centreX, float side, float floorY, float z) const {
@@ -279,7 +272,7 @@ void Autopilot::Run(float dt) {
     const bool grounded = mover && mover->isGrounded() && !runner->inAir;
     if (grounded) floorY_ = p.y;
     const float floorY = floorY_;
-    auto solidAt = [&](float x, float dz, int* type = nullptr) { return Solid({x, floorY, p.z + dz}, type); };
+    auto solidAt = [&](float x, float dz) { return Solid({x, floorY, p.z + dz}); };
     // Every way on to a lane starts where the runner is: that first station is looked at once
     // a plan (the same point, bit for bit, while nothing moves), and the jump check of the
     // same frame starts there too.
@@ -369,7 +362,7 @@ void Autopilot::Run(float dt) {
                 while (lo > 0 && !hopeless(lo - 1)) --lo;
                 while (lo < stations && hopeless(lo)) ++lo;  // hopeless(stations) is false
                 // Hopeless once own + stations left < lo: once more stations than this were not own colour.
-                // As solidAt(cx + o, d, &type) makes its rays.
+                // The floor look's rays from where solidAt(cx + o, d) would cast them.
                 const glm::vec2 across{cx + o + 0.0f, fromY};
                 if (shortcuts_) LookAlong<true>(lane, across, p.z, reach, stations - lo, colour, pieces);
                 else LookAlong<false>(lane, across, p.z, reach, stations - lo, colour, pieces);

@@ -109,8 +109,8 @@ private:
     void LookAlong(Lane& lane, glm::vec2 fromXY, float z, float d, int slack, int colour, PieceSeen& seen);
     void Run(float dt);
     void Fly(float dt);
-    // Floor under at (and its wall type if asked); Physics() must have been called.
-    bool Solid(glm::vec3 at, int* wallType) const;
+    // Floor under at; Physics() must have been called.
+    bool Solid(glm::vec3 at) const;
     float TunnelCentreX() const;
     // A side wall (side -1 left, +1 right) stands at this point along the tunnel.
     bool WallAt(float centreX, float side, float floorY, float z) const;
